@@ -1,0 +1,22 @@
+#include "class_scores.h"
+
+#include <cmath>
+
+void class_scores(const double* X, int32_t numfea, int32_t numtest, const double* locmeans, const double* locvars,
+                  const double* priors, int32_t Num_Classes, double* expscore)
+{
+    for (int32_t i = 0; i < numtest; ++i) {
+        const double* x = X + static_cast<int64_t>(i) * numfea;
+        for (int32_t j = 0; j < Num_Classes; ++j) {
+            const int64_t column = (static_cast<int64_t>(i) + static_cast<int64_t>(numtest) * j) * numfea;
+            const double* m = locmeans + column;
+            const double* v = locvars + column;
+            double s = -2.0 * std::log(priors[j]);
+            for (int32_t k = 0; k < numfea; ++k) {
+                const double d = x[k] - m[k];
+                s = (s + std::log(v[k])) + (d * d) / v[k];
+            }
+            expscore[i + static_cast<int64_t>(numtest) * j] = s;
+        }
+    }
+}

@@ -1,0 +1,146 @@
+#include "gateway_frame.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr uint64_t kMaxSize = 2147483647u;
+
+// NaN and the infinities have no integer value; the processor's conversion gives -2^31 for them
+// and for everything outside the 32-bit range, and so does this, without undefined behaviour.
+int32_t truncate_like_processor(double value)
+{
+    if (value > -2147483649.0 && value < 2147483648.0)
+        return static_cast<int32_t>(value);
+    return INT32_MIN;
+}
+
+int32_t checked_size(const PluginSignature& plugin, int slot, uint64_t size, const char* what)
+{
+    if (size > kMaxSize)
+        raise_error(plugin, "tooLarge", "Input %d (%s) has %llu %s; at most 2147483647 are supported.", slot + 1,
+                    plugin.input_names[slot], static_cast<unsigned long long>(size), what);
+    return static_cast<int32_t>(size);
+}
+
+} // namespace
+
+void check_argument_counts(const PluginSignature& plugin, int nlhs, int nrhs)
+{
+    if (nlhs < plugin.num_outputs)
+        mexErrMsgTxt("Too few output arguments.");
+    if (nlhs > plugin.num_outputs)
+        mexErrMsgTxt("Too many output arguments.");
+    if (nrhs < plugin.num_inputs)
+        mexErrMsgTxt("Too few input arguments.");
+    if (nrhs > plugin.num_inputs)
+        mexErrMsgTxt("Too many input arguments.");
+}
+
+void check_real_double_inputs(const PluginSignature& plugin, const mxArray* const* prhs)
+{
+    for (int slot = 0; slot < plugin.num_inputs; ++slot) {
+        const mxArray* input = prhs[slot];
+        if (!mxIsDouble(input) || mxIsComplex(input) || mxIsSparse(input))
+            raise_error(plugin, "badType", "Input %d (%s) must be a real, non-sparse double array.", slot + 1,
+                        plugin.input_names[slot]);
+    }
+}
+
+const double* input_data(const mxArray* input)
+{
+    return mxGetPr(input);
+}
+
+int32_t input_rows(const PluginSignature& plugin, const mxArray* const* prhs, int slot)
+{
+    return checked_size(plugin, slot, mxGetM(prhs[slot]), "rows");
+}
+
+int32_t input_columns(const PluginSignature& plugin, const mxArray* const* prhs, int slot)
+{
+    return checked_size(plugin, slot, mxGetN(prhs[slot]), "columns");
+}
+
+int64_t input_elements(const mxArray* input)
+{
+    return static_cast<int64_t>(mxGetNumberOfElements(input));
+}
+
+int32_t decode_count(const PluginSignature& plugin, const mxArray* const* prhs, int slot)
+{
+    const mxArray* input = prhs[slot];
+    if (mxGetNumberOfElements(input) == 0)
+        raise_error(plugin, "badCount", "Input %d (%s) is empty; it must hold a count.", slot + 1,
+                    plugin.input_names[slot]);
+    const double value = mxGetPr(input)[0];
+    if (value != value)
+        raise_error(plugin, "badCount", "Input %d (%s) is NaN; it must hold a count.", slot + 1,
+                    plugin.input_names[slot]);
+    return truncate_like_processor(value);
+}
+
+int32_t output_dimension_product(const PluginSignature& plugin, int out_slot, int32_t a, int32_t b)
+{
+    const int64_t product = static_cast<int64_t>(a) * b;
+    if (product > static_cast<int64_t>(kMaxSize) || product < -static_cast<int64_t>(kMaxSize))
+        raise_error(plugin, "tooLarge", "Output %d (%s) would have %lld columns; at most 2147483647 are supported.",
+                    out_slot + 1, plugin.output_names[out_slot], static_cast<long long>(product));
+    return static_cast<int32_t>(product);
+}
+
+void require_elements(const PluginSignature& plugin, const mxArray* const* prhs, int slot, int64_t needed,
+                      const char* what)
+{
+    const int64_t held = input_elements(prhs[slot]);
+    if (held < needed)
+        raise_error(plugin, "badSize", "Input %d (%s) has %lld elements; it must hold at least %lld (%s).", slot + 1,
+                    plugin.input_names[slot], static_cast<long long>(held), static_cast<long long>(needed), what);
+}
+
+double* create_output(mxArray** plhs, int slot, int32_t rows, int32_t columns)
+{
+#if defined(CLASSIFIER_HOST_OCTAVE)
+    mxArray* output = mxCreateDoubleMatrix(static_cast<mwSize>(rows), static_cast<mwSize>(columns), mxREAL);
+#else
+    mxArray* output = mxCreateDoubleMatrix_700(rows, columns, mxREAL);
+#endif
+    plhs[slot] = output;
+    return mxGetPr(output);
+}
+
+void raise_error(const PluginSignature& plugin, const char* mnemonic, const char* format, ...)
+{
+    char identifier[96];
+    char message[512];
+    std::snprintf(identifier, sizeof identifier, "%s:%s", plugin.name, mnemonic);
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(message, sizeof message, format, arguments);
+    va_end(arguments);
+    mexErrMsgIdAndTxt(identifier, "%s", message);
+    // The host's error call never comes back; should a host break that promise, stop rather than
+    // run on with unchecked inputs.
+    std::abort();
+}
+
+FormattedValue format_value(double value)
+{
+    FormattedValue formatted{};
+    if (value != value)
+        std::snprintf(formatted.text, sizeof formatted.text, "NaN");
+    else if (value > 1.7976931348623157e308)
+        std::snprintf(formatted.text, sizeof formatted.text, "Inf");
+    else if (value < -1.7976931348623157e308)
+        std::snprintf(formatted.text, sizeof formatted.text, "-Inf");
+    else {
+        // The shortest of the usual precisions that still reads back as the same double.
+        std::snprintf(formatted.text, sizeof formatted.text, "%.15g", value);
+        if (std::strtod(formatted.text, nullptr) != value)
+            std::snprintf(formatted.text, sizeof formatted.text, "%.17g", value);
+    }
+    return formatted;
+}

@@ -1,0 +1,88 @@
+# One function per host binding; each plug-in is built from the same sources for every host.
+
+set(CLASSIFIER_SOURCE_DIR ${PROJECT_SOURCE_DIR}/Utilities/Classifier)
+set(CLASSIFIER_PLUGINS ClassMoments ClassScore RivalMoments)
+set(CLASSIFIER_EXPORTS_DIR ${PROJECT_SOURCE_DIR}/cmake/exports)
+
+# The numeric core: plain C++, no host. A static library, so each plug-in takes only what it calls.
+function(classifier_add_numeric_core)
+    add_library(classifier_numeric STATIC
+        ${CLASSIFIER_SOURCE_DIR}/shared/neighbour_class_moments.cpp
+        ${CLASSIFIER_SOURCE_DIR}/class_moment_tables.cpp
+        ${CLASSIFIER_SOURCE_DIR}/rival_moment_tables.cpp
+        ${CLASSIFIER_SOURCE_DIR}/class_scores.cpp)
+    target_include_directories(classifier_numeric PUBLIC ${CLASSIFIER_SOURCE_DIR})
+    set_target_properties(classifier_numeric PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    classifier_exact_arithmetic(classifier_numeric)
+endfunction()
+
+# The gateway frame, compiled against one host's declarations.
+function(classifier_add_frame host)
+    add_library(classifier_frame_${host} STATIC
+        ${CLASSIFIER_SOURCE_DIR}/shared/gateway_frame.cpp
+        ${CLASSIFIER_SOURCE_DIR}/shared/neighbour_inputs.cpp)
+    target_include_directories(classifier_frame_${host} PUBLIC ${CLASSIFIER_SOURCE_DIR})
+    set_target_properties(classifier_frame_${host} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    classifier_exact_arithmetic(classifier_frame_${host})
+    if(host STREQUAL "octave")
+        target_compile_definitions(classifier_frame_${host} PUBLIC CLASSIFIER_HOST_OCTAVE)
+        target_include_directories(classifier_frame_${host} SYSTEM PUBLIC ${OCTAVE_INCLUDE_DIR})
+    else()
+        target_include_directories(classifier_frame_${host} PUBLIC ${PROJECT_SOURCE_DIR}/host/include)
+    endif()
+endfunction()
+
+# Plug-in NAME for HOST (octave, mexa64, mexw64), written to OUTPUT_DIR with the help file beside it.
+function(classifier_add_plugin name host output_dir)
+    set(target ${name}_${host})
+    add_library(${target} MODULE ${CLASSIFIER_SOURCE_DIR}/${name}.cpp)
+    target_link_libraries(${target} PRIVATE classifier_frame_${host} classifier_numeric)
+    classifier_exact_arithmetic(${target})
+    set_target_properties(${target} PROPERTIES
+        OUTPUT_NAME ${name} PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${output_dir} RUNTIME_OUTPUT_DIRECTORY ${output_dir})
+    if(host STREQUAL "octave")
+        # Host operations stay undefined and bind at load time to the Octave process's own.
+        set_target_properties(${target} PROPERTIES SUFFIX ".mex")
+        target_link_options(${target} PRIVATE -Wl,-Bsymbolic -Wl,--as-needed
+            -Wl,--version-script=${CLASSIFIER_EXPORTS_DIR}/octave.map)
+    elseif(host STREQUAL "mexa64")
+        set_target_properties(${target} PROPERTIES SUFFIX ".mexa64")
+        target_link_libraries(${target} PRIVATE mx mex)
+        target_link_options(${target} PRIVATE -Wl,--as-needed -Wl,--no-undefined
+            -Wl,--version-script=${CLASSIFIER_EXPORTS_DIR}/mexa64.map)
+    elseif(host STREQUAL "mexw64")
+        set_target_properties(${target} PROPERTIES SUFFIX ".mexw64")
+        target_link_libraries(${target} PRIVATE mx mex)
+        target_link_options(${target} PRIVATE -static-libgcc -static-libstdc++
+            ${CLASSIFIER_EXPORTS_DIR}/mexw64.def)
+    endif()
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CLASSIFIER_SOURCE_DIR}/${name}.m ${output_dir}/${name}.m)
+endfunction()
+
+# The stand-in MATLAB host libraries (libmx, libmex) and the test host that loads plug-ins through them.
+function(classifier_add_standin_host)
+    add_library(mx SHARED ${PROJECT_SOURCE_DIR}/host/standin/libmx.cpp)
+    add_library(mex SHARED ${PROJECT_SOURCE_DIR}/host/standin/libmex.cpp)
+    foreach(lib mx mex)
+        target_include_directories(${lib} PUBLIC ${PROJECT_SOURCE_DIR}/host/include ${PROJECT_SOURCE_DIR}/host/standin)
+        set_target_properties(${lib} PROPERTIES
+            LIBRARY_OUTPUT_DIRECTORY ${CLASSIFIER_MATLAB_DIR} RUNTIME_OUTPUT_DIRECTORY ${CLASSIFIER_MATLAB_DIR})
+        if(WIN32)
+            target_link_options(${lib} PRIVATE -static-libgcc -static-libstdc++)
+        endif()
+    endforeach()
+    target_link_libraries(mex PRIVATE mx)
+
+    add_executable(mexhost
+        ${PROJECT_SOURCE_DIR}/host/testhost/mexhost.cpp
+        ${PROJECT_SOURCE_DIR}/host/testhost/case_file.cpp
+        ${PROJECT_SOURCE_DIR}/host/testhost/plugin_loader.cpp
+        ${PROJECT_SOURCE_DIR}/host/testhost/reference_model.cpp)
+    target_link_libraries(mexhost PRIVATE mx mex ${CMAKE_DL_LIBS})
+    classifier_exact_arithmetic(mexhost)
+    set_target_properties(mexhost PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CLASSIFIER_MATLAB_DIR})
+    if(WIN32)
+        target_link_options(mexhost PRIVATE -static)
+    endif()
+endfunction()

@@ -1,0 +1,190 @@
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "case_file.h"
+
+namespace {
+
+bool parse_value(const std::string& token, double* value)
+{
+    if (token.size() == 18 && token[0] == '0' && token[1] == 'x') {
+        uint64_t bits = 0;
+        for (size_t i = 2; i < token.size(); ++i) {
+            const char c = token[i];
+            const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+            if (digit < 0)
+                return false;
+            bits = bits << 4 | static_cast<uint64_t>(digit);
+        }
+        std::memcpy(value, &bits, sizeof bits);
+        return true;
+    }
+    char* end = nullptr;
+    *value = std::strtod(token.c_str(), &end);
+    return end != token.c_str() && *end == '\0';
+}
+
+// Reads "ROWS COLUMNS VALUES..." (values only for double arrays, which need all of them).
+bool parse_array(std::istringstream& line, const std::string& kind, Array* array, std::string* problem)
+{
+    array->kind = kind;
+    if (!(line >> array->rows >> array->columns)) {
+        *problem = "array without its size";
+        return false;
+    }
+    std::string token;
+    while (line >> token) {
+        double value = 0;
+        if (!parse_value(token, &value)) {
+            *problem = "bad value '" + token + "'";
+            return false;
+        }
+        array->values.push_back(value);
+    }
+    if (kind == "double" && array->values.size() != array->rows * array->columns) {
+        *problem = "double array whose values do not fill its size";
+        return false;
+    }
+    return true;
+}
+
+void parse_error(std::istringstream& line, Outcome* outcome)
+{
+    outcome->failed = true;
+    line >> outcome->identifier;
+    if (outcome->identifier == "-")
+        outcome->identifier.clear();
+    std::getline(line >> std::ws, outcome->message);
+}
+
+template <typename Block, typename LineParser>
+bool read_blocks(const std::string& path, std::vector<Block>* blocks, std::string* problem, LineParser parse_line)
+{
+    std::ifstream in(path);
+    if (!in) {
+        *problem = "cannot open " + path;
+        return false;
+    }
+    std::string text;
+    Block* open_block = nullptr;
+    int line_number = 0;
+    while (std::getline(in, text)) {
+        ++line_number;
+        std::istringstream line(text);
+        std::string word;
+        if (!(line >> word) || word[0] == '#')
+            continue;
+        std::string local_problem;
+        if (word == "case") {
+            blocks->emplace_back();
+            open_block = &blocks->back();
+            line >> open_block->name;
+            if (!parse_line(word, line, open_block, &local_problem) && !local_problem.empty()) {
+                *problem = path + ":" + std::to_string(line_number) + ": " + local_problem;
+                return false;
+            }
+        } else if (word == "end") {
+            open_block = nullptr;
+        } else if (open_block == nullptr || !parse_line(word, line, open_block, &local_problem)) {
+            *problem = path + ":" + std::to_string(line_number) + ": " +
+                       (local_problem.empty() ? "unexpected '" + word + "'" : local_problem);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool read_cases(const std::string& path, std::vector<Case>* cases, std::string* problem)
+{
+    return read_blocks(path, cases, problem,
+                       [](const std::string& word, std::istringstream& line, Case* c, std::string* why) {
+                           if (word == "case")
+                               return static_cast<bool>(line >> c->plugin >> c->nlhs);
+                           if (word == "in") {
+                               std::string kind;
+                               line >> kind;
+                               c->inputs.emplace_back();
+                               return parse_array(line, kind, &c->inputs.back(), why);
+                           }
+                           if (word != "expect")
+                               return false;
+                           std::string what;
+                           line >> what;
+                           if (what == "untouched")
+                               c->expect_untouched = true;
+                           else if (what == "reference")
+                               c->expect_reference = true;
+                           else if (what == "error") {
+                               c->expect_outcome = true;
+                               parse_error(line, &c->expected);
+                           } else if (what == "out") {
+                               c->expect_outcome = true;
+                               c->expected.outputs.emplace_back();
+                               return parse_array(line, "double", &c->expected.outputs.back(), why);
+                           } else
+                               return false;
+                           return true;
+                       });
+}
+
+bool read_results(const std::string& path, std::vector<Result>* results, std::string* problem)
+{
+    return read_blocks(path, results, problem,
+                       [](const std::string& word, std::istringstream& line, Result* r, std::string* why) {
+                           if (word == "case")
+                               return true;
+                           if (word == "out") {
+                               r->outcome.outputs.emplace_back();
+                               return parse_array(line, "double", &r->outcome.outputs.back(), why);
+                           }
+                           if (word == "error") {
+                               parse_error(line, &r->outcome);
+                               return true;
+                           }
+                           if (word == "activity") {
+                               r->outcome.has_activity = true;
+                               return static_cast<bool>(line >> r->outcome.reads >> r->outcome.created);
+                           }
+                           return false;
+                       });
+}
+
+std::string hex_bits(double value)
+{
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(bits));
+    return text;
+}
+
+void write_result(std::FILE* out, const std::string& name, const Outcome& outcome)
+{
+    std::fprintf(out, "case %s\n", name.c_str());
+    if (outcome.failed) {
+        std::fprintf(out, "error %s %s\n", outcome.identifier.empty() ? "-" : outcome.identifier.c_str(),
+                     outcome.message.c_str());
+    } else {
+        for (const Array& output : outcome.outputs) {
+            std::fprintf(out, "out %llu %llu", static_cast<unsigned long long>(output.rows),
+                         static_cast<unsigned long long>(output.columns));
+            for (double value : output.values)
+                std::fprintf(out, " %s", hex_bits(value).c_str());
+            std::fprintf(out, "\n");
+        }
+    }
+    if (outcome.has_activity)
+        std::fprintf(out, "activity %lld %lld\n", outcome.reads, outcome.created);
+    std::fprintf(out, "end\n");
+}
+
+bool same_bits(const Array& a, const Array& b)
+{
+    if (a.rows != b.rows || a.columns != b.columns || a.values.size() != b.values.size())
+        return false;
+    return a.values.empty() || std::memcmp(a.values.data(), b.values.data(), a.values.size() * sizeof(double)) == 0;
+}

@@ -1,0 +1,154 @@
+#include "reference_model.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+struct Moments {
+    std::vector<double> mean;
+    std::vector<double> var;
+};
+
+int32_t as_int(double value)
+{
+    return static_cast<int32_t>(std::trunc(value));
+}
+
+// The first `wanted` samples of the target class in list order (all of them when wanted < 0).
+Moments moments(const Array& X, const Array& y_s, const double* neighbours, uint64_t count, double target,
+                int32_t wanted)
+{
+    const uint64_t features = X.rows;
+    std::vector<uint64_t> taken;
+    for (uint64_t j = 0; j < count && wanted != 0; ++j) {
+        const uint64_t column = static_cast<uint64_t>(as_int(neighbours[j]) - 1);
+        if (as_int(y_s.values[column]) == as_int(target))
+            taken.push_back(column);
+        if (wanted > 0 && taken.size() == static_cast<uint64_t>(wanted))
+            break;
+    }
+    Moments m{std::vector<double>(features, 0.0), std::vector<double>(features, 0.0)};
+    const double n = static_cast<double>(taken.size());
+    for (uint64_t k = 0; k < features; ++k) {
+        double sum = 0.0;
+        for (uint64_t column : taken)
+            sum += X.values[column * features + k];
+        m.mean[k] = sum / n;
+        if (taken.size() < 2) {
+            m.var[k] = 1.0;
+            continue;
+        }
+        double squares = 0.0;
+        for (uint64_t column : taken) {
+            const double d = X.values[column * features + k] - m.mean[k];
+            squares += d * d;
+        }
+        double v = squares == 0.0 ? 1e-4 : squares / (n - 1.0);
+        if (wanted <= 15)
+            v += 1e-4;
+        m.var[k] = v;
+    }
+    return m;
+}
+
+Array table(uint64_t rows, uint64_t columns)
+{
+    Array a;
+    a.rows = rows;
+    a.columns = columns;
+    a.values.assign(rows * columns, 0.0);
+    return a;
+}
+
+void place(const Moments& m, uint64_t column, Array* means, Array* vars)
+{
+    for (uint64_t k = 0; k < m.mean.size(); ++k) {
+        means->values[column * means->rows + k] = m.mean[k];
+        vars->values[column * vars->rows + k] = m.var[k];
+    }
+}
+
+void class_moments(const Case& c, Outcome* out)
+{
+    const Array& X = c.inputs[0];
+    const Array& y_s = c.inputs[1];
+    const Array& IX = c.inputs[2];
+    const int32_t wanted = as_int(c.inputs[3].values[0]);
+    const Array& classes = c.inputs[4];
+    const uint64_t queries = IX.columns;
+    Array means = table(X.rows, queries * classes.rows);
+    Array vars = means;
+    for (uint64_t i = 0; i < queries; ++i)
+        for (uint64_t l = 0; l < classes.rows; ++l)
+            place(moments(X, y_s, &IX.values[i * IX.rows], IX.rows, classes.values[l], wanted), i + queries * l,
+                  &means, &vars);
+    out->outputs = {means, vars};
+}
+
+void rival_moments(const Case& c, Outcome* out)
+{
+    const Array& X = c.inputs[0];
+    const Array& y_t = c.inputs[1];
+    const Array& y_s = c.inputs[2];
+    const Array& IX = c.inputs[3];
+    const int32_t wanted = as_int(c.inputs[4].values[0]);
+    const int32_t classes = as_int(c.inputs[5].values[0]);
+    const Array& list = c.inputs[6];
+    const uint64_t queries = y_t.rows;
+    Array own_means = table(X.rows, queries);
+    Array own_vars = own_means;
+    Array rival_means = table(X.rows, static_cast<uint64_t>(classes - 1) * queries);
+    Array rival_vars = rival_means;
+    for (uint64_t i = 0; i < queries; ++i) {
+        const double* neighbours = &IX.values[i * IX.rows];
+        place(moments(X, y_s, neighbours, IX.rows, y_t.values[i], wanted), i, &own_means, &own_vars);
+        uint64_t rank = 0;
+        for (int32_t l = 0; l < classes; ++l) {
+            if (as_int(list.values[l]) == as_int(y_t.values[i]))
+                continue;
+            place(moments(X, y_s, neighbours, IX.rows, list.values[l], wanted), i + queries * rank, &rival_means,
+                  &rival_vars);
+            ++rank;
+        }
+    }
+    out->outputs = {own_means, own_vars, rival_means, rival_vars};
+}
+
+void class_score(const Case& c, Outcome* out)
+{
+    const Array& X = c.inputs[0];
+    const std::vector<double>& means = c.inputs[1].values;
+    const std::vector<double>& vars = c.inputs[2].values;
+    const std::vector<double>& priors = c.inputs[3].values;
+    const int32_t classes = as_int(c.inputs[4].values[0]);
+    Array score = table(X.columns, static_cast<uint64_t>(classes));
+    for (uint64_t i = 0; i < X.columns; ++i)
+        for (int32_t j = 0; j < classes; ++j) {
+            double s = -2.0 * std::log(priors[j]);
+            for (uint64_t k = 0; k < X.rows; ++k) {
+                const uint64_t at = k + X.rows * (i + X.columns * j);
+                const double d = X.values[k + X.rows * i] - means[at];
+                const double with_log = s + std::log(vars[at]);
+                s = with_log + d * d / vars[at];
+            }
+            score.values[i + X.columns * j] = s;
+        }
+    out->outputs = {score};
+}
+
+} // namespace
+
+bool reference_outcome(const Case& c, Outcome* expected)
+{
+    *expected = Outcome{};
+    if (c.plugin == "ClassMoments" && c.inputs.size() == 5)
+        class_moments(c, expected);
+    else if (c.plugin == "RivalMoments" && c.inputs.size() == 7)
+        rival_moments(c, expected);
+    else if (c.plugin == "ClassScore" && c.inputs.size() == 5)
+        class_score(c, expected);
+    else
+        return false;
+    return true;
+}

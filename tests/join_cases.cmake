@@ -1,0 +1,11 @@
+# Joins the fixed case tables and the generated random cases into one file.
+execute_process(COMMAND ${GENERATOR} OUTPUT_VARIABLE random RESULT_VARIABLE failed)
+if(failed)
+    message(FATAL_ERROR "generate_cases failed")
+endif()
+set(joined "")
+foreach(file ${FIXED})
+    file(READ ${file} text)
+    string(APPEND joined "${text}\n")
+endforeach()
+file(WRITE ${OUTPUT} "${joined}${random}")

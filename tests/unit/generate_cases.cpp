@@ -1,0 +1,169 @@
+// Writes a deterministic batch of random cases within the plug-ins' data model, each checked against
+// the reference model. Every host runs the same batch, so their results also compare bit for bit.
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Random {
+    uint64_t state;
+    uint64_t next()
+    {
+        uint64_t z = (state += 0x9e3779b97f4a7c15ull);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+        return z ^ (z >> 31);
+    }
+    int below(int n) { return static_cast<int>(next() % static_cast<uint64_t>(n)); }
+    double unit() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
+    // Feature values: ordinary numbers, repeats (zero spread) and subnormals, which a flush-to-zero
+    // floating-point mode would change.
+    double feature()
+    {
+        switch (below(8)) {
+        case 0:
+            return 3.0;
+        case 1:
+            return (unit() - 0.5) * 1e-308;
+        default:
+            return (unit() - 0.5) * 20.0;
+        }
+    }
+    // A label whose truncation is one of 1..classes, sometimes with a fractional part.
+    double label(int classes) { return (1 + below(classes)) + (below(3) == 0 ? 0.25 * below(4) : 0.0); }
+};
+
+std::string hex(double v)
+{
+    uint64_t b = 0;
+    std::memcpy(&b, &v, sizeof b);
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(b));
+    return text;
+}
+
+void input(int rows, int columns, const std::vector<double>& values)
+{
+    std::printf("in double %d %d", rows, columns);
+    for (double v : values)
+        std::printf(" %s", hex(v).c_str());
+    std::printf("\n");
+}
+
+std::vector<double> fill(int count, Random& r, double (Random::*make)())
+{
+    std::vector<double> v;
+    for (int k = 0; k < count; ++k)
+        v.push_back((r.*make)());
+    return v;
+}
+
+struct References {
+    int features, samples, classes;
+    std::vector<double> X, labels;
+};
+
+References references(Random& r)
+{
+    References ref{r.below(4), 1 + r.below(12), 1 + r.below(4), {}, {}};
+    ref.X = fill(ref.features * ref.samples, r, &Random::feature);
+    for (int c = 0; c < ref.samples; ++c)
+        ref.labels.push_back(r.label(ref.classes));
+    return ref;
+}
+
+std::vector<double> neighbour_lists(Random& r, int entries, int queries, int samples)
+{
+    std::vector<double> list;
+    for (int k = 0; k < entries * queries; ++k)
+        list.push_back(1 + r.below(samples) + (r.below(4) == 0 ? 0.5 : 0.0));
+    return list;
+}
+
+double wanted(Random& r)
+{
+    const double choices[] = {-1, 1, 2, 3, 5, 15, 16, 2.9, 15.9};
+    return choices[r.below(9)];
+}
+
+void class_moments_case(int n, Random& r)
+{
+    const References ref = references(r);
+    const int entries = r.below(9);
+    const int queries = r.below(5);
+    const int listed = r.below(5);
+    std::printf("case random_class_moments_%d ClassMoments 2\n", n);
+    input(ref.features, ref.samples, ref.X);
+    input(ref.samples, 1, ref.labels);
+    input(entries, queries, neighbour_lists(r, entries, queries, ref.samples));
+    input(1, 1, {wanted(r)});
+    std::vector<double> classes;
+    for (int k = 0; k < listed; ++k)
+        classes.push_back(r.label(ref.classes + 1));
+    input(listed, 1, classes);
+    std::printf("expect reference\nend\n");
+}
+
+void rival_moments_case(int n, Random& r)
+{
+    const References ref = references(r);
+    const int entries = r.below(9);
+    const int queries = r.below(5);
+    const int listed = 1 + r.below(4);
+    std::vector<double> classes;
+    for (int k = 0; k < listed; ++k)
+        classes.push_back(r.label(ref.classes));
+    std::vector<double> query_labels;
+    for (int i = 0; i < queries; ++i)
+        query_labels.push_back(classes[r.below(listed)]);
+    std::printf("case random_rival_moments_%d RivalMoments 4\n", n);
+    input(ref.features, ref.samples, ref.X);
+    input(queries, 1, query_labels);
+    input(1, ref.samples, ref.labels);
+    input(entries, queries, neighbour_lists(r, entries, queries, ref.samples));
+    input(1, 1, {wanted(r)});
+    input(1, 1, {static_cast<double>(listed)});
+    classes.push_back(99); // never read: beyond Num_Classes
+    input(listed + 1, 1, classes);
+    std::printf("expect reference\nend\n");
+}
+
+void class_score_case(int n, Random& r)
+{
+    const int features = r.below(5);
+    const int queries = r.below(5);
+    const int classes = r.below(4);
+    const int cells = features * queries * classes;
+    std::printf("case random_class_score_%d ClassScore 1\n", n);
+    input(features, queries, fill(features * queries, r, &Random::feature));
+    input(features, queries * classes, fill(cells, r, &Random::feature));
+    std::vector<double> vars;
+    for (int k = 0; k < cells; ++k)
+        vars.push_back(r.below(10) == 0 ? 1e-4 : r.unit() * 10.0 + 1e-300);
+    input(1, cells, vars);
+    std::vector<double> priors;
+    for (int j = 0; j < classes; ++j)
+        priors.push_back(r.below(5) == 0 ? 1.0 : r.unit());
+    input(1, classes, priors);
+    input(1, 1, {classes + (r.below(2) ? 0.5 : 0.0)});
+    std::printf("expect reference\nend\n");
+}
+
+} // namespace
+
+int main()
+{
+    Random r{20261218};
+    std::printf("# Random cases from generate_cases; each is checked against the reference model.\n");
+    for (int n = 0; n < 150; ++n) {
+        class_moments_case(n, r);
+        rival_moments_case(n, r);
+        class_score_case(n, r);
+    }
+    return 0;
+}
