@@ -12,7 +12,6 @@ function(classifier_sub_build name binary_dir)
         SOURCE_DIR ${PROJECT_SOURCE_DIR}
         BINARY_DIR ${binary_dir}
         CMAKE_CACHE_ARGS -DCLASSIFIER_FULL:BOOL=OFF ${ARGN}
-        BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --parallel
         INSTALL_COMMAND ""
         BUILD_ALWAYS ON)
 endfunction()

@@ -34,8 +34,9 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
     const double* priors = input_data(prhs[IN_PRIORS]);
     const int32_t Num_Classes = decode_count(plugin, prhs, IN_NUM_CLASSES_D);
     if (Num_Classes < 0)
-        raise_error(plugin, "badCount", "Input %d (%s) is %d; the number of classes must not be negative.",
-                    IN_NUM_CLASSES_D + 1, input_names[IN_NUM_CLASSES_D], Num_Classes);
+        raise_error(plugin, "badCount", "Input %d (%s) is %s; the number of classes must not be negative.",
+                    IN_NUM_CLASSES_D + 1, input_names[IN_NUM_CLASSES_D],
+                    format_value(input_data(prhs[IN_NUM_CLASSES_D])[0]).text);
     // Tables and priors are only read when a score is computed.
     if (numtest > 0) {
         const int64_t needed = table_elements(numfea, numtest, Num_Classes);

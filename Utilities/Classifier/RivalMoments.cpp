@@ -41,7 +41,7 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
                     "every query's class must be listed.",
                     IN_Y_T + 1, input_names[IN_Y_T], unlisted + 1, format_value(y_t[unlisted]).text,
                     Num_Classes < 0 ? 0 : Num_Classes, IN_CLASSES + 1, input_names[IN_CLASSES]);
-    const int32_t rival_columns = output_dimension_product(plugin, OUT_RIVAL_MEANS, Num_Classes - 1, Num_y_t);
+    const int32_t rival_columns = output_dimension_product(plugin, OUT_RIVAL_MEANS, static_cast<int64_t>(Num_Classes) - 1, Num_y_t);
 
     double* own_means = create_output(plhs, OUT_OWN_MEANS, Fea_Dim, Num_y_t);
     double* own_vars = create_output(plhs, OUT_OWN_VARS, Fea_Dim, Num_y_t);

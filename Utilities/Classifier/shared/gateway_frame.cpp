@@ -83,9 +83,9 @@ int32_t decode_count(const PluginSignature& plugin, const mxArray* const* prhs, 
     return truncate_like_processor(value);
 }
 
-int32_t output_dimension_product(const PluginSignature& plugin, int out_slot, int32_t a, int32_t b)
+int32_t output_dimension_product(const PluginSignature& plugin, int out_slot, int64_t a, int64_t b)
 {
-    const int64_t product = static_cast<int64_t>(a) * b;
+    const int64_t product = a * b;
     if (product > static_cast<int64_t>(kMaxSize) || product < -static_cast<int64_t>(kMaxSize))
         raise_error(plugin, "tooLarge", "Output %d (%s) would have %lld columns; at most 2147483647 are supported.",
                     out_slot + 1, plugin.output_names[out_slot], static_cast<long long>(product));

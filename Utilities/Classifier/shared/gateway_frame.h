@@ -37,7 +37,7 @@ int32_t decode_count(const PluginSignature& plugin, const mxArray* const* prhs, 
 
 // Product of two output dimensions; one beyond the 32-bit range ends the call before anything is
 // created.
-int32_t output_dimension_product(const PluginSignature& plugin, int out_slot, int32_t a, int32_t b);
+int32_t output_dimension_product(const PluginSignature& plugin, int out_slot, int64_t a, int64_t b);
 
 // Ends the call unless the input holds at least `needed` elements.
 void require_elements(const PluginSignature& plugin, const mxArray* const* prhs, int slot, int64_t needed,
