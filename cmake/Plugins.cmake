@@ -82,6 +82,8 @@ function(classifier_add_standin_host)
         ${PROJECT_SOURCE_DIR}/host/testhost/plugin_loader.cpp
         ${PROJECT_SOURCE_DIR}/host/testhost/reference_model.cpp)
     target_link_libraries(mexhost PRIVATE mx mex ${CMAKE_DL_LIBS})
+    # The reference model takes log from where the plug-ins do.
+    target_include_directories(mexhost PRIVATE ${CLASSIFIER_SOURCE_DIR})
     classifier_exact_arithmetic(mexhost)
     set_target_properties(mexhost PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CLASSIFIER_MATLAB_DIR})
     if(WIN32)

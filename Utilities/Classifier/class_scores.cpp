@@ -1,6 +1,6 @@
 #include "class_scores.h"
 
-#include <cmath>
+#include "shared/system_log.h"
 
 void class_scores(const double* X, int32_t numfea, int32_t numtest, const double* locmeans, const double* locvars,
                   const double* priors, int32_t Num_Classes, double* expscore)

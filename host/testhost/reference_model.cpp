@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "shared/system_log.h"
+
 namespace {
 
 struct Moments {
