@@ -37,13 +37,10 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
         raise_error(plugin, "badCount", "Input %d (%s) is %s; the number of classes must not be negative.",
                     IN_NUM_CLASSES_D + 1, input_names[IN_NUM_CLASSES_D],
                     format_value(input_data(prhs[IN_NUM_CLASSES_D])[0]).text);
-    // Tables and priors are only read when a score is computed.
-    if (numtest > 0) {
-        const int64_t needed = table_elements(numfea, numtest, Num_Classes);
-        require_elements(plugin, prhs, IN_LOCMEANS, needed, "numfea*numtest*Num_Classes");
-        require_elements(plugin, prhs, IN_LOCVARS, needed, "numfea*numtest*Num_Classes");
-        require_elements(plugin, prhs, IN_PRIORS, Num_Classes, "one prior per class");
-    }
+    const int64_t needed = table_elements(numfea, numtest, Num_Classes);
+    require_elements(plugin, prhs, IN_LOCMEANS, needed, "numfea*numtest*Num_Classes");
+    require_elements(plugin, prhs, IN_LOCVARS, needed, "numfea*numtest*Num_Classes");
+    require_elements(plugin, prhs, IN_PRIORS, Num_Classes, "one prior per class");
 
     double* expscore = create_output(plhs, OUT_EXPSCORE, numtest, Num_Classes);
 
