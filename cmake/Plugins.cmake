@@ -78,6 +78,7 @@ function(classifier_add_standin_host)
 
     add_executable(mexhost
         ${PROJECT_SOURCE_DIR}/host/testhost/mexhost.cpp
+        ${PROJECT_SOURCE_DIR}/host/testhost/case_call.cpp
         ${PROJECT_SOURCE_DIR}/host/testhost/case_file.cpp
         ${PROJECT_SOURCE_DIR}/host/testhost/plugin_loader.cpp
         ${PROJECT_SOURCE_DIR}/host/testhost/reference_model.cpp)

@@ -13,71 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "case_call.h"
 #include "case_file.h"
 #include "plugin_loader.h"
 #include "reference_model.h"
 
 namespace {
-
-StandinKind kind_of(const std::string& name, bool* known)
-{
-    const char* const names[] = {"double", "complex", "sparse", "single", "int32",
-                                 "logical", "char", "cell", "struct"};
-    *known = true;
-    for (int k = 0; k < 9; ++k)
-        if (name == names[k])
-            return static_cast<StandinKind>(k);
-    *known = false;
-    return STANDIN_DOUBLE;
-}
-
-bool call_case(StandinEntry entry, const Case& c, Outcome* outcome, std::string* problem)
-{
-    std::vector<mxArray*> inputs;
-    bool built = true;
-    for (const Array& a : c.inputs) {
-        bool known = false;
-        const StandinKind kind = kind_of(a.kind, &known);
-        mxArray* array = known ? mxStandinCreateArray(kind, a.rows, a.columns) : nullptr;
-        if (array == nullptr) {
-            *problem = "cannot build a " + a.kind + " input";
-            built = false;
-            break;
-        }
-        if (kind == STANDIN_DOUBLE && !a.values.empty())
-            std::memcpy(mxGetPr(array), a.values.data(), a.values.size() * sizeof(double));
-        inputs.push_back(array);
-    }
-    if (built) {
-        std::vector<mxArray*> outputs(static_cast<size_t>(c.nlhs > 0 ? c.nlhs : 0) + 1, nullptr);
-        char identifier[256];
-        char message[1024];
-        const int ok = mxStandinCall(entry, c.nlhs, outputs.data(), static_cast<int>(inputs.size()),
-                                     const_cast<const mxArray**>(inputs.data()), identifier, sizeof identifier,
-                                     message, sizeof message);
-        const StandinActivity activity = mxStandinActivity();
-        outcome->has_activity = true;
-        outcome->reads = activity.reads;
-        outcome->created = activity.created;
-        outcome->failed = !ok;
-        if (!ok) {
-            outcome->identifier = identifier;
-            outcome->message = message;
-        }
-        for (int k = 0; ok && k < c.nlhs; ++k) {
-            Array out;
-            out.rows = mxGetM(outputs[k]);
-            out.columns = mxGetN(outputs[k]);
-            const double* data = mxGetPr(outputs[k]);
-            out.values.assign(data, data + out.rows * out.columns);
-            outcome->outputs.push_back(out);
-            mxStandinDestroyArray(outputs[k]);
-        }
-    }
-    for (mxArray* array : inputs)
-        mxStandinDestroyArray(array);
-    return built;
-}
 
 int run(const std::string& plugin_dir, const std::string& extension, const std::string& cases_path,
         const std::string& results_path)
