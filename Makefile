@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build test demo
+.PHONY: all deps build test demo dist
 
 all: build
 
@@ -15,3 +15,7 @@ build: deps
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure --parallel $(JOBS)
+
+# The Octave package and one zip per MATLAB platform, in dist/.
+dist: build
+	cmake --build $(BUILD) --target dist

@@ -1,0 +1,4 @@
+# The package's name and version, for the archives and the tests that install them.
+set(CLASSIFIER_PACKAGE_NAME neighbourmoments)
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../VERSION CLASSIFIER_PACKAGE_VERSION LIMIT_COUNT 1)
+set(CLASSIFIER_PACKAGE ${CLASSIFIER_PACKAGE_NAME}-${CLASSIFIER_PACKAGE_VERSION})

@@ -1,0 +1,59 @@
+# Checks what the archives in DIST_DIR hold: the Octave package has its layout, and each MATLAB zip
+# carries that platform's three plug-ins, byte for byte as built, beside their help files, with no
+# other binary (the stand-in host libraries and the test host stay behind).
+set(unpacked ${DIST_DIR}/unpacked)
+file(REMOVE_RECURSE ${unpacked})
+file(MAKE_DIRECTORY ${unpacked})
+set(problems "")
+
+function(unpack archive)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${DIST_DIR}/${archive} WORKING_DIRECTORY ${unpacked}
+                    RESULT_VARIABLE failed)
+    if(failed)
+        message(FATAL_ERROR "cannot unpack ${archive}")
+    endif()
+endfunction()
+
+function(require path)
+    if(NOT EXISTS ${unpacked}/${path})
+        set(problems "${problems}\n  missing ${path}" PARENT_SCOPE)
+    endif()
+endfunction()
+
+unpack(${PACKAGE}.tar.gz)
+foreach(path DESCRIPTION COPYING INDEX inst/PKG_ADD src/Makefile src/exact_arithmetic.mk src/octave.map
+             src/help/ClassMoments.m src/help/ClassScore.m src/help/RivalMoments.m src/shared/gateway_frame.cpp)
+    require(${PACKAGE}/${path})
+endforeach()
+file(STRINGS ${unpacked}/${PACKAGE}/DESCRIPTION license REGEX "^License:")
+if(NOT license STREQUAL "License: BSD-3-Clause")
+    set(problems "${problems}\n  DESCRIPTION has '${license}'")
+endif()
+
+foreach(platform "mexa64;${MATLAB_DIR}" "mexw64;${WINDOWS_MATLAB_DIR}")
+    list(GET platform 0 suffix)
+    list(GET platform 1 built)
+    set(dir ${PACKAGE}-${suffix})
+    unpack(${dir}.zip)
+    foreach(path INSTALL.txt COPYING ClassMoments.m ClassScore.m RivalMoments.m)
+        require(${dir}/${path})
+    endforeach()
+    foreach(plugin ClassMoments ClassScore RivalMoments)
+        execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${built}/${plugin}.${suffix}
+                            ${unpacked}/${dir}/${plugin}.${suffix} RESULT_VARIABLE differs)
+        if(differs)
+            set(problems "${problems}\n  ${dir}.zip: ${plugin}.${suffix} is not the built plug-in")
+        endif()
+    endforeach()
+    file(GLOB_RECURSE binaries RELATIVE ${unpacked}/${dir} ${unpacked}/${dir}/*.mex* ${unpacked}/${dir}/*.so*
+         ${unpacked}/${dir}/*.dll ${unpacked}/${dir}/*.exe ${unpacked}/${dir}/mexhost)
+    list(SORT binaries)
+    if(NOT binaries STREQUAL "ClassMoments.${suffix};ClassScore.${suffix};RivalMoments.${suffix}")
+        set(problems "${problems}\n  ${dir}.zip holds the binaries ${binaries}")
+    endif()
+endforeach()
+
+if(problems)
+    message(FATAL_ERROR "The archives are not as they should be:${problems}")
+endif()
+message(STATUS "The Octave package and both MATLAB zips hold what they should")

@@ -1,0 +1,70 @@
+function test_installed_package (archive, name, work_dir, cases_file, results_file)
+  % Installs the package archive as a user would, into a throwaway prefix, loads it and checks
+  % what the user gets: the plug-ins resolve to the compiled files with their help, the demo runs,
+  % every test block of every installed function passes, and the case table's results are written
+  % for the test host to check bit for bit.
+  if (exist (work_dir, "dir"))
+    confirm_recursive_rmdir (false, "local");
+    rmdir (work_dir, "s");
+  endif
+  prefix = fullfile (work_dir, "prefix");
+  mkdir (prefix);
+  pkg ("local_list", fullfile (work_dir, "octave_packages"));
+  pkg ("prefix", prefix, prefix);
+
+  started = tic;
+  pkg ("install", "-local", archive);
+  printf ("installed %s in %.1f s\n", archive, toc (started));
+  pkg ("load", name);
+  installed = pkg ("list", name);
+  package_dir = installed{1}.dir;
+
+  plugins = {"ClassMoments", "ClassScore", "RivalMoments"};
+  plugin_dir = fileparts (which (plugins{1}));
+  for p = 1:numel (plugins)
+    [~, ~, ext] = fileparts (which (plugins{p}));
+    if (! strcmp (ext, ".mex") || ! strcmp (fileparts (which (plugins{p})), plugin_dir))
+      error ("%s resolves to %s, not to the installed plug-in", plugins{p}, which (plugins{p}));
+    endif
+    if (exist (fullfile (package_dir, [plugins{p} ".m"]), "file"))
+      error ("a %s.m outside the plug-in folder would shadow the plug-in", plugins{p});
+    endif
+    text = strtrim (get_help_text (plugins{p}));
+    if (! strncmp (text, upper (plugins{p}), numel (plugins{p})))
+      error ("help %s gives no help text", plugins{p});
+    endif
+  endfor
+
+  % The demo finds its data in the installed layout.
+  if (exist ("run_demo", "file"))
+    printed = evalc ("run_demo ()");
+    if (isempty (strfind (printed, "iris.csv")) || isempty (strfind (printed, "wine_data.csv")))
+      error ("the installed demo did not classify both data sets:\n%s", printed);
+    endif
+    printf ("the installed demo classified both data sets\n");
+  endif
+
+  % The test blocks of every installed function, as `test` runs them for each name.
+  files = [dir(fullfile (package_dir, "*.m")); dir(fullfile (package_dir, "demo", "*.m"));
+           dir(fullfile (plugin_dir, "*.m"))];
+  failed = {};
+  total = 0;
+  for f = 1:numel (files)
+    [~, fname] = fileparts (files(f).name);
+    [passed, count] = test (fname, "quiet", stdout);
+    printf ("%-28s %d of %d tests passed\n", fname, passed, count);
+    total += count;
+    if (passed < count)
+      failed{end+1} = fname;
+    endif
+    if (any (strcmp (fname, plugins)) && count == 0)
+      failed{end+1} = [fname " (no tests installed)"];
+    endif
+  endfor
+  if (! isempty (failed))
+    error ("tests failed in: %s", strjoin (failed, ", "));
+  endif
+  printf ("%d tests in %d installed files passed\n", total, numel (files));
+
+  run_cases (plugin_dir, cases_file, results_file);
+endfunction
