@@ -16,6 +16,10 @@ build: deps
 test: build
 	cd $(BUILD) && ctest --output-on-failure --parallel $(JOBS)
 
+# The build's plug-ins go on the path last, so they come before the help files of the same names.
+demo: build
+	octave-cli --no-gui --norc --quiet --eval "addpath('$(CURDIR)/demo'), addpath('$(CURDIR)/Utilities/Classifier'), addpath('$(abspath $(BUILD))/octave'), run_demo"
+
 # The Octave package and one zip per MATLAB platform, in dist/.
 dist: build
 	cmake --build $(BUILD) --target dist

@@ -1,0 +1,20 @@
+%CLASSIFY_QUERY_BATCH One batch of LOCAL_GAUSSIAN_CLASSIFY: lists, moments, scores, winners.
+%   [winner, scores] = classify_query_batch(X_ref, class_codes, X_query, self_index, ...
+%                                           num_neighbors, list_length, priors)
+%
+%   class_codes gives every reference sample's class as its position 1 .. C in the class order,
+%   priors one prior per class in that order; self_index is empty, or the reference column of every
+%   query for leave-one-out. winner(i) is the position of query i's lowest score, the first on
+%   ties. Arguments are taken as checked by LOCAL_GAUSSIAN_CLASSIFY; this is a separate function
+%   so that worker processes can call it.
+%
+%   See also LOCAL_GAUSSIAN_CLASSIFY, NEAREST_NEIGHBOUR_LISTS.
+
+function [winner, scores] = classify_query_batch(X_ref, class_codes, X_query, self_index, ...
+                                                 num_neighbors, list_length, priors)
+  num_classes = numel(priors);
+  IX = nearest_neighbour_lists(X_ref, X_query, list_length, self_index);
+  [means, vars] = ClassMoments(X_ref, class_codes, IX, num_neighbors, (1:num_classes).');
+  scores = ClassScore(X_query, means, vars, priors, num_classes);
+  [~, winner] = min(scores, [], 2);
+end

@@ -1,0 +1,68 @@
+function test_bad_arguments(fake_plugin_dir)
+  % Every bad argument ends the call with its own identifier before a plug-in is reached: the
+  % plug-ins on the path here are stand-ins that fail with fake:pluginCalled.
+  addpath(fake_plugin_dir);
+  [X, y, Xq] = small_problem();
+  N = size(X, 2);
+  matrix_labels = reshape(y, 2, []);
+  cases = {
+    'notEnoughInputs',   {X, y, Xq}
+    'badFeatures',       {'abc', y, Xq, 3}
+    'badFeatures',       {X * 1i, y, Xq, 3}
+    'badFeatures',       {sparse(X), y, Xq, 3}
+    'badFeatures',       {[X(:, 1:end - 1), [NaN; 0; 0]], y, Xq, 3}
+    'badFeatures',       {X, y, [Xq, [Inf; 0; 0]], 3}
+    'badFeatures',       {X, y, {Xq}, 3}
+    'featureMismatch',   {X, y, Xq(1:2, :), 3}
+    'featureMismatch',   {X, y, [], 3}
+    'badLabels',         {X, y(1:end - 1), Xq, 3}
+    'badLabels',         {X, [y, 2], Xq, 3}
+    'badLabels',         {X, matrix_labels, Xq, 3}
+    'badLabels',         {X, [y(1:end - 1), NaN], Xq, 3}
+    'badLabels',         {X, num2cell(y), Xq, 3}
+    'badNeighbourCount', {X, y, Xq, 0}
+    'badNeighbourCount', {X, y, Xq, -1}
+    'badNeighbourCount', {X, y, Xq, 2.5}
+    'badNeighbourCount', {X, y, Xq, [2 3]}
+    'badNeighbourCount', {X, y, Xq, NaN}
+    'badNeighbourCount', {X, y, Xq, Inf}
+    'badNeighbourCount', {X, y, Xq, '3'}
+    'badNeighbourCount', {X, y, Xq, []}
+    'badOption',         {X, y, Xq, 3, 'Priors'}
+    'badOption',         {X, y, Xq, 3, 'Neighbours', 3}
+    'badOption',         {X, y, Xq, 3, 7, 3}
+    'badListLength',     {X, y, Xq, 3, 'ListLength', 0}
+    'badListLength',     {X, y, Xq, 3, 'ListLength', N + 1}
+    'badListLength',     {X, y, [], 3, 'LeaveOneOut', true, 'ListLength', N}
+    'badPriors',         {X, y, Xq, 3, 'Priors', [0.5 0.5]}
+    'badPriors',         {X, y, Xq, 3, 'Priors', [0.5 0.6 -0.1]}
+    'badPriors',         {X, y, Xq, 3, 'Priors', [0.5 NaN 0.5]}
+    'badPriors',         {X, y, Xq, 3, 'Priors', {1, 1, 1}}
+    'badLeaveOneOut',    {X, y, Xq, 3, 'LeaveOneOut', true}
+    'badLeaveOneOut',    {X, y, [], 3, 'LeaveOneOut', 'yes'}
+    'badBatchSize',      {X, y, Xq, 3, 'BatchSize', 0}
+    'badBatchSize',      {X, y, Xq, 3, 'BatchSize', 1.5}
+    'badWorkers',        {X, y, Xq, 3, 'Workers', 0}
+    'badProgress',       {X, y, Xq, 3, 'Progress', 2}
+    'tooFewReferences',  {X(:, 1), y(1), [], 3, 'LeaveOneOut', true}
+    'tooFewReferences',  {zeros(3, 0), [], Xq, 3}
+  };
+  for c = 1:size(cases, 1)
+    expected = ['local_gaussian_classify:' cases{c, 1}];
+    assert(strcmp(error_of(cases{c, 2}), expected), 'case %d: expected %s, got %s', c, expected, ...
+           error_of(cases{c, 2}));
+  end
+  % Valid arguments, options in any letter case, do reach the stand-in plug-ins.
+  assert(strcmp(error_of({X, y, Xq, 3, 'batchsize', 7, 'PRIORS', [1 1 1]}), 'fake:pluginCalled'), ...
+         'valid arguments should reach the plug-ins');
+  fprintf('bad arguments: %d cases rejected before any plug-in call\n', size(cases, 1));
+end
+
+function id = error_of(arguments)
+  id = '(no error)';
+  try
+    local_gaussian_classify(arguments{:});
+  catch err
+    id = err.identifier;
+  end
+end

@@ -1,0 +1,27 @@
+function test_workers()
+  % Worker processes give the bits of the serial run. Exits with 77 (skipped) when the parallel
+  % package is not installed.
+  try
+    pkg('load', 'parallel');
+  catch
+  end
+  if exist('parcellfun', 'file') == 0
+    fprintf('workers: skipped, the parallel package (octave-parallel) is not installed\n');
+    exit(77);
+  end
+  [X, y, Xq] = small_problem();
+  runs = {{Xq}, {[], 'LeaveOneOut', true}};
+  for r = 1:numel(runs)
+    arguments = runs{r};
+    [labels, scores] = local_gaussian_classify(X, y, arguments{1}, 4, arguments{2:end}, 'Progress', false);
+    for workers = [2 3]
+      for batch_size = {{}, {'BatchSize', 4}}
+        [worker_labels, worker_scores] = local_gaussian_classify(X, y, arguments{1}, 4, arguments{2:end}, ...
+            'Workers', workers, batch_size{1}{:}, 'Progress', false);
+        assert(same_bits(worker_scores, scores) && same_bits(worker_labels, labels), ...
+               'run %d: %d workers change the result', r, workers);
+      end
+    end
+  end
+  fprintf('workers: 2 and 3 worker processes agree with the serial run\n');
+end
