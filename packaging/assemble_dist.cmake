@@ -71,6 +71,14 @@ foreach(category "Classification;host_functions" "Demo;demo_files")
 endforeach()
 file(COPY ${packaging}/COPYING DESTINATION ${pkg})
 stage_host_files(${pkg}/inst)
+# The package's tests of a function follow it in its installed file, where `test` finds them.
+foreach(file ${host_functions})
+    get_filename_component(name ${file} NAME_WE)
+    if(EXISTS ${packaging}/tests/${name}.tests)
+        file(READ ${packaging}/tests/${name}.tests tests_text)
+        file(APPEND ${pkg}/inst/${name}.m "\n${tests_text}")
+    endif()
+endforeach()
 # The demo folder joins the path while the package is loaded.
 file(COPY ${packaging}/PKG_ADD ${packaging}/PKG_DEL DESTINATION ${pkg}/inst)
 
