@@ -56,8 +56,12 @@ function(classifier_add_plugin name host output_dir)
         target_link_options(${target} PRIVATE -static-libgcc -static-libstdc++
             ${CLASSIFIER_EXPORTS_DIR}/mexw64.def)
     endif()
-    add_custom_command(TARGET ${target} POST_BUILD
-        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CLASSIFIER_SOURCE_DIR}/${name}.m ${output_dir}/${name}.m)
+    # A rule of its own, so that an edited help file is copied even when the plug-in is not relinked.
+    add_custom_command(OUTPUT ${output_dir}/${name}.m
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CLASSIFIER_SOURCE_DIR}/${name}.m ${output_dir}/${name}.m
+        DEPENDS ${CLASSIFIER_SOURCE_DIR}/${name}.m)
+    set_source_files_properties(${output_dir}/${name}.m PROPERTIES HEADER_FILE_ONLY TRUE)
+    target_sources(${target} PRIVATE ${output_dir}/${name}.m)
 endfunction()
 
 # The stand-in MATLAB host libraries (libmx, libmex) and the test host that loads plug-ins through them.

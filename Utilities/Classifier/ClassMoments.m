@@ -22,8 +22,10 @@
 %   NaN means and variances of 1; one neighbour gives its features and variances of 1.
 %
 %   Errors: wrong argument counts, inputs that are not real double arrays (ClassMoments:badType),
-%   empty or NaN counts (ClassMoments:badCount), and neighbour indices that name no labelled
-%   reference sample (ClassMoments:badIndex) end the call with a message.
+%   empty or NaN counts (ClassMoments:badCount), a Classes with fewer labels than rows
+%   (ClassMoments:badSize), sizes or a table column count of 2^31 or more (ClassMoments:tooLarge),
+%   and examined neighbour indices that name no labelled reference sample (ClassMoments:badIndex)
+%   end the call with a message.
 %
 %   Example:
 %     X = [10 20 30 40]; y_s = [1 2 1 1]; IX_d = [3; 2; 1; 4];
@@ -35,3 +37,44 @@
 function varargout = ClassMoments(varargin)
   error('ClassMoments:notBuilt', 'The ClassMoments plug-in is not built or not on the path.');
 end
+
+%!test
+%! % Two of class 1 among neighbours 3, 2, 1: samples 3 and 1. The NaN behind them is never read.
+%! [m, v] = ClassMoments ([10 20 30 40], [1 2 1 1], [3; 2; 1; NaN], 2, 1);
+%! assert (m, 20);
+%! assert (v, 200 + 1e-4);
+
+%!test
+%! % The example above.
+%! [m, v] = ClassMoments ([10 20 30 40], [1 2 1 1], [3; 2; 1; 4], 2, [1; 2]);
+%! assert (m, [20 20]);
+%! assert (v, [200.0001 1]);
+
+%!test
+%! % Column i + Num_y_t*(l-1) is what a call for query i and class l alone gives.
+%! X = [1 2 4 8 16 32 64 128 256; 3 1 4 1 5 9 2 6 5];
+%! y_s = [1 2 3 1 2 3 1 2 3.5];
+%! IX_d = [1:9; 9:-1:1; 7 1 4 8 2 5 9 3 6]';
+%! Classes = [3; 1; 2];
+%! [m, v] = ClassMoments (X, y_s, IX_d, 2, Classes);
+%! assert (size (m), [2 9]);
+%! for i = 1:3
+%!   for l = 1:3
+%!     [mi, vi] = ClassMoments (X, y_s, IX_d(:, i), 2, Classes(l));
+%!     assert (m(:, i + 3 * (l - 1)), mi);
+%!     assert (v(:, i + 3 * (l - 1)), vi);
+%!   endfor
+%! endfor
+
+%!test
+%! % No neighbour of the class: NaN means and variances of 1.
+%! [m, v] = ClassMoments ([1 2; 3 4], [1 1], [1; 2], 2, 7);
+%! assert (m, [NaN; NaN]);
+%! assert (v, [1; 1]);
+
+%!error <Too few output arguments> ClassMoments (1, 1, 1, 1, 1)
+%!error <Too many input arguments> [m, v] = ClassMoments (1, 1, 1, 1, 1, 1)
+%!error id=ClassMoments:badType [m, v] = ClassMoments (single (1), 1, 1, 1, 1)
+%!error id=ClassMoments:badCount [m, v] = ClassMoments (1, 1, 1, [], 1)
+%!error id=ClassMoments:badSize [m, v] = ClassMoments (1, 1, 1, 1, zeros (2, 0))
+%!error <Input 3 \(IX_d\) entry \(1, 1\) is not a neighbour index> [m, v] = ClassMoments (1, 1, 2, 1, 1)

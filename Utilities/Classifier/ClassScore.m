@@ -20,8 +20,9 @@
 %   +Inf, a NaN mean (a class without neighbours) NaN for that query and class only.
 %
 %   Errors: wrong argument counts, inputs that are not real double arrays (ClassScore:badType),
-%   empty, NaN or negative class counts (ClassScore:badCount), and tables or priors with too few
-%   elements (ClassScore:badSize) end the call with a message.
+%   empty, NaN or negative class counts (ClassScore:badCount), tables or priors with too few
+%   elements (ClassScore:badSize) and an X of 2^31 or more rows or columns (ClassScore:tooLarge)
+%   end the call with a message.
 %
 %   Example:
 %     ClassScore([3; -1], [1; 1], [4; 4], 1, 1)   % 2*log(4) + 2
@@ -31,3 +32,47 @@
 function varargout = ClassScore(varargin)
   error('ClassScore:notBuilt', 'The ClassScore plug-in is not built or not on the path.');
 end
+
+%!assert (ClassScore (3, 1, 1, 1, 1), 4)
+%!assert (ClassScore ([3; -1], [1; 1], [1; 1], 1, 1), 8)
+
+%!test
+%! % The example above, in the order the sum is formed.
+%! assert (ClassScore ([3; -1], [1; 1], [4; 4], 1, 1), ((log (4) + 1) + log (4)) + 1);
+
+%!test
+%! % No features: -2*log(prior), so a prior of 1 gives -0 and a prior of 0 gives +Inf.
+%! s = ClassScore (zeros (0, 1), [], [], [1 0], 2);
+%! assert (1 ./ s, [-Inf 0]);
+
+%!test
+%! % Query i, class j uses table column i + numtest*(j-1), whatever the tables' shapes.
+%! X = [0 10; 0 100];
+%! m = [1 2 3 4 5 6; 10 20 30 40 50 60];
+%! s = ClassScore (X, m, ones (2, 6), [1; 1; 1], 3);
+%! assert (s, [101 909 2525; 6464 3636 1616]);
+%! assert (ClassScore (X, m(:)', ones (12, 1), [1 1 1], 3), s);
+%! m(1, 4) = NaN;
+%! assert (ClassScore (X, m, ones (2, 6), [1; 1; 1], 3), [101 909 2525; 6464 NaN 1616]);
+
+%!test
+%! % ClassMoments then ClassScore: two separated clusters, each sample classified from the others.
+%! X = [0.1 0.7 0.4 0.8 0.2, 5.3 5.9 5.1 5.6 5.8; 0.3 0.2 0.9 0.6 0.5, 5.2 5.7 5.5 5.1 5.9];
+%! y = [1 1 1 1 1 2 2 2 2 2];
+%! n = numel (y);
+%! IX_d = zeros (n - 1, n);
+%! for q = 1:n
+%!   d = sum ((X - X(:, q)) .^ 2, 1);
+%!   d(q) = Inf;
+%!   [~, order] = sort (d);
+%!   IX_d(:, q) = order(1:n - 1)';
+%! endfor
+%! [m, v] = ClassMoments (X, y, IX_d, 4, [1; 2]);
+%! s = ClassScore (X, m, v, [0.5 0.5], 2);
+%! [~, predicted] = min (s, [], 2);
+%! assert (predicted', y);
+
+%!error <Too many output arguments> [a, b] = ClassScore (3, 1, 1, 1, 1)
+%!error id=ClassScore:badType s = ClassScore (3, sparse (1), 1, 1, 1)
+%!error <Input 5 \(Num_Classes_d\) is -1; the number of classes must not be negative> s = ClassScore (3, 1, 1, 1, -1)
+%!error id=ClassScore:badSize s = ClassScore (3, 1, 1, [], 1)

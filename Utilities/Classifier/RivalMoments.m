@@ -23,15 +23,58 @@
 %                              class other than its own; column i + Num_y_t*r (1-based i).
 %   A query whose own label is listed twice has fewer rivals; its unreached columns stay zero.
 %
-%   Errors: as ClassMoments, plus a query label that is not among the listed classes
-%   (RivalMoments:badLabel) and inputs with too few elements (RivalMoments:badSize).
+%   Errors: as ClassMoments (RivalMoments:badType, :badCount, :tooLarge, :badIndex), plus a
+%   query label that is not among the first Num_Classes_d classes, NaN included
+%   (RivalMoments:badLabel), and a y_t, IX_d or Classes with too few elements
+%   (RivalMoments:badSize).
 %
 %   Example:
 %     X = [10 20 30 40]; y_s = [1 2 1 1]; IX_d = [3 2; 2 1; 1 4; 4 3];
 %     [om, ov, rm, rv] = RivalMoments(X, [1; 2], y_s, IX_d, 2, 2, [1; 2])
+%     % om = [20 20], ov = [200.0001 1], rm = [20 25], rv = [1 450.0001]
 %
 %   See also ClassMoments, ClassScore.
 
 function varargout = RivalMoments(varargin)
   error('RivalMoments:notBuilt', 'The RivalMoments plug-in is not built or not on the path.');
 end
+
+%!test
+%! % The example above.
+%! [om, ov, rm, rv] = RivalMoments ([10 20 30 40], [1; 2], [1 2 1 1], [3 2; 2 1; 1 4; 4 3], 2, 2, [1; 2]);
+%! assert (om, [20 20]);
+%! assert (ov, [200.0001 1]);
+%! assert (rm, [20 25]);
+%! assert (rv, [1 450.0001]);
+
+%!test
+%! % Every own and rival column is what ClassMoments gives for its query and class: classes
+%! % (1, 2, 3), query labels (2, 3, 1), rival r of query i in column i + 3*(r-1).
+%! X = [1 2 4 8 16 32 64 128 256; 3 1 4 1 5 9 2 6 5];
+%! y_s = [1 2 3 1 2 3 1 2 3];
+%! IX_d = [1:9; 9:-1:1; 7 1 4 8 2 5 9 3 6]';
+%! y_t = [2; 3; 1];
+%! Classes = [1; 2; 3];
+%! [om, ov, rm, rv] = RivalMoments (X, y_t, y_s, IX_d, 2, 3, Classes);
+%! assert (size (rm), [2 6]);
+%! for i = 1:3
+%!   [m, v] = ClassMoments (X, y_s, IX_d(:, i), 2, y_t(i));
+%!   assert ([om(:, i), ov(:, i)], [m, v]);
+%!   rivals = Classes(Classes != y_t(i));
+%!   for r = 1:2
+%!     [m, v] = ClassMoments (X, y_s, IX_d(:, i), 2, rivals(r));
+%!     assert ([rm(:, i + 3 * (r - 1)), rv(:, i + 3 * (r - 1))], [m, v]);
+%!   endfor
+%! endfor
+
+%!test
+%! % The query's own label listed twice: one rival, and block 2 keeps its zeros.
+%! [om, ov, rm, rv] = RivalMoments ([1 2 4 8], 2, [1 2 1 2], [1; 2; 3; 4], 2, 3, [1; 2; 2]);
+%! assert ([om ov], [5 18.0001]);
+%! assert ([rm; rv], [2.5 0; 4.5001 0]);
+
+%!error <Too many output arguments> [a, b, c, d, e] = RivalMoments (1, 1, 1, 1, 1, 1, 1)
+%!error id=RivalMoments:badType [a, b, c, d] = RivalMoments (1, int32 (1), 1, 1, 1, 1, 1)
+%!error <query 2 has label 5, which is none of the first 2 entries> [a, b, c, d] = RivalMoments (1, [1; 5], 1, [1 1], 1, 2, [1; 2])
+%!error id=RivalMoments:badLabel [a, b, c, d] = RivalMoments (1, NaN, 1, 1, 1, 1, NaN)
+%!error id=RivalMoments:badSize [a, b, c, d] = RivalMoments (1, [1; 1], 1, 1, 1, 1, 1)
