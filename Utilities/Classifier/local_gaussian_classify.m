@@ -77,6 +77,7 @@ function [labels, scores] = local_gaussian_classify(X_ref, y_ref, X_query, num_n
     error('local_gaussian_classify:badNeighbourCount', ...
           'The number of neighbours per class must be a positive integer.');
   end
+  num_neighbors = double(num_neighbors);
   available = num_ref - options.LeaveOneOut;
   if available < 1
     error('local_gaussian_classify:tooFewReferences', ...

@@ -44,9 +44,16 @@ function test_plugin_equivalence()
   [labels, scores] = local_gaussian_classify(X, text_labels, Xq, 4, 'Progress', false);
   [number_labels, number_scores] = local_gaussian_classify(X, y, Xq, 4, 'Progress', false);
   assert(same_bits(scores, number_scores), 'text labels should give the same scores');
+  [~, integer_scores] = local_gaussian_classify(int16(X), int8(y), int16(Xq), int32(4), 'Progress', false);
+  assert(same_bits(integer_scores, local_gaussian_classify_scores(round(X), y, round(Xq), 4)), ...
+         'integer-typed arguments should classify as their double values');
   assert(isequal(labels, reshape(names((number_labels == 5) + 2 * (number_labels == 9) + 1), [], 1)), ...
          'text labels should come back as the class names');
   fprintf('plug-in equivalence: %d cases, ties and label kinds agree\n', size(cases, 1));
+end
+
+function scores = local_gaussian_classify_scores(varargin)
+  [~, scores] = local_gaussian_classify(varargin{:}, 'Progress', false);
 end
 
 function check_nearest_first(X, Xq, IX)
