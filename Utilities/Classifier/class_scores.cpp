@@ -5,6 +5,10 @@
 void class_scores(const double* X, int32_t numfea, int32_t numtest, const double* locmeans, const double* locvars,
                   const double* priors, int32_t Num_Classes, double* expscore)
 {
+    // No class, no score; queries may still number 2^31 - 1, so skip their loop rather than idle
+    // through it.
+    if (Num_Classes == 0)
+        return;
     for (int32_t i = 0; i < numtest; ++i) {
         const double* x = X + static_cast<int64_t>(i) * numfea;
         for (int32_t j = 0; j < Num_Classes; ++j) {
