@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build test demo dist
+.PHONY: all deps build test demo dist bench
 
 all: build
 
@@ -23,3 +23,10 @@ demo: build
 # The Octave package and one zip per MATLAB platform, in dist/.
 dist: build
 	cmake --build $(BUILD) --target dist
+
+# Benchmarks of the plug-ins against the floors of their work and against host code, with the
+# release flags; the tables go to the screen and to bench/results.md.
+bench: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCLASSIFIER_BENCH=ON
+	cmake --build $(BUILD) --target bench_programs --parallel $(JOBS)
+	bash bench/run_bench.sh $(BUILD) bench/results.md

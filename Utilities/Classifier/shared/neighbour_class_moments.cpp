@@ -1,27 +1,180 @@
 #include "neighbour_class_moments.h"
 
+#include <cstring>
+
 #include "class_label.h"
 
 namespace {
 
-// 0-based column of the sample that a neighbour entry names, or -1 when it names none. The range
-// test runs on the double itself, so NaN and huge values never reach the integer conversion.
-inline int32_t reference_column(double entry, int32_t Num_Ref)
+// How many matches one round of a scan remembers: enough for the usual requests, so the second
+// pass needs no second label scan, and small enough for the stack.
+constexpr int32_t kRememberedMatches = 64;
+
+// 0-based column of the sample that a neighbour entry names, or -1 when it names none, with
+// past_last = Num_Ref + 1.0. The range test runs on the double itself, so NaN and huge values
+// never reach the integer conversion.
+inline int32_t reference_column(double entry, double past_last)
 {
-    if (!(entry >= 1.0 && entry < static_cast<double>(Num_Ref) + 1.0))
+    if (!(entry >= 1.0 && entry < past_last))
         return -1;
     return static_cast<int32_t>(entry) - 1;
 }
 
-inline bool has_target_class(double label, bool target_named, int32_t target)
+// The labels whose truncation names the target class fill one open interval of doubles, so a
+// label test is two comparisons, made without short cuts: the labels met in a scan come in random
+// order, and a guessed branch on them fails often. NaN lies in no interval.
+struct LabelInterval {
+    double above; // a label matches when above < label < below
+    double below;
+};
+
+// The neighbouring double of a nonzero finite value on the side of zero: its bit pattern less one
+// (worked out here rather than by the math library, which the moment plug-ins do not link).
+double next_toward_zero(double value)
 {
-    int32_t id = 0;
-    return target_named && decode_class_label(label, &id) && id == target;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    --bits;
+    std::memcpy(&value, &bits, sizeof bits);
+    return value;
+}
+
+LabelInterval target_interval(double target_label)
+{
+    int32_t t = 0;
+    if (!decode_class_label(target_label, &t))
+        return LabelInterval{0.0, 0.0}; // names no class: matches nothing
+    const double target = static_cast<double>(t);
+    if (t > 0) // t <= label < t + 1
+        return LabelInterval{next_toward_zero(target), target + 1.0};
+    if (t < 0) // t - 1 < label <= t
+        return LabelInterval{target - 1.0, next_toward_zero(target)};
+    return LabelInterval{-1.0, 1.0};
+}
+
+inline bool in_interval(double label, LabelInterval interval)
+{
+    return (label > interval.above) & (label < interval.below);
 }
 
 inline const double* sample_features(const double* X, int32_t Fea_Dim, int32_t column)
 {
     return X + static_cast<int64_t>(column) * Fea_Dim;
+}
+
+// One scan of a neighbour column under the stop rule: entries next .. end-1, stopping at the
+// Num_Neighbors-th match.
+struct NeighbourScan {
+    const double* neighbours;
+    int32_t end;
+    const double* y_s;
+    int32_t Num_Ref;
+    LabelInterval target;
+    int32_t Num_Neighbors;
+    int32_t next;       // entry to examine next
+    int32_t num_so_far; // matches so far
+    bool stopped;       // the Num_Neighbors-th match was found
+};
+
+// Examines entries until kRememberedMatches matches are remembered in `taken` (their columns, in
+// scan order), the scan stops or it reaches its end. Returns how many were remembered, or -1 when
+// the entry at scan->next names no labelled sample.
+int32_t next_matches(NeighbourScan* scan, int32_t* taken)
+{
+    // Locals, so the stores to `taken` cannot send the compiler back to memory for the state. One
+    // bound covers both the stop rule and the room in `taken`.
+    const int32_t remaining = scan->Num_Neighbors - scan->num_so_far;
+    const bool stops_here = remaining > 0 && remaining <= kRememberedMatches;
+    const int32_t limit = stops_here ? remaining : kRememberedMatches;
+    const double* neighbours = scan->neighbours;
+    const double* y_s = scan->y_s;
+    const int32_t end = scan->end;
+    // Formed here, since the compiler may not move a floating-point operation out of the test.
+    const double past_last = static_cast<double>(scan->Num_Ref) + 1.0;
+    const LabelInterval target = scan->target;
+    int32_t j = scan->next;
+    int32_t found = 0;
+    while (j < end && found < limit) {
+        const int32_t column = reference_column(neighbours[j], past_last);
+        if (column < 0) {
+            scan->next = j;
+            return -1;
+        }
+        ++j;
+        taken[found] = column;
+        found += in_interval(y_s[column], target);
+    }
+    scan->next = j;
+    scan->num_so_far += found;
+    scan->stopped = stops_here && found == limit;
+    return found;
+}
+
+// The output columns are usually far from the cache (a table holds one pair per query and class);
+// asking for them first lets their lines arrive while the labels are scanned.
+constexpr int32_t kDoublesPerCacheLine = 8;
+
+void prefetch_for_writing(double* column, int32_t Fea_Dim)
+{
+    for (int32_t k = 0; k < Fea_Dim; k += kDoublesPerCacheLine)
+        __builtin_prefetch(column + k, 1);
+}
+
+// Features are summed a block at a time over all the round's columns, the block's running sums
+// held in registers rather than stored and reloaded for every column; each feature's additions
+// still run in scan order.
+constexpr int32_t kFeatureBlock = 8;
+
+void add_columns(const double* X, int32_t Fea_Dim, const int32_t* taken, int32_t count, double* mean)
+{
+    int32_t k0 = 0;
+    for (; k0 + kFeatureBlock <= Fea_Dim; k0 += kFeatureBlock) {
+        double sum[kFeatureBlock];
+        for (int32_t b = 0; b < kFeatureBlock; ++b)
+            sum[b] = mean[k0 + b];
+        for (int32_t t = 0; t < count; ++t) {
+            const double* x = sample_features(X, Fea_Dim, taken[t]) + k0;
+            for (int32_t b = 0; b < kFeatureBlock; ++b)
+                sum[b] = sum[b] + x[b];
+        }
+        for (int32_t b = 0; b < kFeatureBlock; ++b)
+            mean[k0 + b] = sum[b];
+    }
+    for (int32_t t = 0; t < count; ++t) {
+        const double* x = sample_features(X, Fea_Dim, taken[t]);
+        for (int32_t k = k0; k < Fea_Dim; ++k)
+            mean[k] = mean[k] + x[k];
+    }
+}
+
+void add_squared_deviations(const double* X, int32_t Fea_Dim, const int32_t* taken, int32_t count,
+                            const double* mean, double* var)
+{
+    int32_t k0 = 0;
+    for (; k0 + kFeatureBlock <= Fea_Dim; k0 += kFeatureBlock) {
+        double m[kFeatureBlock];
+        double sum[kFeatureBlock];
+        for (int32_t b = 0; b < kFeatureBlock; ++b) {
+            m[b] = mean[k0 + b];
+            sum[b] = var[k0 + b];
+        }
+        for (int32_t t = 0; t < count; ++t) {
+            const double* x = sample_features(X, Fea_Dim, taken[t]) + k0;
+            for (int32_t b = 0; b < kFeatureBlock; ++b) {
+                const double d = x[b] - m[b];
+                sum[b] = sum[b] + d * d;
+            }
+        }
+        for (int32_t b = 0; b < kFeatureBlock; ++b)
+            var[k0 + b] = sum[b];
+    }
+    for (int32_t t = 0; t < count; ++t) {
+        const double* x = sample_features(X, Fea_Dim, taken[t]);
+        for (int32_t k = k0; k < Fea_Dim; ++k) {
+            const double d = x[k] - mean[k];
+            var[k] = var[k] + d * d;
+        }
+    }
 }
 
 } // namespace
@@ -30,30 +183,24 @@ int32_t neighbour_class_moments(const double* X, int32_t Fea_Dim, const double* 
                                 const double* neighbours, int32_t Num_X, double target_label,
                                 int32_t Num_Neighbors, double* mean, double* var)
 {
-    int32_t target = 0;
-    const bool target_named = decode_class_label(target_label, &target);
+    const LabelInterval target = target_interval(target_label);
+    int32_t taken[kRememberedMatches];
+    prefetch_for_writing(mean, Fea_Dim);
+    prefetch_for_writing(var, Fea_Dim);
 
-    // First scan: sums of the matches, up to the Num_Neighbors-th. A request of 0 takes nothing.
-    int32_t num_so_far = 0;
-    int32_t scan_end = 0;
-    if (Num_Neighbors != 0) {
-        for (int32_t j = 0; j < Num_X; ++j) {
-            const int32_t column = reference_column(neighbours[j], Num_Ref);
-            if (column < 0)
-                return j;
-            scan_end = j + 1;
-            if (!has_target_class(y_s[column], target_named, target))
-                continue;
-            const double* x = sample_features(X, Fea_Dim, column);
-            for (int32_t k = 0; k < Fea_Dim; ++k)
-                mean[k] = mean[k] + x[k];
-            ++num_so_far;
-            if (num_so_far == Num_Neighbors)
-                break;
-        }
+    // First scan: sums of the matches, up to the Num_Neighbors-th, a round of remembered matches
+    // at a time. A request of 0 examines nothing.
+    NeighbourScan scan{neighbours, Num_X, y_s, Num_Ref, target, Num_Neighbors, 0, 0,
+                       Num_Neighbors == 0};
+    int32_t found = 0;
+    while (scan.next < scan.end && !scan.stopped) {
+        found = next_matches(&scan, taken);
+        if (found < 0)
+            return scan.next;
+        add_columns(X, Fea_Dim, taken, found, mean);
     }
 
-    const int32_t n = num_so_far;
+    const int32_t n = scan.num_so_far;
     for (int32_t k = 0; k < Fea_Dim; ++k)
         mean[k] = mean[k] / static_cast<double>(n);
 
@@ -64,24 +211,27 @@ int32_t neighbour_class_moments(const double* X, int32_t Fea_Dim, const double* 
     }
 
     // Second scan over exactly the entries of the first: squared deviations from the finished mean.
-    for (int32_t j = 0; j < scan_end; ++j) {
-        const int32_t column = reference_column(neighbours[j], Num_Ref);
-        if (!has_target_class(y_s[column], target_named, target))
-            continue;
-        const double* x = sample_features(X, Fea_Dim, column);
-        for (int32_t k = 0; k < Fea_Dim; ++k) {
-            const double d = x[k] - mean[k];
-            var[k] = var[k] + d * d;
+    // When one round held every match, the remembered columns are those entries' matches.
+    if (n == found) {
+        add_squared_deviations(X, Fea_Dim, taken, found, mean, var);
+    } else {
+        NeighbourScan again{neighbours, scan.next, y_s, Num_Ref, target, Num_Neighbors, 0, 0, false};
+        while (again.next < again.end && !again.stopped) {
+            found = next_matches(&again, taken);
+            add_squared_deviations(X, Fea_Dim, taken, found, mean, var);
         }
     }
 
+    // The small-neighbourhood addition is a loop of its own, which the compiler vectorises; the
+    // zero rule's test keeps the first loop scalar.
     for (int32_t k = 0; k < Fea_Dim; ++k) {
         if (var[k] == 0.0)
             var[k] = 1e-4;
         else
             var[k] = var[k] / static_cast<double>(n - 1);
-        if (Num_Neighbors <= 15)
-            var[k] = var[k] + 1e-4;
     }
+    if (Num_Neighbors <= 15)
+        for (int32_t k = 0; k < Fea_Dim; ++k)
+            var[k] = var[k] + 1e-4;
     return kAllNeighboursValid;
 }

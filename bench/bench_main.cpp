@@ -1,0 +1,454 @@
+// The numeric cores and the plug-ins (through the Linux test host), each timed against the floor of
+// its work in the same run, then the tables: medians over repetitions that run interleaved, so a
+// drift of the machine's speed moves a figure and its floor alike.
+//
+//   bench_plugins [--results_file=PATH] [Google Benchmark flags]
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench_inputs.h"
+#include "class_moment_tables.h"
+#include "class_scores.h"
+#include "floors.h"
+#include "host_call.h"
+#include "rival_moment_tables.h"
+
+namespace {
+
+constexpr int32_t kInCache = 5000;
+constexpr int32_t kBeyondCache = 400000;
+constexpr int kRepetitions = 9;
+constexpr int kTinyCallsPerTiming = 1000;
+
+// 64 features, 1,000 queries, lists of 500, 10 classes, 10 neighbours wanted.
+BenchShape reference_shape(int32_t Num_Ref)
+{
+    return BenchShape{Num_Ref, 64, 1000, 500, 10, 10, 10};
+}
+
+// Everything a shape's benchmarks share, made on first use and kept for the run.
+struct ShapeData {
+    BenchInputs in;
+    MomentSelection class_selection;
+    MomentSelection rival_selection;
+    std::vector<double> locmeans; // ClassMoments' tables, the input of ClassScore
+    std::vector<double> locvars;
+    HostCall class_moments;
+    HostCall rival_moments;
+    HostCall class_score;
+};
+
+size_t table_cells(const BenchShape& s)
+{
+    return static_cast<size_t>(s.Fea_Dim) * s.Num_y_t * s.Num_Classes;
+}
+
+void build_tables(const BenchInputs& in, double* means, double* vars)
+{
+    const BenchShape& s = in.shape;
+    class_moment_tables(in.X.data(), s.Fea_Dim, in.y_s.data(), s.Num_Ref, in.IX.data(), s.Num_X, s.Num_y_t,
+                        s.Num_Neighbors, in.Classes.data(), s.Num_Classes, means, vars);
+}
+
+ShapeData* make_shape_data(const BenchShape& s)
+{
+    ShapeData* d = new ShapeData{make_bench_inputs(s, 20261218u + static_cast<uint64_t>(s.Num_Ref)), {}, {}, {}, {},
+                                 {}, {}, {}};
+    const BenchInputs& in = d->in;
+    d->class_selection = select_moments(in, class_moment_calls(in));
+    d->rival_selection = select_moments(in, rival_moment_calls(in));
+    d->locmeans.assign(table_cells(s), 0.0);
+    d->locvars.assign(table_cells(s), 0.0);
+    build_tables(in, d->locmeans.data(), d->locvars.data());
+
+    const double count = s.Num_Neighbors;
+    const double classes = s.Num_Classes;
+    mxArray* X = host_matrix(in.X.data(), s.Fea_Dim, s.Num_Ref);
+    mxArray* y_s = host_matrix(in.y_s.data(), s.Num_Ref, 1);
+    mxArray* IX = host_matrix(in.IX.data(), s.Num_X, s.Num_y_t);
+    mxArray* Num_Neighbors_d = host_matrix(&count, 1, 1);
+    mxArray* Num_Classes_d = host_matrix(&classes, 1, 1);
+    mxArray* Classes = host_matrix(in.Classes.data(), s.Num_Classes, 1);
+    d->class_moments = HostCall{load_bench_plugin(BENCH_PLUGIN_DIR, "ClassMoments"), {X, y_s, IX, Num_Neighbors_d, Classes}, 2};
+    d->rival_moments = HostCall{load_bench_plugin(BENCH_PLUGIN_DIR, "RivalMoments"),
+                                {X, host_matrix(in.y_t.data(), s.Num_y_t, 1), y_s, IX, Num_Neighbors_d,
+                                 Num_Classes_d, Classes},
+                                4};
+    const size_t pairs = static_cast<size_t>(s.Num_y_t) * s.Num_Classes;
+    d->class_score = HostCall{load_bench_plugin(BENCH_PLUGIN_DIR, "ClassScore"),
+                              {host_matrix(in.queries.data(), s.Fea_Dim, s.Num_y_t),
+                               host_matrix(d->locmeans.data(), s.Fea_Dim, pairs),
+                               host_matrix(d->locvars.data(), s.Fea_Dim, pairs),
+                               host_matrix(in.priors.data(), s.Num_Classes, 1), Num_Classes_d},
+                              1};
+    return d;
+}
+
+const ShapeData& shape_data(const BenchShape& s)
+{
+    static std::map<std::vector<int32_t>, std::unique_ptr<ShapeData>> made;
+    const std::vector<int32_t> key = {s.Num_Ref,       s.Fea_Dim, s.Num_y_t, s.Num_X, s.Num_Classes, s.Label_Classes,
+                                      s.Num_Neighbors};
+    std::unique_ptr<ShapeData>& d = made[key];
+    if (!d)
+        d.reset(make_shape_data(s));
+    return *d;
+}
+
+template <class Work>
+double seconds_of(Work work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void zero(std::vector<double>* table)
+{
+    std::fill(table->begin(), table->end(), 0.0);
+}
+
+void class_moments_kernel(benchmark::State& state, BenchShape s)
+{
+    const ShapeData& d = shape_data(s);
+    std::vector<double> means(table_cells(s));
+    std::vector<double> vars(table_cells(s));
+    for (auto _ : state) {
+        zero(&means);
+        zero(&vars);
+        state.SetIterationTime(seconds_of([&] { build_tables(d.in, means.data(), vars.data()); }));
+        benchmark::DoNotOptimize(means.data());
+    }
+}
+
+void rival_moments_kernel(benchmark::State& state, BenchShape s)
+{
+    const ShapeData& d = shape_data(s);
+    const BenchInputs& in = d.in;
+    const size_t own = static_cast<size_t>(s.Fea_Dim) * s.Num_y_t;
+    std::vector<double> own_means(own), own_vars(own);
+    std::vector<double> rival_means(table_cells(s) - own), rival_vars(table_cells(s) - own);
+    for (auto _ : state) {
+        for (std::vector<double>* t : {&own_means, &own_vars, &rival_means, &rival_vars})
+            zero(t);
+        state.SetIterationTime(seconds_of([&] {
+            rival_moment_tables(in.X.data(), s.Fea_Dim, in.y_s.data(), s.Num_Ref, in.y_t.data(), s.Num_y_t,
+                                in.IX.data(), s.Num_X, s.Num_Neighbors, in.Classes.data(), s.Num_Classes,
+                                own_means.data(), own_vars.data(), rival_means.data(), rival_vars.data());
+        }));
+        benchmark::DoNotOptimize(rival_means.data());
+    }
+}
+
+// The floors of a moment plug-in's scans; with two_pass, the arithmetic of the second pass too.
+void moment_floor_bench(benchmark::State& state, BenchShape s, bool rival, bool two_pass)
+{
+    const ShapeData& d = shape_data(s);
+    const MomentSelection& sel = rival ? d.rival_selection : d.class_selection;
+    std::vector<double> means(table_cells(s));
+    std::vector<double> vars(table_cells(s));
+    int64_t matches = 0;
+    for (auto _ : state) {
+        zero(&means);
+        zero(&vars);
+        state.SetIterationTime(seconds_of([&] {
+            matches = two_pass ? two_pass_floor(d.in, sel, means.data(), vars.data())
+                               : moment_floor(d.in, sel, means.data());
+        }));
+        benchmark::DoNotOptimize(means.data());
+        benchmark::DoNotOptimize(vars.data());
+    }
+    // The floor scans what the plug-in scans: every examined label is counted, every taken one matches.
+    int64_t taken = 0;
+    for (int32_t c : sel.count)
+        taken += c;
+    if (matches != taken)
+        state.SkipWithError("the floor's label scan disagrees with the selection");
+}
+
+void class_score_kernel(benchmark::State& state, BenchShape s)
+{
+    const ShapeData& d = shape_data(s);
+    std::vector<double> expscore(static_cast<size_t>(s.Num_y_t) * s.Num_Classes);
+    for (auto _ : state) {
+        state.SetIterationTime(seconds_of([&] {
+            class_scores(d.in.queries.data(), s.Fea_Dim, s.Num_y_t, d.locmeans.data(), d.locvars.data(),
+                         d.in.priors.data(), s.Num_Classes, expscore.data());
+        }));
+        benchmark::DoNotOptimize(expscore.data());
+    }
+}
+
+void class_score_floor(benchmark::State& state, BenchShape s)
+{
+    const ShapeData& d = shape_data(s);
+    double sink = 0.0;
+    for (auto _ : state) {
+        state.SetIterationTime(seconds_of([&] { sink = score_floor(d.in, d.locmeans.data(), d.locvars.data()); }));
+        benchmark::DoNotOptimize(sink);
+    }
+}
+
+void plugin_call(benchmark::State& state, BenchShape s, HostCall ShapeData::*which)
+{
+    const HostCall& call = shape_data(s).*which;
+    for (auto _ : state)
+        state.SetIterationTime(timed_host_call(call));
+}
+
+// Tiny inputs: X 2 x 3, three labels, one list of two, one class. An iteration is
+// kTinyCallsPerTiming calls, since one lasts well under a microsecond; outputs are freed between them.
+struct TinyCalls {
+    HostCall class_moments;
+    HostCall class_score;
+    HostCall empty;
+};
+
+const TinyCalls& tiny_calls()
+{
+    static const TinyCalls calls = [] {
+        const double X[] = {1, 2, 3, 4, 5, 6};
+        const double y_s[] = {1, 1, 2};
+        const double IX[] = {1, 2};
+        const double one[] = {1};
+        const double two[] = {2};
+        const double locvars[] = {1, 1};
+        std::vector<mxArray*> moments = {host_matrix(X, 2, 3), host_matrix(y_s, 3, 1), host_matrix(IX, 2, 1),
+                                         host_matrix(two, 1, 1), host_matrix(one, 1, 1)};
+        std::vector<mxArray*> score = {host_matrix(X, 2, 1), host_matrix(X, 2, 1), host_matrix(locvars, 2, 1),
+                                       host_matrix(one, 1, 1), host_matrix(one, 1, 1)};
+        return TinyCalls{HostCall{load_bench_plugin(BENCH_PLUGIN_DIR, "ClassMoments"), moments, 2},
+                         HostCall{load_bench_plugin(BENCH_PLUGIN_DIR, "ClassScore"), score, 1},
+                         HostCall{load_bench_plugin(BENCH_EMPTY_DIR, "EmptyMex"), moments, 2}};
+    }();
+    return calls;
+}
+
+void tiny_call(benchmark::State& state, HostCall TinyCalls::*which)
+{
+    const HostCall& call = tiny_calls().*which;
+    for (auto _ : state) {
+        double total = 0.0;
+        for (int c = 0; c < kTinyCallsPerTiming; ++c)
+            total += timed_host_call(call);
+        state.SetIterationTime(total);
+    }
+}
+
+// Collects the median of every benchmark, by name, in microseconds.
+class MedianCollector : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> median_us;
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                median_us[run.run_name.function_name] =
+                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e6;
+    }
+};
+
+template <class... Args>
+void add(const std::string& name, Args&&... args)
+{
+    benchmark::RegisterBenchmark(name.c_str(), std::forward<Args>(args)...)
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond)
+        ->Repetitions(kRepetitions)
+        ->ReportAggregatesOnly(true)
+        ->MinTime(0.05);
+}
+
+struct ScalingRow {
+    std::string quantity;
+    int32_t value;
+    BenchShape shape;
+};
+
+std::vector<ScalingRow> scaling_rows()
+{
+    std::vector<ScalingRow> rows;
+    for (int32_t v : {125, 500, 2000, 8000, 32000}) {
+        BenchShape s = reference_shape(kInCache);
+        s.Num_X = v;
+        rows.push_back({"Num_X", v, s});
+    }
+    for (int32_t v : {16, 64, 256}) {
+        BenchShape s = reference_shape(kInCache);
+        s.Fea_Dim = v;
+        rows.push_back({"Fea_Dim", v, s});
+    }
+    // The labels keep ten classes; the class list asks for the first 1, 2, 5 or 10 of them.
+    for (int32_t v : {1, 2, 5, 10}) {
+        BenchShape s = reference_shape(kInCache);
+        s.Num_Classes = v;
+        rows.push_back({"Num_Classes", v, s});
+    }
+    for (int32_t v : {250, 1000, 4000}) {
+        BenchShape s = reference_shape(kInCache);
+        s.Num_y_t = v;
+        rows.push_back({"Num_y_t", v, s});
+    }
+    return rows;
+}
+
+std::string size_name(int32_t Num_Ref)
+{
+    return std::to_string(Num_Ref);
+}
+
+void register_all()
+{
+    for (int32_t n : {kInCache, kBeyondCache}) {
+        const BenchShape s = reference_shape(n);
+        const std::string N = size_name(n);
+        add("ClassMoments.kernel/" + N, class_moments_kernel, s);
+        add("ClassMoments.plugin/" + N, plugin_call, s, &ShapeData::class_moments);
+        add("ClassMoments.floor/" + N, moment_floor_bench, s, false, false);
+        add("ClassMoments.two_pass_floor/" + N, moment_floor_bench, s, false, true);
+        add("RivalMoments.kernel/" + N, rival_moments_kernel, s);
+        add("RivalMoments.plugin/" + N, plugin_call, s, &ShapeData::rival_moments);
+        add("RivalMoments.floor/" + N, moment_floor_bench, s, true, false);
+        add("RivalMoments.two_pass_floor/" + N, moment_floor_bench, s, true, true);
+    }
+    const BenchShape s = reference_shape(kInCache);
+    add("ClassScore.kernel", class_score_kernel, s);
+    add("ClassScore.plugin", plugin_call, s, &ShapeData::class_score);
+    add("ClassScore.floor", class_score_floor, s);
+    add("tiny.ClassMoments", tiny_call, &TinyCalls::class_moments);
+    add("tiny.ClassScore", tiny_call, &TinyCalls::class_score);
+    add("tiny.empty", tiny_call, &TinyCalls::empty);
+    for (const ScalingRow& row : scaling_rows())
+        add("scaling." + row.quantity + "/" + std::to_string(row.value), plugin_call, row.shape,
+            &ShapeData::class_moments);
+}
+
+// Appends printf-formatted text to the report.
+void say(std::string* out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void say(std::string* out, const char* format, ...)
+{
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    *out += line;
+}
+
+std::string tables(const std::map<std::string, double>& us)
+{
+    auto t = [&](const std::string& name) {
+        const auto found = us.find(name);
+        return found == us.end() ? 0.0 : found->second;
+    };
+    std::string out;
+    say(&out, "### C++: kernels and plug-ins against their floors\n\n");
+    say(&out, "Medians of %d interleaved repetitions, in microseconds for the whole batch "
+              "(1,000 queries, 64 features, lists of 500, 10 classes, Num_Neighbors 10). "
+              "Floor: one plain loop summing the selected columns once plus one plain scan of the "
+              "examined labels. Two-pass floor: the floor plus the means' divisions, the second pass "
+              "over the same columns and the variances' divisions, as plain loops.\n\n",
+        kRepetitions);
+    say(&out, "| figure | N = 5,000: us | / floor | / two-pass floor | N = 400,000: us | / floor | "
+              "/ two-pass floor | target |\n");
+    say(&out, "|---|---:|---:|---:|---:|---:|---:|---|\n");
+    for (const std::string plugin : {"ClassMoments", "RivalMoments"}) {
+        const char* const figures[][3] = {{"floor", "floor", ""},
+                                          {"two_pass_floor", "two-pass floor", ""},
+                                          {"kernel", "kernel", "<= 1.5 x floor"},
+                                          {"plugin", "plug-in, test host", ""}};
+        for (const auto& figure : figures) {
+            say(&out, "| %s %s |", plugin.c_str(), figure[1]);
+            for (int32_t n : {kInCache, kBeyondCache}) {
+                const std::string size = "/" + size_name(n);
+                const double time = t(plugin + "." + figure[0] + size);
+                say(&out, " %.0f | %.2f | %.2f |", time, time / t(plugin + ".floor" + size),
+                    time / t(plugin + ".two_pass_floor" + size));
+            }
+            say(&out, " %s |\n", figure[2]);
+        }
+    }
+    const double score_floor_us = t("ClassScore.floor");
+    say(&out, "\n| figure | us | / floor | target |\n|---|---:|---:|---|\n");
+    say(&out, "| ClassScore floor (the same logs and divisions) | %.0f | 1.00 | |\n", score_floor_us);
+    say(&out, "| ClassScore kernel | %.0f | %.2f | <= 1.15 |\n", t("ClassScore.kernel"),
+        t("ClassScore.kernel") / score_floor_us);
+    say(&out, "| ClassScore plug-in, test host | %.0f | %.2f | |\n", t("ClassScore.plugin"),
+        t("ClassScore.plugin") / score_floor_us);
+    say(&out, "\n### C++: a call on tiny inputs against an empty plug-in, through the test host\n\n");
+    say(&out, "| call | ns per call | ratio to empty |\n|---|---:|---:|\n");
+    const double ns_per_call = 1e3 / kTinyCallsPerTiming;
+    const double empty = t("tiny.empty");
+    for (const char* name : {"ClassMoments", "ClassScore"})
+        say(&out, "| %s | %.0f | %.2f |\n", name, t(std::string("tiny.") + name) * ns_per_call,
+            t(std::string("tiny.") + name) / empty);
+    say(&out, "| empty plug-in | %.0f | 1.00 |\n", empty * ns_per_call);
+
+    say(&out, "\n### C++: ClassMoments plug-in scaling (test host, N = 5,000)\n\n");
+    say(&out, "One quantity varies from the reference batch above; time relative to its first row, "
+              "and per unit of the varied quantity relative to the same.\n\n");
+    say(&out, "| varied | value | time (us) | relative | per unit, relative |\n|---|---:|---:|---:|---:|\n");
+    std::string quantity;
+    double base = 0.0;
+    int32_t base_value = 0;
+    for (const ScalingRow& row : scaling_rows()) {
+        const double time = t("scaling." + row.quantity + "/" + std::to_string(row.value));
+        if (row.quantity != quantity) {
+            quantity = row.quantity;
+            base = time;
+            base_value = row.value;
+        }
+        char per_unit[32] = "";
+        if (row.quantity != "Num_X")
+            std::snprintf(per_unit, sizeof per_unit, "%.2f", (time / row.value) / (base / base_value));
+        say(&out, "| %s | %d | %.0f | %.2f | %s |\n", row.quantity.c_str(), row.value, time, time / base, per_unit);
+    }
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string results_file;
+    std::vector<char*> args;
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.push_back(argv[0]);
+    args.push_back(&interleave[0]);
+    for (int a = 1; a < argc; ++a) {
+        if (std::strncmp(argv[a], "--results_file=", 15) == 0)
+            results_file = argv[a] + 15;
+        else
+            args.push_back(argv[a]);
+    }
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+        return 1;
+    register_all();
+    MedianCollector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    const std::string report = tables(collector.median_us);
+    std::printf("\n%s", report.c_str());
+    if (!results_file.empty()) {
+        FILE* file = std::fopen(results_file.c_str(), "w");
+        if (file == nullptr || std::fputs(report.c_str(), file) < 0 || std::fclose(file) != 0) {
+            std::fprintf(stderr, "cannot write %s\n", results_file.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
