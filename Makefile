@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build test demo dist bench
+.PHONY: all deps build test demo dist fuzz bench
 
 all: build
 
@@ -23,6 +23,11 @@ demo: build
 # The Octave package and one zip per MATLAB platform, in dist/.
 dist: build
 	cmake --build $(BUILD) --target dist
+
+# Longer fuzzing sessions than the test suite's, all plug-ins at once (FUZZ_SECONDS each).
+FUZZ_SECONDS ?= 1800
+fuzz: build
+	cd $(BUILD) && FUZZ_SECONDS=$(FUZZ_SECONDS) ctest --output-on-failure --parallel $(JOBS) --timeout $$(( $(FUZZ_SECONDS) + 600 )) -R '^fuzz\.'
 
 # Benchmarks of the plug-ins against the floors of their work and against host code, with the
 # release flags; the tables go to the screen and to bench/results.md.

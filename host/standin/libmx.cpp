@@ -33,6 +33,7 @@ struct CallState {
 
 thread_local CallState current_call = {{0, 0}, nullptr, false};
 std::atomic<long long> live_arrays{0};
+std::atomic<size_t> memory_limit{SIZE_MAX};
 
 size_t element_size(StandinKind kind)
 {
@@ -97,6 +98,18 @@ mxArray* mxStandinCreateArray(StandinKind kind, size_t rows, size_t columns)
 StandinKind mxStandinKind(const mxArray* array)
 {
     return array->kind;
+}
+
+size_t mxStandinDataBytes(const mxArray* array)
+{
+    size_t bytes = 0;
+    data_bytes(array->kind, array->rows, array->columns, &bytes);
+    return bytes;
+}
+
+void mxStandinSetMemoryLimit(size_t bytes)
+{
+    memory_limit.store(bytes);
 }
 
 void mxStandinDestroyArray(mxArray* array)
@@ -198,8 +211,12 @@ mxArray* mxCreateDoubleMatrix_700(int rows, int columns, mxComplexity complexity
 {
     if (rows < 0 || columns < 0)
         mxStandinRaise("MATLAB:standin:negativeDimension", "Requested array dimensions must not be negative.");
-    mxArray_tag* array = mxStandinCreateArray(complexity == mxREAL ? STANDIN_DOUBLE : STANDIN_COMPLEX,
-                                              static_cast<size_t>(rows), static_cast<size_t>(columns));
+    const StandinKind kind = complexity == mxREAL ? STANDIN_DOUBLE : STANDIN_COMPLEX;
+    size_t bytes = 0;
+    const bool fits = data_bytes(kind, static_cast<size_t>(rows), static_cast<size_t>(columns), &bytes) &&
+                      bytes <= memory_limit.load();
+    mxArray_tag* array = fits ? mxStandinCreateArray(kind, static_cast<size_t>(rows), static_cast<size_t>(columns))
+                              : nullptr;
     if (array == nullptr)
         mxStandinRaise("MATLAB:nomem", "Out of memory.");
     ++current_call.activity.created;

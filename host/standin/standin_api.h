@@ -31,6 +31,13 @@ mxArray* mxStandinCreateArray(StandinKind kind, size_t rows, size_t columns);
 StandinKind mxStandinKind(const mxArray* array);
 void mxStandinDestroyArray(mxArray* array);
 
+// Bytes in an array's data allocation, so that a test can snapshot every input whatever its kind.
+size_t mxStandinDataBytes(const mxArray* array);
+
+// The largest output, in data bytes, that the host will create; a larger one ends the call with
+// the host's out-of-memory error, as a host with that much free memory would. No limit by default.
+void mxStandinSetMemoryLimit(size_t bytes);
+
 // What the current thread's latest plug-in call did with the host.
 typedef struct {
     long long reads;   // mxGet* and mxIs* calls

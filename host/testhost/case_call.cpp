@@ -47,8 +47,8 @@ void destroy_arrays(const std::vector<mxArray*>& arrays)
 Outcome call_entry(StandinEntry entry, int nlhs, const std::vector<mxArray*>& inputs)
 {
     Outcome outcome;
-    // The host always offers one output slot, even when none is requested.
-    std::vector<mxArray*> outputs(static_cast<size_t>(nlhs > 0 ? nlhs : 0) + 1, nullptr);
+    // The host always offers one output slot, even when none is requested, and no more than that.
+    std::vector<mxArray*> outputs(static_cast<size_t>(nlhs > 1 ? nlhs : 1), nullptr);
     // Exactly nrhs input handles, so that a read past them is a read past an allocation.
     std::vector<const mxArray*> prhs(inputs.begin(), inputs.end());
     char identifier[256];

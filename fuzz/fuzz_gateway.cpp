@@ -1,0 +1,275 @@
+// Fuzzes one plug-in's gateway (FUZZ_PLUGIN, linked in with its real mexFunction) through the
+// stand-in host. The fuzzer's bytes decode into a call: argument counts, input kinds and shapes,
+// and element values drawn mostly from the ones that break gateways (NaN, infinities, huge, zero,
+// negative, fractional, indices past the end). Every call must end in outputs of the documented
+// shapes or in an error with a message, leave every input bit-identical and leave no array behind.
+// Anything else aborts, and the fuzzer keeps the input.
+//
+// With FUZZ_PRINT_CASE set in the environment, each input given is printed as a block of the case
+// format instead, its outcome as the expectation: how a finding becomes a regular test case.
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "case_call.h"
+#include "case_file.h"
+#include "standin_api.h"
+
+namespace {
+
+struct Signature {
+    int nlhs;
+    int nrhs;
+};
+
+Signature signature_of(const std::string& plugin)
+{
+    if (plugin == "ClassMoments")
+        return {2, 5};
+    if (plugin == "ClassScore")
+        return {1, 5};
+    return {4, 7};
+}
+
+// Inputs hold few elements so that every call stays fast; a large dimension comes with a zero one.
+constexpr uint64_t kMaxElements = 48;
+// Outputs beyond this are refused by the host with its out-of-memory error.
+constexpr size_t kMemoryLimit = size_t{1} << 20;
+
+const char* const kKinds[] = {"double", "complex", "sparse", "single", "int32", "logical", "char", "cell", "struct"};
+
+int decode_count(FuzzedDataProvider& in, int fixed, int lowest, int highest)
+{
+    if (in.ConsumeIntegral<uint8_t>() < 0xf0)
+        return fixed;
+    return in.ConsumeIntegralInRange<int>(lowest, highest);
+}
+
+uint64_t decode_dimension(FuzzedDataProvider& in)
+{
+    const uint8_t choice = in.ConsumeIntegral<uint8_t>();
+    if (choice < 0xc0)
+        return choice % 6;
+    if (choice < 0xf0)
+        return choice % 17;
+    // Sizes around the 32-bit limits, whose low 32 bits are negative, zero or tiny.
+    const uint64_t large[] = {2147483647u, 2147483648u, 2147483649u, 4294967295u, 4294967296u, 4294967297u};
+    return large[choice % 6];
+}
+
+double decode_value(FuzzedDataProvider& in)
+{
+    const uint8_t choice = in.ConsumeIntegral<uint8_t>();
+    const double small = static_cast<double>(static_cast<int>(choice % 11) - 1); // -1 .. 9
+    if (choice < 0x80)
+        return small;
+    if (choice < 0xa0) {
+        const double fractions[] = {0.25, 0.5, 0.75, -0.5, 0.9999999999999999};
+        return small + fractions[choice % 5];
+    }
+    if (choice < 0xe0) {
+        const double special[] = {NAN,          INFINITY,      -INFINITY,      -0.0,          1e308,
+                                  2147483647.0, 2147483648.0,  2147483647.5,   -2147483648.0, -2147483649.0,
+                                  4294967296.0, 9007199254740993.0, 4.9e-324, -1e-310, 1e-4, 3.0};
+        return special[choice % 16];
+    }
+    const uint64_t bits = in.ConsumeIntegral<uint64_t>();
+    double value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+Array decode_array(FuzzedDataProvider& in)
+{
+    Array a;
+    const uint8_t kind = in.ConsumeIntegral<uint8_t>();
+    a.kind = kind < 0xe0 ? "double" : kKinds[1 + kind % 8];
+    a.rows = decode_dimension(in);
+    a.columns = decode_dimension(in);
+    if (a.rows != 0 && a.columns != 0 &&
+        (a.rows > kMaxElements || a.columns > kMaxElements || a.rows * a.columns > kMaxElements)) {
+        if (a.rows > a.columns)
+            a.columns = 0;
+        else
+            a.rows = 0;
+    }
+    if (a.kind == "double")
+        for (uint64_t e = 0; e < a.rows * a.columns; ++e)
+            a.values.push_back(decode_value(in));
+    return a;
+}
+
+Case decode_case(const uint8_t* data, size_t size)
+{
+    FuzzedDataProvider in(data, size);
+    Case c;
+    c.plugin = FUZZ_PLUGIN;
+    const Signature s = signature_of(c.plugin);
+    c.nlhs = decode_count(in, s.nlhs, -1, 6);
+    const int nrhs = decode_count(in, s.nrhs, 0, 9);
+    for (int k = 0; k < nrhs; ++k)
+        c.inputs.push_back(decode_array(in));
+    return c;
+}
+
+// A Count scalar's value as the gateways decode it: truncation, -2^31 outside the 32-bit range.
+int64_t count_of(const Array& a)
+{
+    const double v = a.values.empty() ? 0.0 : a.values[0];
+    return v > -2147483649.0 && v < 2147483648.0 ? static_cast<int64_t>(std::trunc(v)) : INT32_MIN;
+}
+
+// The documented output shapes of a call that succeeded, as (rows, columns) pairs.
+std::vector<std::pair<int64_t, int64_t>> documented_shapes(const Case& c)
+{
+    const std::vector<Array>& in = c.inputs;
+    const auto rows = [&](int k) { return static_cast<int64_t>(in[k].rows); };
+    const auto columns = [&](int k) { return static_cast<int64_t>(in[k].columns); };
+    if (c.plugin == "ClassMoments")
+        return {{rows(0), columns(2) * rows(4)}, {rows(0), columns(2) * rows(4)}};
+    if (c.plugin == "ClassScore")
+        return {{columns(0), count_of(in[4])}};
+    const int64_t rival = (count_of(in[5]) - 1) * rows(1);
+    return {{rows(0), rows(1)}, {rows(0), rows(1)}, {rows(0), rival}, {rows(0), rival}};
+}
+
+// A case block's name and inputs; the expectations and its end follow once the call is done, so
+// that a call that crashes still leaves its inputs printed.
+void print_case_inputs(std::FILE* out, const Case& c)
+{
+    uint64_t hash = 1469598103934665603ull;
+    const auto mix = [&](uint64_t v) { hash = (hash ^ v) * 1099511628211ull; };
+    mix(static_cast<uint64_t>(c.nlhs));
+    for (const Array& a : c.inputs) {
+        mix(a.rows);
+        mix(a.columns);
+        for (char ch : a.kind)
+            mix(static_cast<uint64_t>(ch));
+        for (double v : a.values) {
+            uint64_t bits = 0;
+            std::memcpy(&bits, &v, sizeof bits);
+            mix(bits);
+        }
+    }
+    std::fprintf(out, "case fuzz_%s_%016llx %s %d\n", c.plugin.c_str(), static_cast<unsigned long long>(hash),
+                 c.plugin.c_str(), c.nlhs);
+    for (const Array& a : c.inputs) {
+        std::fprintf(out, "in %s %llu %llu", a.kind.c_str(), static_cast<unsigned long long>(a.rows),
+                     static_cast<unsigned long long>(a.columns));
+        for (double v : a.values)
+            std::fprintf(out, " %s", hex_bits(v).c_str());
+        std::fprintf(out, "\n");
+    }
+    std::fflush(out);
+}
+
+void print_case_expectations(std::FILE* out, const Outcome& o)
+{
+    if (o.failed)
+        std::fprintf(out, "expect error %s %s\n", o.identifier.empty() ? "-" : o.identifier.c_str(),
+                     o.message.c_str());
+    for (const Array& a : o.outputs) {
+        std::fprintf(out, "expect out %llu %llu", static_cast<unsigned long long>(a.rows),
+                     static_cast<unsigned long long>(a.columns));
+        for (double v : a.values)
+            std::fprintf(out, " %s", hex_bits(v).c_str());
+        std::fprintf(out, "\n");
+    }
+    std::fprintf(out, "end\n");
+}
+
+[[noreturn]] void fault(const Case& c, const Outcome& o, const std::string& what)
+{
+    std::fprintf(stderr, "FAULT: %s\n", what.c_str());
+    print_case_inputs(stderr, c);
+    print_case_expectations(stderr, o);
+    std::abort();
+}
+
+bool input_unchanged(const mxArray* array, const Array& given)
+{
+    if (mxGetM(array) != given.rows || mxGetN(array) != given.columns)
+        return false;
+    const size_t bytes = mxStandinDataBytes(array);
+    const unsigned char* data = reinterpret_cast<const unsigned char*>(mxGetPr(array));
+    if (given.kind == "double")
+        return bytes == 0 || std::memcmp(data, given.values.data(), bytes) == 0;
+    // Other kinds are built zero-filled.
+    for (size_t b = 0; b < bytes; ++b)
+        if (data[b] != 0)
+            return false;
+    return true;
+}
+
+void check_call(const Case& c, const std::vector<mxArray*>& inputs, const Outcome& o, long long live_before)
+{
+    if (mxStandinLiveArrays() != live_before)
+        fault(c, o, "the call left " + std::to_string(mxStandinLiveArrays() - live_before) + " arrays behind");
+    for (size_t k = 0; k < inputs.size(); ++k)
+        if (!input_unchanged(inputs[k], c.inputs[k]))
+            fault(c, o, "input " + std::to_string(k + 1) + " changed");
+    if (o.failed) {
+        if (o.message.empty())
+            fault(c, o, "an error without a message");
+        // Only the argument-count checks raise errors without an identifier, before anything else.
+        if (o.identifier.empty() && (o.reads != 0 || o.created != 0))
+            fault(c, o, "a count check after touching the host");
+        const std::string prefix = c.plugin + ":";
+        if (!o.identifier.empty() && o.identifier.compare(0, prefix.size(), prefix) != 0 &&
+            o.identifier != "MATLAB:nomem")
+            fault(c, o, "an error identifier of no known kind");
+        return;
+    }
+    const Signature s = signature_of(c.plugin);
+    if (c.nlhs != s.nlhs || static_cast<int>(c.inputs.size()) != s.nrhs)
+        fault(c, o, "succeeded with the wrong argument counts");
+    for (const Array& a : c.inputs)
+        if (a.kind != "double")
+            fault(c, o, "succeeded on a " + a.kind + " input");
+    const std::vector<std::pair<int64_t, int64_t>> shapes = documented_shapes(c);
+    if (o.outputs.size() != shapes.size() || o.created != static_cast<long long>(shapes.size()))
+        fault(c, o, "outputs created other than once each");
+    for (size_t k = 0; k < shapes.size(); ++k)
+        if (static_cast<int64_t>(o.outputs[k].rows) != shapes[k].first ||
+            static_cast<int64_t>(o.outputs[k].columns) != shapes[k].second)
+            fault(c, o, "output " + std::to_string(k + 1) + " has an undocumented shape");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    mxStandinSetMemoryLimit(kMemoryLimit);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const Case c = decode_case(data, size);
+    std::vector<mxArray*> inputs;
+    std::string problem;
+    if (!build_inputs(c, &inputs, &problem)) {
+        std::fprintf(stderr, "%s\n", problem.c_str());
+        std::abort();
+    }
+    // libFuzzer may run a given input more than once; one block is enough.
+    static bool printed = false;
+    const bool print = std::getenv("FUZZ_PRINT_CASE") != nullptr && !printed;
+    printed = printed || print;
+    if (print)
+        print_case_inputs(stdout, c);
+    const long long live_before = mxStandinLiveArrays();
+    const Outcome o = call_entry(mexFunction, c.nlhs, inputs);
+    if (print)
+        print_case_expectations(stdout, o);
+    check_call(c, inputs, o, live_before);
+    destroy_arrays(inputs);
+    return 0;
+}
