@@ -122,8 +122,8 @@ void prefetch_for_writing(double* column, int32_t Fea_Dim)
 
 // Features are summed a block at a time over all the round's columns, the block's running sums
 // held in registers rather than stored and reloaded for every column; each feature's additions
-// still run in scan order.
-constexpr int32_t kFeatureBlock = 8;
+// still run in scan order. 16 measured faster than 8 or 32 (bench/).
+constexpr int32_t kFeatureBlock = 16;
 
 void add_columns(const double* X, int32_t Fea_Dim, const int32_t* taken, int32_t count, double* mean)
 {
@@ -147,11 +147,12 @@ void add_columns(const double* X, int32_t Fea_Dim, const int32_t* taken, int32_t
     }
 }
 
-void add_squared_deviations(const double* X, int32_t Fea_Dim, const int32_t* taken, int32_t count,
-                            const double* mean, double* var)
+// Squared deviations of features k_begin .. k_end - 1, blocked as add_columns is.
+void add_squared_deviations(const double* X, int32_t Fea_Dim, const int32_t* taken, int32_t count, int32_t k_begin,
+                            int32_t k_end, const double* mean, double* var)
 {
-    int32_t k0 = 0;
-    for (; k0 + kFeatureBlock <= Fea_Dim; k0 += kFeatureBlock) {
+    int32_t k0 = k_begin;
+    for (; k0 + kFeatureBlock <= k_end; k0 += kFeatureBlock) {
         double m[kFeatureBlock];
         double sum[kFeatureBlock];
         for (int32_t b = 0; b < kFeatureBlock; ++b) {
@@ -170,11 +171,32 @@ void add_squared_deviations(const double* X, int32_t Fea_Dim, const int32_t* tak
     }
     for (int32_t t = 0; t < count; ++t) {
         const double* x = sample_features(X, Fea_Dim, taken[t]);
-        for (int32_t k = k0; k < Fea_Dim; ++k) {
+        for (int32_t k = k0; k < k_end; ++k) {
             const double d = x[k] - mean[k];
             var[k] = var[k] + d * d;
         }
     }
+}
+
+void divide_means(double* mean, int32_t k_begin, int32_t k_end, int32_t n)
+{
+    for (int32_t k = k_begin; k < k_end; ++k)
+        mean[k] = mean[k] / static_cast<double>(n);
+}
+
+// The zero rule or the division by n - 1, then the small-neighbourhood addition, in a loop of its
+// own that the compiler vectorises (the zero rule's test keeps the first loop scalar).
+void finish_variances(double* var, int32_t k_begin, int32_t k_end, int32_t n, int32_t Num_Neighbors)
+{
+    for (int32_t k = k_begin; k < k_end; ++k) {
+        if (var[k] == 0.0)
+            var[k] = 1e-4;
+        else
+            var[k] = var[k] / static_cast<double>(n - 1);
+    }
+    if (Num_Neighbors <= 15)
+        for (int32_t k = k_begin; k < k_end; ++k)
+            var[k] = var[k] + 1e-4;
 }
 
 } // namespace
@@ -201,37 +223,32 @@ int32_t neighbour_class_moments(const double* X, int32_t Fea_Dim, const double* 
     }
 
     const int32_t n = scan.num_so_far;
-    for (int32_t k = 0; k < Fea_Dim; ++k)
-        mean[k] = mean[k] / static_cast<double>(n);
-
     if (n < 2) {
+        divide_means(mean, 0, Fea_Dim, n);
         for (int32_t k = 0; k < Fea_Dim; ++k)
             var[k] = 1.0;
         return kAllNeighboursValid;
     }
 
     // Second scan over exactly the entries of the first: squared deviations from the finished mean.
-    // When one round held every match, the remembered columns are those entries' matches.
     if (n == found) {
-        add_squared_deviations(X, Fea_Dim, taken, found, mean, var);
+        // One round held every match, so the remembered columns are those entries' matches. Each
+        // block of features is finished before the next, so the divisions of one block overlap
+        // the deviations of the next.
+        for (int32_t k0 = 0; k0 < Fea_Dim; k0 += kFeatureBlock) {
+            const int32_t k1 = Fea_Dim - k0 < kFeatureBlock ? Fea_Dim : k0 + kFeatureBlock;
+            divide_means(mean, k0, k1, n);
+            add_squared_deviations(X, Fea_Dim, taken, found, k0, k1, mean, var);
+            finish_variances(var, k0, k1, n, Num_Neighbors);
+        }
     } else {
+        divide_means(mean, 0, Fea_Dim, n);
         NeighbourScan again{neighbours, scan.next, y_s, Num_Ref, target, Num_Neighbors, 0, 0, false};
         while (again.next < again.end && !again.stopped) {
             found = next_matches(&again, taken);
-            add_squared_deviations(X, Fea_Dim, taken, found, mean, var);
+            add_squared_deviations(X, Fea_Dim, taken, found, 0, Fea_Dim, mean, var);
         }
+        finish_variances(var, 0, Fea_Dim, n, Num_Neighbors);
     }
-
-    // The small-neighbourhood addition is a loop of its own, which the compiler vectorises; the
-    // zero rule's test keeps the first loop scalar.
-    for (int32_t k = 0; k < Fea_Dim; ++k) {
-        if (var[k] == 0.0)
-            var[k] = 1e-4;
-        else
-            var[k] = var[k] / static_cast<double>(n - 1);
-    }
-    if (Num_Neighbors <= 15)
-        for (int32_t k = 0; k < Fea_Dim; ++k)
-            var[k] = var[k] + 1e-4;
     return kAllNeighboursValid;
 }
