@@ -38,8 +38,9 @@ Signature signature_of(const std::string& plugin)
     return {4, 7};
 }
 
-// Inputs hold few elements so that every call stays fast; a large dimension comes with a zero one.
-constexpr uint64_t kMaxElements = 48;
+// Inputs hold few elements so that every call stays fast, yet enough for a neighbour column with
+// more matches than the kernel remembers in one round; a large dimension comes with a zero one.
+constexpr uint64_t kMaxElements = 288;
 // Outputs beyond this are refused by the host with its out-of-memory error.
 constexpr size_t kMemoryLimit = size_t{1} << 20;
 
@@ -57,8 +58,10 @@ uint64_t decode_dimension(FuzzedDataProvider& in)
     const uint8_t choice = in.ConsumeIntegral<uint8_t>();
     if (choice < 0xc0)
         return choice % 6;
-    if (choice < 0xf0)
+    if (choice < 0xe0)
         return choice % 17;
+    if (choice < 0xf0)
+        return 60 + (choice % 16) * 5; // 60 .. 135: around the kernel's 64 matches a round
     // Sizes around the 32-bit limits, whose low 32 bits are negative, zero or tiny.
     const uint64_t large[] = {2147483647u, 2147483648u, 2147483649u, 4294967295u, 4294967296u, 4294967297u};
     return large[choice % 6];
@@ -67,7 +70,8 @@ uint64_t decode_dimension(FuzzedDataProvider& in)
 double decode_value(FuzzedDataProvider& in)
 {
     const uint8_t choice = in.ConsumeIntegral<uint8_t>();
-    const double small = static_cast<double>(static_cast<int>(choice % 11) - 1); // -1 .. 9
+    // -1 .. 9, with 1 (an index and a label in range) for the zero bytes of an exhausted input.
+    const double small = static_cast<double>(static_cast<int>((choice + 2) % 11) - 1);
     if (choice < 0x80)
         return small;
     if (choice < 0xa0) {
@@ -100,9 +104,15 @@ Array decode_array(FuzzedDataProvider& in)
         else
             a.rows = 0;
     }
-    if (a.kind == "double")
-        for (uint64_t e = 0; e < a.rows * a.columns; ++e)
-            a.values.push_back(decode_value(in));
+    if (a.kind != "double")
+        return a;
+    // Element by element, one value throughout, or a cycle 1, 2, .., period: the last two reach
+    // long neighbour columns of valid indices that a byte per element would rarely spell.
+    const uint8_t fill = in.ConsumeIntegral<uint8_t>();
+    const double same = fill >= 0x80 && fill < 0xc0 ? decode_value(in) : 0.0;
+    const uint64_t period = 1 + fill % 9;
+    for (uint64_t e = 0; e < a.rows * a.columns; ++e)
+        a.values.push_back(fill < 0x80 ? decode_value(in) : fill < 0xc0 ? same : static_cast<double>(1 + e % period));
     return a;
 }
 

@@ -11,7 +11,7 @@ rm -f "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-*
 # A smaller quarantine keeps three sessions at once within a small machine's memory.
 export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:quarantine_size_mb=64
 export UBSAN_OPTIONS=print_stacktrace=1
-"$fuzzer" -max_total_time="$seconds" -timeout=20 -max_len=1024 -rss_limit_mb=2048 -print_final_stats=1 \
+"$fuzzer" -max_total_time="$seconds" -timeout=20 -max_len=2048 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$work/" "$work/corpus" "$corpus" >"$work/log" 2>&1
 status=$?
 grep -E "^stat::(number_of_executed_units|average_exec_per_sec|new_units_added|peak_rss_mb)|cov:" "$work/log" | tail -n 5

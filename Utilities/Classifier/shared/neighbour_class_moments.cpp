@@ -83,9 +83,10 @@ int32_t next_matches(NeighbourScan* scan, int32_t* taken)
 {
     // Locals, so the stores to `taken` cannot send the compiler back to memory for the state. One
     // bound covers both the stop rule and the room in `taken`.
-    const int32_t remaining = scan->Num_Neighbors - scan->num_so_far;
+    // In 64 bits: a count of -2^31 ("every match") less the matches so far is below the 32-bit range.
+    const int64_t remaining = static_cast<int64_t>(scan->Num_Neighbors) - scan->num_so_far;
     const bool stops_here = remaining > 0 && remaining <= kRememberedMatches;
-    const int32_t limit = stops_here ? remaining : kRememberedMatches;
+    const int32_t limit = stops_here ? static_cast<int32_t>(remaining) : kRememberedMatches;
     const double* neighbours = scan->neighbours;
     const double* y_s = scan->y_s;
     const int32_t end = scan->end;
