@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -28,7 +29,7 @@ namespace {
 
 constexpr int32_t kInCache = 5000;
 constexpr int32_t kBeyondCache = 400000;
-constexpr int kRepetitions = 9;
+constexpr int kRepetitions = 15;
 constexpr int kTinyCallsPerTiming = 1000;
 
 // 64 features, 1,000 queries, lists of 500, 10 classes, 10 neighbours wanted.
@@ -119,92 +120,157 @@ void zero(std::vector<double>* table)
     std::fill(table->begin(), table->end(), 0.0);
 }
 
-void class_moments_kernel(benchmark::State& state, BenchShape s)
-{
-    const ShapeData& d = shape_data(s);
-    std::vector<double> means(table_cells(s));
-    std::vector<double> vars(table_cells(s));
-    for (auto _ : state) {
-        zero(&means);
-        zero(&vars);
-        state.SetIterationTime(seconds_of([&] { build_tables(d.in, means.data(), vars.data()); }));
-        benchmark::DoNotOptimize(means.data());
+// Output tables of one shape's moment calls, zeroed before every timed run (the kernel adds into them).
+struct MomentTables {
+    std::vector<double> a, b, c, d;
+    explicit MomentTables(const BenchShape& s)
+        : a(table_cells(s)), b(table_cells(s)), c(table_cells(s)), d(table_cells(s))
+    {
     }
+    void zero_all()
+    {
+        for (std::vector<double>* t : {&a, &b, &c, &d})
+            zero(t);
+    }
+};
+
+// Seconds of one run of each thing a benchmark times; what a run needs set up is done untimed.
+using TimedRun = std::function<double()>;
+
+TimedRun class_moments_kernel(const ShapeData& d, MomentTables* t)
+{
+    return [&d, t] {
+        t->zero_all();
+        return seconds_of([&] { build_tables(d.in, t->a.data(), t->b.data()); });
+    };
 }
 
-void rival_moments_kernel(benchmark::State& state, BenchShape s)
+TimedRun rival_moments_kernel(const ShapeData& d, MomentTables* t)
 {
-    const ShapeData& d = shape_data(s);
-    const BenchInputs& in = d.in;
-    const size_t own = static_cast<size_t>(s.Fea_Dim) * s.Num_y_t;
-    std::vector<double> own_means(own), own_vars(own);
-    std::vector<double> rival_means(table_cells(s) - own), rival_vars(table_cells(s) - own);
-    for (auto _ : state) {
-        for (std::vector<double>* t : {&own_means, &own_vars, &rival_means, &rival_vars})
-            zero(t);
-        state.SetIterationTime(seconds_of([&] {
+    return [&d, t] {
+        const BenchShape& s = d.in.shape;
+        const BenchInputs& in = d.in;
+        const int64_t own = static_cast<int64_t>(s.Fea_Dim) * s.Num_y_t;
+        t->zero_all();
+        return seconds_of([&] {
             rival_moment_tables(in.X.data(), s.Fea_Dim, in.y_s.data(), s.Num_Ref, in.y_t.data(), s.Num_y_t,
                                 in.IX.data(), s.Num_X, s.Num_Neighbors, in.Classes.data(), s.Num_Classes,
-                                own_means.data(), own_vars.data(), rival_means.data(), rival_vars.data());
-        }));
-        benchmark::DoNotOptimize(rival_means.data());
+                                t->a.data(), t->b.data(), t->a.data() + own, t->b.data() + own);
+        });
+    };
+}
+
+// The floor of a moment plug-in's scans; with two_pass, the arithmetic of the second pass too.
+TimedRun moment_floor_run(const ShapeData& d, bool rival, bool two_pass, MomentTables* t)
+{
+    return [&d, rival, two_pass, t] {
+        const MomentSelection& sel = rival ? d.rival_selection : d.class_selection;
+        int64_t matches = 0;
+        t->zero_all();
+        const double seconds = seconds_of([&] {
+            matches = two_pass ? two_pass_floor(d.in, sel, t->c.data(), t->d.data())
+                               : moment_floor(d.in, sel, t->c.data());
+        });
+        // The floor scans what the plug-in scans: every examined label is counted, every taken one
+        // matches.
+        int64_t taken = 0;
+        for (int32_t c : sel.count)
+            taken += c;
+        if (matches != taken) {
+            std::fprintf(stderr, "the floor's label scan disagrees with the selection\n");
+            std::exit(1);
+        }
+        return seconds;
+    };
+}
+
+TimedRun class_score_kernel(const ShapeData& d, std::vector<double>* expscore)
+{
+    return [&d, expscore] {
+        const BenchShape& s = d.in.shape;
+        return seconds_of([&] {
+            class_scores(d.in.queries.data(), s.Fea_Dim, s.Num_y_t, d.locmeans.data(), d.locvars.data(),
+                         d.in.priors.data(), s.Num_Classes, expscore->data());
+        });
+    };
+}
+
+TimedRun class_score_floor(const ShapeData& d)
+{
+    return [&d] {
+        double sink = 0.0;
+        const double seconds = seconds_of([&] { sink = score_floor(d.in, d.locmeans.data(), d.locvars.data()); });
+        benchmark::DoNotOptimize(sink);
+        return seconds;
+    };
+}
+
+TimedRun plugin_call(const HostCall& call)
+{
+    return [&call] { return timed_host_call(call); };
+}
+
+struct Reference {
+    std::string name;
+    TimedRun run;
+};
+
+// Times `work` and, right after it in the same iteration, each reference: the counters give each
+// reference's time and work's ratio to it, averaged over the iterations, so every ratio compares
+// two runs a few milliseconds apart however the machine's speed drifts.
+void paired(benchmark::State& state, const TimedRun& work, const std::vector<Reference>& references)
+{
+    std::vector<double> reference_seconds(references.size(), 0.0);
+    std::vector<double> ratios(references.size(), 0.0);
+    bool work_first = true;
+    for (auto _ : state) {
+        // Alternately first and last, so that neither side always meets the caches the other left.
+        std::vector<double> reference(references.size());
+        const double seconds = work_first ? work() : 0.0;
+        for (size_t r = 0; r < references.size(); ++r)
+            reference[r] = references[r].run();
+        const double work_seconds = work_first ? seconds : work();
+        work_first = !work_first;
+        state.SetIterationTime(work_seconds);
+        for (size_t r = 0; r < references.size(); ++r) {
+            reference_seconds[r] += reference[r];
+            ratios[r] += work_seconds / reference[r];
+        }
+    }
+    for (size_t r = 0; r < references.size(); ++r) {
+        state.counters[references[r].name + "_us"] =
+            benchmark::Counter(reference_seconds[r] * 1e6, benchmark::Counter::kAvgIterations);
+        state.counters["per_" + references[r].name] = benchmark::Counter(ratios[r], benchmark::Counter::kAvgIterations);
     }
 }
 
-// The floors of a moment plug-in's scans; with two_pass, the arithmetic of the second pass too.
-void moment_floor_bench(benchmark::State& state, BenchShape s, bool rival, bool two_pass)
+enum class Moments { Class, Rival };
+
+void moments_bench(benchmark::State& state, BenchShape s, Moments which, bool plugin)
 {
     const ShapeData& d = shape_data(s);
-    const MomentSelection& sel = rival ? d.rival_selection : d.class_selection;
-    std::vector<double> means(table_cells(s));
-    std::vector<double> vars(table_cells(s));
-    int64_t matches = 0;
-    for (auto _ : state) {
-        zero(&means);
-        zero(&vars);
-        state.SetIterationTime(seconds_of([&] {
-            matches = two_pass ? two_pass_floor(d.in, sel, means.data(), vars.data())
-                               : moment_floor(d.in, sel, means.data());
-        }));
-        benchmark::DoNotOptimize(means.data());
-        benchmark::DoNotOptimize(vars.data());
-    }
-    // The floor scans what the plug-in scans: every examined label is counted, every taken one matches.
-    int64_t taken = 0;
-    for (int32_t c : sel.count)
-        taken += c;
-    if (matches != taken)
-        state.SkipWithError("the floor's label scan disagrees with the selection");
+    const bool rival = which == Moments::Rival;
+    MomentTables tables(s);
+    const TimedRun work = plugin ? plugin_call(rival ? d.rival_moments : d.class_moments)
+                                 : rival ? rival_moments_kernel(d, &tables) : class_moments_kernel(d, &tables);
+    paired(state, work,
+           {{"floor", moment_floor_run(d, rival, false, &tables)},
+            {"two_pass_floor", moment_floor_run(d, rival, true, &tables)}});
 }
 
-void class_score_kernel(benchmark::State& state, BenchShape s)
+void score_bench(benchmark::State& state, BenchShape s, bool plugin)
 {
     const ShapeData& d = shape_data(s);
     std::vector<double> expscore(static_cast<size_t>(s.Num_y_t) * s.Num_Classes);
-    for (auto _ : state) {
-        state.SetIterationTime(seconds_of([&] {
-            class_scores(d.in.queries.data(), s.Fea_Dim, s.Num_y_t, d.locmeans.data(), d.locvars.data(),
-                         d.in.priors.data(), s.Num_Classes, expscore.data());
-        }));
-        benchmark::DoNotOptimize(expscore.data());
-    }
+    paired(state, plugin ? plugin_call(d.class_score) : class_score_kernel(d, &expscore),
+           {{"floor", class_score_floor(d)}});
 }
 
-void class_score_floor(benchmark::State& state, BenchShape s)
+void scaling_bench(benchmark::State& state, BenchShape s)
 {
-    const ShapeData& d = shape_data(s);
-    double sink = 0.0;
-    for (auto _ : state) {
-        state.SetIterationTime(seconds_of([&] { sink = score_floor(d.in, d.locmeans.data(), d.locvars.data()); }));
-        benchmark::DoNotOptimize(sink);
-    }
-}
-
-void plugin_call(benchmark::State& state, BenchShape s, HostCall ShapeData::*which)
-{
-    const HostCall& call = shape_data(s).*which;
+    const TimedRun call = plugin_call(shape_data(s).class_moments);
     for (auto _ : state)
-        state.SetIterationTime(timed_host_call(call));
+        state.SetIterationTime(call());
 }
 
 // Tiny inputs: X 2 x 3, three labels, one list of two, one class. An iteration is
@@ -235,29 +301,38 @@ const TinyCalls& tiny_calls()
     return calls;
 }
 
-void tiny_call(benchmark::State& state, HostCall TinyCalls::*which)
+TimedRun tiny_calls_run(const HostCall& call)
 {
-    const HostCall& call = tiny_calls().*which;
-    for (auto _ : state) {
+    return [&call] {
         double total = 0.0;
         for (int c = 0; c < kTinyCallsPerTiming; ++c)
             total += timed_host_call(call);
-        state.SetIterationTime(total);
-    }
+        return total;
+    };
 }
 
-// Collects the median of every benchmark, by name, in microseconds.
+void tiny_bench(benchmark::State& state, HostCall TinyCalls::*which)
+{
+    paired(state, tiny_calls_run(tiny_calls().*which), {{"empty", tiny_calls_run(tiny_calls().empty)}});
+}
+
+// Collects the medians of every benchmark, by name: "NAME" its time in microseconds, "NAME:COUNTER"
+// its counters.
 class MedianCollector : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> median_us;
+    std::map<std::string, double> medians;
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                median_us[run.run_name.function_name] =
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e6;
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median")
+                continue;
+            const std::string& name = run.run_name.function_name;
+            medians[name] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e6;
+            for (const auto& counter : run.counters)
+                medians[name + ":" + counter.first] = counter.second.value;
+        }
     }
 };
 
@@ -315,25 +390,18 @@ void register_all()
     for (int32_t n : {kInCache, kBeyondCache}) {
         const BenchShape s = reference_shape(n);
         const std::string N = size_name(n);
-        add("ClassMoments.kernel/" + N, class_moments_kernel, s);
-        add("ClassMoments.plugin/" + N, plugin_call, s, &ShapeData::class_moments);
-        add("ClassMoments.floor/" + N, moment_floor_bench, s, false, false);
-        add("ClassMoments.two_pass_floor/" + N, moment_floor_bench, s, false, true);
-        add("RivalMoments.kernel/" + N, rival_moments_kernel, s);
-        add("RivalMoments.plugin/" + N, plugin_call, s, &ShapeData::rival_moments);
-        add("RivalMoments.floor/" + N, moment_floor_bench, s, true, false);
-        add("RivalMoments.two_pass_floor/" + N, moment_floor_bench, s, true, true);
+        add("ClassMoments.kernel/" + N, moments_bench, s, Moments::Class, false);
+        add("ClassMoments.plugin/" + N, moments_bench, s, Moments::Class, true);
+        add("RivalMoments.kernel/" + N, moments_bench, s, Moments::Rival, false);
+        add("RivalMoments.plugin/" + N, moments_bench, s, Moments::Rival, true);
     }
     const BenchShape s = reference_shape(kInCache);
-    add("ClassScore.kernel", class_score_kernel, s);
-    add("ClassScore.plugin", plugin_call, s, &ShapeData::class_score);
-    add("ClassScore.floor", class_score_floor, s);
-    add("tiny.ClassMoments", tiny_call, &TinyCalls::class_moments);
-    add("tiny.ClassScore", tiny_call, &TinyCalls::class_score);
-    add("tiny.empty", tiny_call, &TinyCalls::empty);
+    add("ClassScore.kernel", score_bench, s, false);
+    add("ClassScore.plugin", score_bench, s, true);
+    add("tiny.ClassMoments", tiny_bench, &TinyCalls::class_moments);
+    add("tiny.ClassScore", tiny_bench, &TinyCalls::class_score);
     for (const ScalingRow& row : scaling_rows())
-        add("scaling." + row.quantity + "/" + std::to_string(row.value), plugin_call, row.shape,
-            &ShapeData::class_moments);
+        add("scaling." + row.quantity + "/" + std::to_string(row.value), scaling_bench, row.shape);
 }
 
 // Appends printf-formatted text to the report.
@@ -348,58 +416,56 @@ void say(std::string* out, const char* format, ...)
     *out += line;
 }
 
-std::string tables(const std::map<std::string, double>& us)
+std::string tables(const std::map<std::string, double>& medians)
 {
     auto t = [&](const std::string& name) {
-        const auto found = us.find(name);
-        return found == us.end() ? 0.0 : found->second;
+        const auto found = medians.find(name);
+        return found == medians.end() ? 0.0 : found->second;
     };
     std::string out;
     say(&out, "### C++: kernels and plug-ins against their floors\n\n");
-    say(&out, "Medians of %d interleaved repetitions, in microseconds for the whole batch "
-              "(1,000 queries, 64 features, lists of 500, 10 classes, Num_Neighbors 10). "
-              "Floor: one plain loop summing the selected columns once plus one plain scan of the "
-              "examined labels. Two-pass floor: the floor plus the means' divisions, the second pass "
-              "over the same columns and the variances' divisions, as plain loops.\n\n",
+    say(&out, "The whole batch (1,000 queries, 64 features, lists of 500, 10 classes, Num_Neighbors 10), "
+              "in microseconds. Floor: one plain loop summing the selected columns once plus one plain "
+              "scan of the examined labels. Two-pass floor: the floor plus the means' divisions, the "
+              "second pass over the same columns and the variances' divisions, as plain loops. Every "
+              "iteration times the figure and then its floors; a ratio is the median over %d interleaved "
+              "repetitions of those back-to-back ratios, a time the median of the times.\n\n",
         kRepetitions);
-    say(&out, "| figure | N = 5,000: us | / floor | / two-pass floor | N = 400,000: us | / floor | "
-              "/ two-pass floor | target |\n");
-    say(&out, "|---|---:|---:|---:|---:|---:|---:|---|\n");
+    say(&out, "| figure | N = 5,000: us | floor | / floor | / two-pass floor | N = 400,000: us | floor | "
+              "/ floor | / two-pass floor | target |\n");
+    say(&out, "|---|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
     for (const std::string plugin : {"ClassMoments", "RivalMoments"}) {
-        const char* const figures[][3] = {{"floor", "floor", ""},
-                                          {"two_pass_floor", "two-pass floor", ""},
-                                          {"kernel", "kernel", "<= 1.5 x floor"},
-                                          {"plugin", "plug-in, test host", ""}};
-        for (const auto& figure : figures) {
-            say(&out, "| %s %s |", plugin.c_str(), figure[1]);
+        for (const std::string what : {"kernel", "plugin"}) {
+            say(&out, "| %s %s |", plugin.c_str(), what == "kernel" ? "kernel" : "plug-in, test host");
             for (int32_t n : {kInCache, kBeyondCache}) {
-                const std::string size = "/" + size_name(n);
-                const double time = t(plugin + "." + figure[0] + size);
-                say(&out, " %.0f | %.2f | %.2f |", time, time / t(plugin + ".floor" + size),
-                    time / t(plugin + ".two_pass_floor" + size));
+                const std::string name = plugin + "." + what + "/" + size_name(n);
+                say(&out, " %.0f | %.0f | %.2f | %.2f |", t(name), t(name + ":floor_us"), t(name + ":per_floor"),
+                    t(name + ":per_two_pass_floor"));
             }
-            say(&out, " %s |\n", figure[2]);
+            say(&out, " %s |\n", what == "kernel" ? "<= 1.5 x floor" : "");
         }
     }
-    const double score_floor_us = t("ClassScore.floor");
-    say(&out, "\n| figure | us | / floor | target |\n|---|---:|---:|---|\n");
-    say(&out, "| ClassScore floor (the same logs and divisions) | %.0f | 1.00 | |\n", score_floor_us);
-    say(&out, "| ClassScore kernel | %.0f | %.2f | <= 1.15 |\n", t("ClassScore.kernel"),
-        t("ClassScore.kernel") / score_floor_us);
-    say(&out, "| ClassScore plug-in, test host | %.0f | %.2f | |\n", t("ClassScore.plugin"),
-        t("ClassScore.plugin") / score_floor_us);
-    say(&out, "\n### C++: a call on tiny inputs against an empty plug-in, through the test host\n\n");
-    say(&out, "| call | ns per call | ratio to empty |\n|---|---:|---:|\n");
-    const double ns_per_call = 1e3 / kTinyCallsPerTiming;
-    const double empty = t("tiny.empty");
-    for (const char* name : {"ClassMoments", "ClassScore"})
-        say(&out, "| %s | %.0f | %.2f |\n", name, t(std::string("tiny.") + name) * ns_per_call,
-            t(std::string("tiny.") + name) / empty);
-    say(&out, "| empty plug-in | %.0f | 1.00 |\n", empty * ns_per_call);
+    say(&out, "\n| figure | us | floor (the same logs and divisions) | / floor | target |\n");
+    say(&out, "|---|---:|---:|---:|---|\n");
+    for (const std::string what : {"kernel", "plugin"}) {
+        const std::string name = "ClassScore." + what;
+        say(&out, "| ClassScore %s | %.0f | %.0f | %.2f | %s |\n", what == "kernel" ? "kernel" : "plug-in, test host",
+            t(name), t(name + ":floor_us"), t(name + ":per_floor"), what == "kernel" ? "<= 1.15" : "");
+    }
 
+    say(&out, "\n### C++: a call on tiny inputs against an empty plug-in, through the test host\n\n");
+    say(&out, "The stand-in host does next to nothing for a call, so this shows the frame's own cost "
+              "(checks, reads, outputs created); the target is set against a real host's call, in Octave "
+              "below.\n\n");
+    say(&out, "| call | ns per call | empty plug-in, ns | ratio |\n|---|---:|---:|---:|\n");
+    const double ns_per_call = 1e3 / kTinyCallsPerTiming;
+    for (const std::string name : {"tiny.ClassMoments", "tiny.ClassScore"})
+        say(&out, "| %s | %.0f | %.0f | %.2f |\n", name.c_str() + 5, t(name) * ns_per_call,
+            t(name + ":empty_us") * ns_per_call, t(name + ":per_empty"));
     say(&out, "\n### C++: ClassMoments plug-in scaling (test host, N = 5,000)\n\n");
     say(&out, "One quantity varies from the reference batch above; time relative to its first row, "
-              "and per unit of the varied quantity relative to the same.\n\n");
+              "and per unit of the varied quantity relative to the same. Times include the creation "
+              "of the zero-filled outputs by the host.\n\n");
     say(&out, "| varied | value | time (us) | relative | per unit, relative |\n|---|---:|---:|---:|---:|\n");
     std::string quantity;
     double base = 0.0;
@@ -441,7 +507,7 @@ int main(int argc, char** argv)
     register_all();
     MedianCollector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
-    const std::string report = tables(collector.median_us);
+    const std::string report = tables(collector.medians);
     std::printf("\n%s", report.c_str());
     if (!results_file.empty()) {
         FILE* file = std::fopen(results_file.c_str(), "w");

@@ -2,6 +2,18 @@
 
 #include "shared/system_log.h"
 
+namespace {
+
+constexpr int32_t kDoublesPerCacheLine = 8;
+
+void prefetch_column(const double* column, int32_t numfea)
+{
+    for (int32_t k = 0; k < numfea; k += kDoublesPerCacheLine)
+        __builtin_prefetch(column + k);
+}
+
+} // namespace
+
 void class_scores(const double* X, int32_t numfea, int32_t numtest, const double* locmeans, const double* locvars,
                   const double* priors, int32_t Num_Classes, double* expscore)
 {
@@ -9,12 +21,22 @@ void class_scores(const double* X, int32_t numfea, int32_t numtest, const double
     // through it.
     if (Num_Classes == 0)
         return;
+    const int64_t class_stride = static_cast<int64_t>(numtest) * numfea;
     for (int32_t i = 0; i < numtest; ++i) {
         const double* x = X + static_cast<int64_t>(i) * numfea;
         for (int32_t j = 0; j < Num_Classes; ++j) {
             const int64_t column = (static_cast<int64_t>(i) + static_cast<int64_t>(numtest) * j) * numfea;
             const double* m = locmeans + column;
             const double* v = locvars + column;
+            // The next pair's columns (the next class's, or the next query's first) lie far from
+            // this pair's, where the hardware does not look ahead; asked for now, they arrive
+            // while this pair's logarithms run.
+            const bool last_class = j + 1 == Num_Classes;
+            if (!last_class || i + 1 < numtest) {
+                const int64_t next = last_class ? (static_cast<int64_t>(i) + 1) * numfea : column + class_stride;
+                prefetch_column(locmeans + next, numfea);
+                prefetch_column(locvars + next, numfea);
+            }
             double s = -2.0 * std::log(priors[j]);
             for (int32_t k = 0; k < numfea; ++k) {
                 const double d = x[k] - m[k];
