@@ -408,7 +408,7 @@ void register_all()
 void say(std::string* out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void say(std::string* out, const char* format, ...)
 {
-    char line[512];
+    char line[2048];
     va_list args;
     va_start(args, format);
     std::vsnprintf(line, sizeof line, format, args);

@@ -60,7 +60,7 @@ function bench_plugins (plugin_dir, empty_dir, results_file)
                          1e3 * rows{r, 3}, rows{r, 3} / rows{r, 2}, target)];
   endfor
   text = [text sprintf("\n### Octave: a call on tiny inputs against an empty plug-in\n\n")];
-  text = [text sprintf("Same arguments and outputs requested; the empty plug-in returns nothing.\n\n")];
+  text = [text sprintf("Same arguments and outputs requested; the empty plug-in returns an empty matrix for each.\n\n")];
   text = [text sprintf("| call | us per call | empty plug-in (us) | ratio | target |\n|---|---:|---:|---:|---|\n")];
   text = [text sprintf("| ClassMoments | %.2f | %.2f | %.2f | <= 2 |\n", 1e6 * moments / calls, ...
                        1e6 * empty / calls, moments / empty)];
