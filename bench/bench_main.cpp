@@ -1,6 +1,6 @@
-// The numeric cores and the plug-ins (through the Linux test host), each timed against the floor of
-// its work in the same run, then the tables: medians over repetitions that run interleaved, so a
-// drift of the machine's speed moves a figure and its floor alike.
+// The numeric cores and the plug-ins (through the Linux test host), each timed back to back with the
+// floors of its work, then the tables: medians over repetitions that run interleaved, the ratios
+// taken pair by pair, so a drift of the machine's speed moves a figure and its floor alike.
 //
 //   bench_plugins [--results_file=PATH] [Google Benchmark flags]
 
@@ -81,7 +81,8 @@ ShapeData* make_shape_data(const BenchShape& s)
     mxArray* Num_Neighbors_d = host_matrix(&count, 1, 1);
     mxArray* Num_Classes_d = host_matrix(&classes, 1, 1);
     mxArray* Classes = host_matrix(in.Classes.data(), s.Num_Classes, 1);
-    d->class_moments = HostCall{load_bench_plugin(BENCH_PLUGIN_DIR, "ClassMoments"), {X, y_s, IX, Num_Neighbors_d, Classes}, 2};
+    d->class_moments =
+        HostCall{load_bench_plugin(BENCH_PLUGIN_DIR, "ClassMoments"), {X, y_s, IX, Num_Neighbors_d, Classes}, 2};
     d->rival_moments = HostCall{load_bench_plugin(BENCH_PLUGIN_DIR, "RivalMoments"),
                                 {X, host_matrix(in.y_t.data(), s.Num_y_t, 1), y_s, IX, Num_Neighbors_d,
                                  Num_Classes_d, Classes},
@@ -120,16 +121,17 @@ void zero(std::vector<double>* table)
     std::fill(table->begin(), table->end(), 0.0);
 }
 
-// Output tables of one shape's moment calls, zeroed before every timed run (the kernel adds into them).
+// Output tables of one shape's moment calls, zeroed before every timed run (the kernel adds into
+// them): the kernel's (RivalMoments' own block first, its rival blocks behind) and the floors'.
 struct MomentTables {
-    std::vector<double> a, b, c, d;
+    std::vector<double> means, vars, floor_means, floor_vars;
     explicit MomentTables(const BenchShape& s)
-        : a(table_cells(s)), b(table_cells(s)), c(table_cells(s)), d(table_cells(s))
+        : means(table_cells(s)), vars(table_cells(s)), floor_means(table_cells(s)), floor_vars(table_cells(s))
     {
     }
     void zero_all()
     {
-        for (std::vector<double>* t : {&a, &b, &c, &d})
+        for (std::vector<double>* t : {&means, &vars, &floor_means, &floor_vars})
             zero(t);
     }
 };
@@ -141,7 +143,7 @@ TimedRun class_moments_kernel(const ShapeData& d, MomentTables* t)
 {
     return [&d, t] {
         t->zero_all();
-        return seconds_of([&] { build_tables(d.in, t->a.data(), t->b.data()); });
+        return seconds_of([&] { build_tables(d.in, t->means.data(), t->vars.data()); });
     };
 }
 
@@ -155,7 +157,7 @@ TimedRun rival_moments_kernel(const ShapeData& d, MomentTables* t)
         return seconds_of([&] {
             rival_moment_tables(in.X.data(), s.Fea_Dim, in.y_s.data(), s.Num_Ref, in.y_t.data(), s.Num_y_t,
                                 in.IX.data(), s.Num_X, s.Num_Neighbors, in.Classes.data(), s.Num_Classes,
-                                t->a.data(), t->b.data(), t->a.data() + own, t->b.data() + own);
+                                t->means.data(), t->vars.data(), t->means.data() + own, t->vars.data() + own);
         });
     };
 }
@@ -168,8 +170,8 @@ TimedRun moment_floor_run(const ShapeData& d, bool rival, bool two_pass, MomentT
         int64_t matches = 0;
         t->zero_all();
         const double seconds = seconds_of([&] {
-            matches = two_pass ? two_pass_floor(d.in, sel, t->c.data(), t->d.data())
-                               : moment_floor(d.in, sel, t->c.data());
+            matches = two_pass ? two_pass_floor(d.in, sel, t->floor_means.data(), t->floor_vars.data())
+                               : moment_floor(d.in, sel, t->floor_means.data());
         });
         // The floor scans what the plug-in scans: every examined label is counted, every taken one
         // matches.
