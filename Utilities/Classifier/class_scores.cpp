@@ -1,18 +1,7 @@
 #include "class_scores.h"
 
+#include "shared/cache_prefetch.h"
 #include "shared/system_log.h"
-
-namespace {
-
-constexpr int32_t kDoublesPerCacheLine = 8;
-
-void prefetch_column(const double* column, int32_t numfea)
-{
-    for (int32_t k = 0; k < numfea; k += kDoublesPerCacheLine)
-        __builtin_prefetch(column + k);
-}
-
-} // namespace
 
 void class_scores(const double* X, int32_t numfea, int32_t numtest, const double* locmeans, const double* locvars,
                   const double* priors, int32_t Num_Classes, double* expscore)

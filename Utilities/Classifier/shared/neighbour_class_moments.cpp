@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "cache_prefetch.h"
 #include "class_label.h"
 
 namespace {
@@ -111,16 +112,6 @@ int32_t next_matches(NeighbourScan* scan, int32_t* taken)
     return found;
 }
 
-// The output columns are usually far from the cache (a table holds one pair per query and class);
-// asking for them first lets their lines arrive while the labels are scanned.
-constexpr int32_t kDoublesPerCacheLine = 8;
-
-void prefetch_for_writing(double* column, int32_t Fea_Dim)
-{
-    for (int32_t k = 0; k < Fea_Dim; k += kDoublesPerCacheLine)
-        __builtin_prefetch(column + k, 1);
-}
-
 // Features are summed a block at a time over all the round's columns, the block's running sums
 // held in registers rather than stored and reloaded for every column; each feature's additions
 // still run in scan order. 16 measured faster than 8 or 32 (bench/).
@@ -208,8 +199,10 @@ int32_t neighbour_class_moments(const double* X, int32_t Fea_Dim, const double* 
 {
     const LabelInterval target = target_interval(target_label);
     int32_t taken[kRememberedMatches];
-    prefetch_for_writing(mean, Fea_Dim);
-    prefetch_for_writing(var, Fea_Dim);
+    // The output columns are usually far from the cache (a table holds one pair per query and
+    // class); asked for now, their lines arrive while the labels are scanned.
+    prefetch_column_for_writing(mean, Fea_Dim);
+    prefetch_column_for_writing(var, Fea_Dim);
 
     // First scan: sums of the matches, up to the Num_Neighbors-th, a round of remembered matches
     // at a time. A request of 0 examines nothing.
