@@ -2,7 +2,8 @@
 // stand-in host. The fuzzer's bytes decode into a call: argument counts, input kinds and shapes,
 // and element values drawn mostly from the ones that break gateways (NaN, infinities, huge, zero,
 // negative, fractional, indices past the end). Every call must end in outputs of the documented
-// shapes or in an error with a message, leave every input bit-identical and leave no array behind.
+// shapes (and, where the reference model applies, its bits) or in an error with a message, leave
+// every input bit-identical and leave no array behind.
 // Anything else aborts, and the fuzzer keeps the input.
 //
 // With FUZZ_PRINT_CASE set in the environment, each input given is printed as a block of the case
@@ -20,6 +21,7 @@
 
 #include "case_call.h"
 #include "case_file.h"
+#include "reference_model.h"
 #include "standin_api.h"
 
 namespace {
@@ -43,6 +45,9 @@ Signature signature_of(const std::string& plugin)
 constexpr uint64_t kMaxElements = 288;
 // Outputs beyond this are refused by the host with its out-of-memory error.
 constexpr size_t kMemoryLimit = size_t{1} << 20;
+
+// The largest dimension of a call that is compared with the reference model.
+constexpr int64_t kReferenceSize = 1 << 17;
 
 const char* const kKinds[] = {"double", "complex", "sparse", "single", "int32", "logical", "char", "cell", "struct"};
 
@@ -79,10 +84,15 @@ double decode_value(FuzzedDataProvider& in)
         return small + fractions[choice % 5];
     }
     if (choice < 0xe0) {
-        const double special[] = {NAN,          INFINITY,      -INFINITY,      -0.0,          1e308,
-                                  2147483647.0, 2147483648.0,  2147483647.5,   -2147483648.0, -2147483649.0,
-                                  4294967296.0, 9007199254740993.0, 4.9e-324, -1e-310, 1e-4, 3.0};
-        return special[choice % 16];
+        // Beside the values no count or index should survive, the counts where the moments change
+        // their rules: 15 and 16 neighbours (the small-neighbourhood term), 64 and 65 (one round
+        // of remembered matches).
+        const double special[] = {NAN,          INFINITY,     -INFINITY,    -0.0,          1e308,
+                                  2147483647.0, 2147483648.0, 2147483647.5, -2147483648.0, -2147483649.0,
+                                  4294967296.0, 9007199254740993.0, 4.9e-324, -1e-310,     1e-4,
+                                  3.0,          15.0,         15.75,        16.0,          64.0,
+                                  65.0};
+        return special[choice % (sizeof special / sizeof special[0])];
     }
     const uint64_t bits = in.ConsumeIntegral<uint64_t>();
     double value = 0;
@@ -193,6 +203,7 @@ void print_case_expectations(std::FILE* out, const Outcome& o)
         std::fprintf(out, "\n");
     }
     std::fprintf(out, "end\n");
+    std::fflush(out);
 }
 
 [[noreturn]] void fault(const Case& c, const Outcome& o, const std::string& what)
@@ -214,6 +225,39 @@ bool input_unchanged(const mxArray* array, const Array& given)
     // Other kinds are built zero-filled.
     for (size_t b = 0; b < bytes; ++b)
         if (data[b] != 0)
+            return false;
+    return true;
+}
+
+// Above -2^31 too, so that the model's own count arithmetic (classes - 1) stays in range.
+bool names_int32(double v)
+{
+    return v > -2147483648.0 && v < 2147483648.0;
+}
+
+// The reference model decodes labels and counts by plain conversion, so it covers the calls whose
+// labels and counts all lie in the 32-bit range; the gateway's success says the examined indices do.
+bool within_reference_model(const Case& c)
+{
+    const std::vector<int> decoded = c.plugin == "ClassMoments" ? std::vector<int>{1, 3, 4}
+                                     : c.plugin == "ClassScore" ? std::vector<int>{4}
+                                                                : std::vector<int>{1, 2, 4, 5, 6};
+    for (int k : decoded)
+        for (double v : c.inputs[k].values)
+            if (!names_int32(v))
+                return false;
+    return true;
+}
+
+// Bit for bit, except that any NaN matches any NaN: where two NaNs with different payloads meet in
+// an addition, which one comes out depends on the order in which the compiler puts the operands,
+// and the reference model is compiled apart from the plug-in.
+bool same_bits_but_nan_payloads(const Array& a, const Array& b)
+{
+    if (a.rows != b.rows || a.columns != b.columns || a.values.size() != b.values.size())
+        return false;
+    for (size_t e = 0; e < a.values.size(); ++e)
+        if (hex_bits(a.values[e]) != hex_bits(b.values[e]) && !(std::isnan(a.values[e]) && std::isnan(b.values[e])))
             return false;
     return true;
 }
@@ -250,6 +294,18 @@ void check_call(const Case& c, const std::vector<mxArray*>& inputs, const Outcom
         if (static_cast<int64_t>(o.outputs[k].rows) != shapes[k].first ||
             static_cast<int64_t>(o.outputs[k].columns) != shapes[k].second)
             fault(c, o, "output " + std::to_string(k + 1) + " has an undocumented shape");
+    // The model loops over every query and column, even where there are no rows: only for modest sizes.
+    for (const auto& shape : shapes)
+        if (shape.second > kReferenceSize)
+            return;
+    for (const Array& a : c.inputs)
+        if (a.rows > kReferenceSize || a.columns > kReferenceSize)
+            return;
+    Outcome reference;
+    if (within_reference_model(c) && reference_outcome(c, &reference))
+        for (size_t k = 0; k < shapes.size(); ++k)
+            if (!same_bits_but_nan_payloads(o.outputs[k], reference.outputs[k]))
+                fault(c, o, "output " + std::to_string(k + 1) + " differs from the reference model");
 }
 
 } // namespace

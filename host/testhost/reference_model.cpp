@@ -83,7 +83,7 @@ void class_moments(const Case& c, Outcome* out)
     Array vars = means;
     for (uint64_t i = 0; i < queries; ++i)
         for (uint64_t l = 0; l < classes.rows; ++l)
-            place(moments(X, y_s, &IX.values[i * IX.rows], IX.rows, classes.values[l], wanted), i + queries * l,
+            place(moments(X, y_s, IX.values.data() + i * IX.rows, IX.rows, classes.values[l], wanted), i + queries * l,
                   &means, &vars);
     out->outputs = {means, vars};
 }
@@ -103,7 +103,7 @@ void rival_moments(const Case& c, Outcome* out)
     Array rival_means = table(X.rows, static_cast<uint64_t>(classes - 1) * queries);
     Array rival_vars = rival_means;
     for (uint64_t i = 0; i < queries; ++i) {
-        const double* neighbours = &IX.values[i * IX.rows];
+        const double* neighbours = IX.values.data() + i * IX.rows; // no element to index when IX has no rows
         place(moments(X, y_s, neighbours, IX.rows, y_t.values[i], wanted), i, &own_means, &own_vars);
         uint64_t rank = 0;
         for (int32_t l = 0; l < classes; ++l) {
