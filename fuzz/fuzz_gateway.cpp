@@ -84,9 +84,9 @@ double decode_value(FuzzedDataProvider& in)
         return small + fractions[choice % 5];
     }
     if (choice < 0xe0) {
-        // Beside the values no count or index should survive, the counts where the moments change
-        // their rules: 15 and 16 neighbours (the small-neighbourhood term), 64 and 65 (one round
-        // of remembered matches).
+        // Values that break integer conversions, and the counts where the moments change their
+        // rules: 15 and 16 neighbours (the small-neighbourhood term), 64 and 65 (one round of
+        // remembered matches).
         const double special[] = {NAN,          INFINITY,     -INFINITY,    -0.0,          1e308,
                                   2147483647.0, 2147483648.0, 2147483647.5, -2147483648.0, -2147483649.0,
                                   4294967296.0, 9007199254740993.0, 4.9e-324, -1e-310,     1e-4,
