@@ -180,28 +180,14 @@ void print_case_inputs(std::FILE* out, const Case& c)
     }
     std::fprintf(out, "case fuzz_%s_%016llx %s %d\n", c.plugin.c_str(), static_cast<unsigned long long>(hash),
                  c.plugin.c_str(), c.nlhs);
-    for (const Array& a : c.inputs) {
-        std::fprintf(out, "in %s %llu %llu", a.kind.c_str(), static_cast<unsigned long long>(a.rows),
-                     static_cast<unsigned long long>(a.columns));
-        for (double v : a.values)
-            std::fprintf(out, " %s", hex_bits(v).c_str());
-        std::fprintf(out, "\n");
-    }
+    for (const Array& a : c.inputs)
+        write_array(out, "in " + a.kind, a);
     std::fflush(out);
 }
 
 void print_case_expectations(std::FILE* out, const Outcome& o)
 {
-    if (o.failed)
-        std::fprintf(out, "expect error %s %s\n", o.identifier.empty() ? "-" : o.identifier.c_str(),
-                     o.message.c_str());
-    for (const Array& a : o.outputs) {
-        std::fprintf(out, "expect out %llu %llu", static_cast<unsigned long long>(a.rows),
-                     static_cast<unsigned long long>(a.columns));
-        for (double v : a.values)
-            std::fprintf(out, " %s", hex_bits(v).c_str());
-        std::fprintf(out, "\n");
-    }
+    write_outcome(out, "expect ", o);
     std::fprintf(out, "end\n");
     std::fflush(out);
 }

@@ -162,21 +162,28 @@ std::string hex_bits(double value)
     return text;
 }
 
+void write_array(std::FILE* out, const std::string& tag, const Array& array)
+{
+    std::fprintf(out, "%s %llu %llu", tag.c_str(), static_cast<unsigned long long>(array.rows),
+                 static_cast<unsigned long long>(array.columns));
+    for (double value : array.values)
+        std::fprintf(out, " %s", hex_bits(value).c_str());
+    std::fprintf(out, "\n");
+}
+
+void write_outcome(std::FILE* out, const std::string& prefix, const Outcome& outcome)
+{
+    if (outcome.failed)
+        std::fprintf(out, "%serror %s %s\n", prefix.c_str(),
+                     outcome.identifier.empty() ? "-" : outcome.identifier.c_str(), outcome.message.c_str());
+    for (const Array& output : outcome.outputs)
+        write_array(out, prefix + "out", output);
+}
+
 void write_result(std::FILE* out, const std::string& name, const Outcome& outcome)
 {
     std::fprintf(out, "case %s\n", name.c_str());
-    if (outcome.failed) {
-        std::fprintf(out, "error %s %s\n", outcome.identifier.empty() ? "-" : outcome.identifier.c_str(),
-                     outcome.message.c_str());
-    } else {
-        for (const Array& output : outcome.outputs) {
-            std::fprintf(out, "out %llu %llu", static_cast<unsigned long long>(output.rows),
-                         static_cast<unsigned long long>(output.columns));
-            for (double value : output.values)
-                std::fprintf(out, " %s", hex_bits(value).c_str());
-            std::fprintf(out, "\n");
-        }
-    }
+    write_outcome(out, "", outcome);
     if (outcome.has_activity)
         std::fprintf(out, "activity %lld %lld\n", outcome.reads, outcome.created);
     std::fprintf(out, "end\n");

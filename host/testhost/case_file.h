@@ -15,6 +15,7 @@
 // Results always carry the bits, so that files compare byte for byte.
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,10 @@ struct Result {
 
 bool read_cases(const std::string& path, std::vector<Case>* cases, std::string* problem);
 bool read_results(const std::string& path, std::vector<Result>* results, std::string* problem);
+// "TAG ROWS COLUMNS HEX..." on one line.
+void write_array(std::FILE* out, const std::string& tag, const Array& array);
+// The error or output lines of an outcome, each tag after `prefix` ("" in results, "expect " in cases).
+void write_outcome(std::FILE* out, const std::string& prefix, const Outcome& outcome);
 void write_result(std::FILE* out, const std::string& name, const Outcome& outcome);
 
 std::string hex_bits(double value);
