@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -355,30 +356,25 @@ struct ScalingRow {
     BenchShape shape;
 };
 
+// One quantity of the reference batch varied at a time.
+void vary(std::vector<ScalingRow>* rows, const char* quantity, int32_t BenchShape::*field,
+          std::initializer_list<int32_t> values)
+{
+    for (int32_t v : values) {
+        BenchShape s = reference_shape(kInCache);
+        s.*field = v;
+        rows->push_back({quantity, v, s});
+    }
+}
+
 std::vector<ScalingRow> scaling_rows()
 {
     std::vector<ScalingRow> rows;
-    for (int32_t v : {125, 500, 2000, 8000, 32000}) {
-        BenchShape s = reference_shape(kInCache);
-        s.Num_X = v;
-        rows.push_back({"Num_X", v, s});
-    }
-    for (int32_t v : {16, 64, 256}) {
-        BenchShape s = reference_shape(kInCache);
-        s.Fea_Dim = v;
-        rows.push_back({"Fea_Dim", v, s});
-    }
+    vary(&rows, "Num_X", &BenchShape::Num_X, {125, 500, 2000, 8000, 32000});
+    vary(&rows, "Fea_Dim", &BenchShape::Fea_Dim, {16, 64, 256});
     // The labels keep ten classes; the class list asks for the first 1, 2, 5 or 10 of them.
-    for (int32_t v : {1, 2, 5, 10}) {
-        BenchShape s = reference_shape(kInCache);
-        s.Num_Classes = v;
-        rows.push_back({"Num_Classes", v, s});
-    }
-    for (int32_t v : {250, 1000, 4000}) {
-        BenchShape s = reference_shape(kInCache);
-        s.Num_y_t = v;
-        rows.push_back({"Num_y_t", v, s});
-    }
+    vary(&rows, "Num_Classes", &BenchShape::Num_Classes, {1, 2, 5, 10});
+    vary(&rows, "Num_y_t", &BenchShape::Num_y_t, {250, 1000, 4000});
     return rows;
 }
 
