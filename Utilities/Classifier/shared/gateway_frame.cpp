@@ -97,8 +97,9 @@ void require_elements(const PluginSignature& plugin, const mxArray* const* prhs,
 {
     const int64_t held = input_elements(prhs[slot]);
     if (held < needed)
-        raise_error(plugin, "badSize", "Input %d (%s) has %lld elements; it must hold at least %lld (%s).", slot + 1,
-                    plugin.input_names[slot], static_cast<long long>(held), static_cast<long long>(needed), what);
+        raise_error(plugin, "badSize", "Input %d (%s) has %lld element%s; it must hold at least %lld (%s).", slot + 1,
+                    plugin.input_names[slot], static_cast<long long>(held), held == 1 ? "" : "s",
+                    static_cast<long long>(needed), what);
 }
 
 double* create_output(mxArray** plhs, int slot, int32_t rows, int32_t columns)
