@@ -49,8 +49,6 @@ constexpr size_t kMemoryLimit = size_t{1} << 20;
 // The largest dimension of a call that is compared with the reference model.
 constexpr int64_t kReferenceSize = 1 << 17;
 
-const char* const kKinds[] = {"double", "complex", "sparse", "single", "int32", "logical", "char", "cell", "struct"};
-
 int decode_count(FuzzedDataProvider& in, int fixed, int lowest, int highest)
 {
     if (in.ConsumeIntegral<uint8_t>() < 0xf0)
@@ -104,7 +102,7 @@ Array decode_array(FuzzedDataProvider& in)
 {
     Array a;
     const uint8_t kind = in.ConsumeIntegral<uint8_t>();
-    a.kind = kind < 0xe0 ? "double" : kKinds[1 + kind % 8];
+    a.kind = standin_kind_name(kind < 0xe0 ? STANDIN_DOUBLE : static_cast<StandinKind>(1 + kind % 8));
     a.rows = decode_dimension(in);
     a.columns = decode_dimension(in);
     if (a.rows != 0 && a.columns != 0 &&

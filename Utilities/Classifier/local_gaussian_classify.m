@@ -72,8 +72,7 @@ function [labels, scores] = local_gaussian_classify(X_ref, y_ref, X_query, num_n
   end
   [classes, class_codes] = class_order(y_ref, num_ref);
   num_classes = numel(classes);
-  if ~(isnumeric(num_neighbors) && isreal(num_neighbors) && isscalar(num_neighbors) && ...
-       num_neighbors >= 1 && num_neighbors <= 2147483647 && num_neighbors == fix(num_neighbors))
+  if ~is_positive_integer(num_neighbors)
     error('local_gaussian_classify:badNeighbourCount', ...
           'The number of neighbours per class must be a positive integer.');
   end

@@ -95,11 +95,6 @@ mxArray* mxStandinCreateArray(StandinKind kind, size_t rows, size_t columns)
     return array;
 }
 
-StandinKind mxStandinKind(const mxArray* array)
-{
-    return array->kind;
-}
-
 size_t mxStandinDataBytes(const mxArray* array)
 {
     size_t bytes = 0;

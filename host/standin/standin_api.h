@@ -28,7 +28,6 @@ typedef enum {
 // Every array has its data in an allocation of exactly its own size, so a stray access is seen by
 // the sanitizers. Returns NULL when the data cannot be allocated.
 mxArray* mxStandinCreateArray(StandinKind kind, size_t rows, size_t columns);
-StandinKind mxStandinKind(const mxArray* array);
 void mxStandinDestroyArray(mxArray* array);
 
 // Bytes in an array's data allocation, so that a test can snapshot every input whatever its kind.

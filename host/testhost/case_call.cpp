@@ -2,15 +2,20 @@
 
 #include <cstring>
 
+const char* standin_kind_name(StandinKind kind)
+{
+    const char* const names[] = {"double", "complex", "sparse", "single", "int32",
+                                 "logical", "char", "cell", "struct"};
+    return names[kind];
+}
+
 namespace {
 
 StandinKind kind_of(const std::string& name, bool* known)
 {
-    const char* const names[] = {"double", "complex", "sparse", "single", "int32",
-                                 "logical", "char", "cell", "struct"};
     *known = true;
-    for (int k = 0; k < 9; ++k)
-        if (name == names[k])
+    for (int k = STANDIN_DOUBLE; k <= STANDIN_STRUCT; ++k)
+        if (name == standin_kind_name(static_cast<StandinKind>(k)))
             return static_cast<StandinKind>(k);
     *known = false;
     return STANDIN_DOUBLE;

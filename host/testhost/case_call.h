@@ -9,6 +9,9 @@
 #include "case_file.h"
 #include "standin_api.h"
 
+// The case format's name of an array kind ("double", "complex", ...).
+const char* standin_kind_name(StandinKind kind);
+
 // Builds the case's inputs, in slot order. On failure frees what was built and names the input.
 bool build_inputs(const Case& c, std::vector<mxArray*>* inputs, std::string* problem);
 void destroy_arrays(const std::vector<mxArray*>& arrays);
