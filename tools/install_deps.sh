@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-    cmake make g++ binutils
+    cmake make g++ binutils iproute2
     octave liboctave-dev octave-parallel
     g++-mingw-w64-x86-64 wine wine64
     libgtest-dev libbenchmark-dev

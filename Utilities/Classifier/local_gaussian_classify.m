@@ -36,8 +36,22 @@
 %                    false: quiet.
 %     'Workers'      number of worker processes (default 1). Octave uses parcellfun from the
 %                    parallel package, loading it when installed and warning and running serially
-%                    when not; MATLAB uses parfor (serial without a parallel pool). Results are the
-%                    same bits as the serial run.
+%                    when not; MATLAB uses parfor on the open parallel pool, whichever cluster it
+%                    runs on (parpool with any cluster profile; serial without a pool), taking up
+%                    to Workers of its workers, which need the plug-ins on their path. Results are
+%                    the same bits as the serial run.
+%     'Cluster'      Octave only: the connections that pconnect (parallel package) returned for
+%                    servers started with pserver; the batches run on the servers and come back
+%                    in order, the same bits as the serial run. The reference set goes to each
+%                    server once per call. Each server runs as many batches side by side as its
+%                    'nlocaljobs' (network_set), or else its processors. A server that cannot find
+%                    the plug-ins ends the call with local_gaussian_classify:missingPlugins, naming
+%                    it. A server that fails, dies or is cut off ends the call with
+%                    local_gaussian_classify:serverFailed or :serverLost, naming it, and closes
+%                    the connections (the parallel package closes them all when one breaks); a
+%                    server silent for longer than 2 minutes, or ten times the longest round of
+%                    batches finished in this call, counts as cut off. No partial result is
+%                    returned. Not with Workers.
 %
 %   Errors: bad arguments end the call with an identifier local_gaussian_classify:* before any
 %   plug-in is called.
@@ -105,8 +119,13 @@ function [labels, scores] = local_gaussian_classify(X_ref, y_ref, X_query, num_n
   if isempty(batch_size)
     bytes_per_query = 8 * (4 * num_ref + list_length + 2 * size(X_ref, 1) * num_classes + 2 * num_classes);
     batch_size = max(1, floor(64 * 2^20 / bytes_per_query));
-    if options.Workers > 1
-      batch_size = min(batch_size, ceil(num_query / options.Workers));
+    processes = options.Workers;
+    if ~isempty(options.Cluster)
+      [~, server_processes] = cluster_servers(options.Cluster, 'local_gaussian_classify');
+      processes = sum(server_processes);
+    end
+    if processes > 1
+      batch_size = min(batch_size, ceil(num_query / processes));
     end
   end
   starts = 1:batch_size:num_query;
@@ -124,7 +143,9 @@ function [labels, scores] = local_gaussian_classify(X_ref, y_ref, X_query, num_n
 
   job = @(queries, self) classify_query_batch(X_ref, class_codes, queries, self, ...
                                               num_neighbors, list_length, priors);
-  if options.Workers > 1 && num_batches > 1
+  if ~isempty(options.Cluster)
+    [winners, tables] = run_on_cluster(job, query_batches, self_batches, options.Cluster, show_progress);
+  elseif options.Workers > 1 && num_batches > 1
     [winners, tables] = run_on_workers(job, query_batches, self_batches, options.Workers, show_progress);
   else
     [winners, tables] = run_serially(job, query_batches, self_batches, show_progress);
@@ -137,7 +158,7 @@ end
 
 function options = parse_options(arguments)
   options = struct('ListLength', [], 'Priors', [], 'LeaveOneOut', false, 'BatchSize', [], ...
-                   'Progress', true, 'Workers', 1);
+                   'Progress', true, 'Workers', 1, 'Cluster', []);
   names = fieldnames(options);
   if mod(numel(arguments), 2) ~= 0
     error('local_gaussian_classify:badOption', 'Options come as name, value pairs.');
@@ -169,8 +190,13 @@ function options = parse_options(arguments)
         if ~(isnumeric(value) && isreal(value) && isvector(value) && all(isfinite(value)) && all(value >= 0))
           error('local_gaussian_classify:badPriors', 'Priors must be finite nonnegative numbers.');
         end
+      case 'Cluster'
+        cluster_servers(value, 'local_gaussian_classify');
     end
     options.(name) = value;
+  end
+  if ~isempty(options.Cluster) && options.Workers > 1
+    error('local_gaussian_classify:badCluster', 'Give Workers or Cluster, not both.');
   end
 end
 
@@ -215,22 +241,12 @@ function [winners, tables] = run_serially(job, query_batches, self_batches, show
     [winners{b}, tables{b}] = job(query_batches{b}, self_batches{b});
     done = done + size(query_batches{b}, 2);
     if show_progress
-      shown = show_line(shown, sprintf('local_gaussian_classify: %d of %d queries', done, total));
+      shown = progress_line(shown, sprintf('local_gaussian_classify: %d of %d queries', done, total));
     end
   end
   if show_progress
     fprintf(1, '\n');
   end
-end
-
-function shown = show_line(previous, text)
-  % Backspaces rather than a carriage return, so the line updates in a terminal and in MATLAB's
-  % command window alike.
-  fprintf(1, '%s%s', repmat(sprintf('\b'), 1, numel(previous)), text);
-  if exist('OCTAVE_VERSION', 'builtin') ~= 0
-    fflush(stdout);
-  end
-  shown = text;
 end
 
 function [winners, tables] = run_on_workers(job, query_batches, self_batches, num_workers, show_progress)
@@ -254,6 +270,14 @@ function [winners, tables] = run_on_workers(job, query_batches, self_batches, nu
       tables{b} = table;
     end
   end
+end
+
+function [winners, tables] = run_on_cluster(job, query_batches, self_batches, connections, show_progress)
+  settings = struct('caller', 'local_gaussian_classify', 'plugins', {{'ClassMoments', 'ClassScore'}}, ...
+                    'progress', show_progress, 'silence', 120);
+  outputs = run_batches_on_cluster(connections, job, num2cell([query_batches, self_batches], 2), 2, settings);
+  winners = outputs(:, 1);
+  tables = outputs(:, 2);
 end
 
 function ok = parallel_package_loaded()

@@ -44,6 +44,8 @@ function test_bad_arguments(fake_plugin_dir)
     'badBatchSize',      {X, y, Xq, 3, 'BatchSize', 1.5}
     'badWorkers',        {X, y, Xq, 3, 'Workers', 0}
     'badProgress',       {X, y, Xq, 3, 'Progress', 2}
+    'badCluster',        {X, y, Xq, 3, 'Cluster', 'node1'}
+    'badCluster',        {X, y, Xq, 3, 'Cluster', []}
     'tooFewReferences',  {X(:, 1), y(1), [], 3, 'LeaveOneOut', true}
     'tooFewReferences',  {zeros(3, 0), [], Xq, 3}
   };
