@@ -16,8 +16,9 @@
 %                                that any server has finished in this call.
 %   outputs          B x N cell; row b holds the outputs of batch b, whichever server ran it.
 %
-%   Every server runs its batches one round at a time, a round holding as many batches as the
-%   server has local processes (CLUSTER_SERVERS), side by side with parcellfun. A server that lacks
+%   Every server runs its batches one round at a time, side by side on its local processes
+%   (CLUSTER_SERVERS) with parcellfun. A round starts with one batch per process and doubles, up
+%   to 64 per process, while rounds take less than a second. A server that lacks
 %   a plug-in, even after loading this project's package, ends the call with
 %   caller:missingPlugins naming the server, before any batch runs; the connections stay usable.
 %   A server that fails on a batch (caller:serverFailed), dies or is cut off (caller:serverLost)
@@ -81,6 +82,7 @@ function outputs = run_rounds(servers, processes, batch_arguments, num_outputs, 
   next = 1;
   round_batches = cell(num_servers, 1);
   round_start = zeros(num_servers, 1, 'uint64');
+  per_process = ones(num_servers, 1);
   longest = 0;
   done = 0;
   shown = '';
@@ -89,7 +91,7 @@ function outputs = run_rounds(servers, processes, batch_arguments, num_outputs, 
       if next > num_batches
         break;
       end
-      take = next:min(next + processes(s) - 1, num_batches);
+      take = next:min(next + processes(s) * per_process(s) - 1, num_batches);
       next = take(end) + 1;
       round_batches{s} = take;
       round_start(s) = tic();
@@ -104,8 +106,14 @@ function outputs = run_rounds(servers, processes, batch_arguments, num_outputs, 
     for s = ready
       outputs(round_batches{s}, :) = read_reply(servers, s, names, caller);
       done = done + numel(round_batches{s});
-      longest = max(longest, toc(round_start(s)));
+      took = toc(round_start(s));
+      longest = max(longest, took);
       round_batches{s} = [];
+      % Every round starts the server's local processes anew; rounds of a second or more keep
+      % that cost small against the work.
+      if took < 1
+        per_process(s) = min(2 * per_process(s), 64);
+      end
     end
     for s = setdiff(busy, ready)
       if toc(round_start(s)) > limit
