@@ -38,7 +38,7 @@ function test_cluster_jobs(classifier_dir, plugin_dir)
   [cluster_labels, cluster_scores] = local_gaussian_classify(X_wide, y_wide, X_query, 3, 'Cluster', conns, ...
                                                            'BatchSize', 5, 'Progress', false);
   sent = cellfun(@sent_bytes, sandbox.links(1:2)) - before;
-  assert(all(sent > reference_bytes) && all(sent < reference_bytes + 8 * numel(X_query) + 200e3), ...
+  assert(all(sent > reference_bytes) && all(sent < reference_bytes + 8 * numel(X_query) + 64e3), ...
          'bytes sent to the servers: %d and %d, the reference set %d', sent, reference_bytes);
   [labels, scores] = local_gaussian_classify(X_wide, y_wide, X_query, 3, 'BatchSize', 5, 'Progress', false);
   assert(same_bits(cluster_scores, scores) && same_bits(cluster_labels, labels), ...
@@ -64,9 +64,12 @@ function test_cluster_jobs(classifier_dir, plugin_dir)
   job = @(x) x + 0 * system('sleep 0.25');
   batches = num2cell(num2cell(1:40).');
   settings = struct('caller', 'cluster_test', 'plugins', {{}}, 'progress', false, 'silence', 30);
+  % server, fault, seconds of silence allowed, bounds of the call's time: a dead server is noticed
+  % at once; a cut-off one after the silence allowed, or ten times the longest round (rounds grow
+  % to about a second here).
   faults = {
-    2, 'kill -9 $(ip netns pids %s)',     30,  10   % the server's processes die
-    3, 'ip -n %s link set eth0 down',      3,  15   % the server is cut off: 3 s of silence
+    2, 'kill -9 $(ip netns pids %s)', 30, [1.5 10]
+    3, 'ip -n %s link set eth0 down',  3, [4.5 30]
   };
   for f = 1:size(faults, 1)
     server = faults{f, 1};
@@ -78,7 +81,8 @@ function test_cluster_jobs(classifier_dir, plugin_dir)
     expect_error(@() run_batches_on_cluster(conns, job, batches, 1, settings), 'cluster_test:serverLost', ...
                  {hosts{server}}, {hosts{1}});
     elapsed = toc(started);
-    assert(elapsed > 1.5 && elapsed < faults{f, 4}, 'fault %d: the call ended after %.1f s', f, elapsed);
+    assert(elapsed > faults{f, 4}(1) && elapsed < faults{f, 4}(2), 'fault %d: the call ended after %.1f s', ...
+           f, elapsed);
     % The connections are closed, and refused, never handed to select_sockets (which would abort
     % Octave on them).
     expect_error(@() local_gaussian_classify(X, y, Xq, 4, 'Cluster', conns), 'local_gaussian_classify:badCluster', {});
