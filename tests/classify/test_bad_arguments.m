@@ -44,6 +44,11 @@ function test_bad_arguments(fake_plugin_dir)
     'badBatchSize',      {X, y, Xq, 3, 'BatchSize', 1.5}
     'badWorkers',        {X, y, Xq, 3, 'Workers', 0}
     'badProgress',       {X, y, Xq, 3, 'Progress', 2}
+    'badStandardize',    {X, y, Xq, 3, 'Standardize', [true true]}
+    'badVarianceFloor',  {X, y, Xq, 3, 'VarianceFloor', -1e-9}
+    'badVarianceFloor',  {X, y, Xq, 3, 'VarianceFloor', NaN}
+    'badVarianceFloor',  {X, y, Xq, 3, 'VarianceFloor', [0 1]}
+    'badVarianceFloor',  {X, y, Xq, 3, 'VarianceFloor', []}
     'tooFewReferences',  {X(:, 1), y(1), [], 3, 'LeaveOneOut', true}
     'tooFewReferences',  {zeros(3, 0), [], Xq, 3}
   };
