@@ -18,7 +18,7 @@ test: build
 
 # The build's plug-ins go on the path last, so they come before the help files of the same names.
 demo: build
-	octave-cli --no-gui --norc --quiet --eval "addpath('$(CURDIR)/demo'), addpath('$(CURDIR)/Utilities/Classifier'), addpath('$(abspath $(BUILD))/octave'), run_demo"
+	octave-cli --no-gui --norc --quiet --eval "addpath('$(CURDIR)/demo'), addpath('$(CURDIR)/Utilities/Classifier'), addpath('$(abspath $(BUILD))/octave'), run_demo('$(abspath $(BUILD))/leave_one_out_accuracy.png')"
 
 # The Octave package and one zip per MATLAB platform, in dist/.
 dist: build

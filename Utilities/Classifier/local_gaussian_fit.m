@@ -4,9 +4,10 @@
 %
 %   Every reference sample is classified by LOCAL_GAUSSIAN_CLASSIFY from the others
 %   ('LeaveOneOut') for every neighbour count and every variance floor of two grids; the pair
-%   with the most correct labels wins. On a tie the simpler model wins: the one with more
-%   neighbours per class (the smoother local Gaussian; with every sample of each class it is one
-%   Gaussian per class), and then the one with the larger floor (more regularised).
+%   with the most correct labels wins. On a tie the simpler model wins: first the one with the
+%   larger floor, which leans less on the estimated local variances (without bound it leaves only
+%   the distance to each class's local mean), then the one with more neighbours per class, whose
+%   local Gaussians are smoother (with every sample of a class, one Gaussian per class).
 %   LOCAL_GAUSSIAN_PREDICT then classifies new samples with the chosen settings.
 %
 %   X_ref, y_ref   as for LOCAL_GAUSSIAN_CLASSIFY; at least two reference samples.
@@ -95,10 +96,10 @@ function model = local_gaussian_fit(X_ref, y_ref, varargin)
     correct = correct + results{1}{b};
   end
 
-  % The most correct labels; among those the most neighbours, then the largest floor.
+  % The most correct labels; among those the largest floor, then the most neighbours.
   [rows, columns] = find(correct == max(correct(:)));
-  row = max(rows);
-  column = max(columns(rows == row));
+  column = max(columns);
+  row = max(rows(columns == column));
   accuracy = correct / num_ref;
   model = struct('Type', 'local_gaussian_model', 'X_ref', X_ref, 'y_ref', {y_ref}, ...
                  'Classes', {classes}, 'Priors', priors, 'NumNeighbors', counts(row), ...

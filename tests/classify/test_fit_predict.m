@@ -38,7 +38,7 @@ function test_fit_predict(data_dir)
     assert(model.NumNeighbors == model.NumNeighborsGrid(best_row) && ...
            model.VarianceFloor == model.VarianceFloorGrid(best_column) && ...
            model.LeaveOneOutAccuracy == expected(best_row, best_column), ...
-           'case %d: not the best pair, ties to more neighbours and then to the larger floor', c);
+           'case %d: not the best pair, ties to the larger floor and then to more neighbours', c);
 
     chosen = [classify_options, {'VarianceFloor', model.VarianceFloor}];
     [predicted, scores] = local_gaussian_predict(model, Xq, 'Progress', false);
@@ -98,13 +98,12 @@ function text = num2str_labels(labels)
 end
 
 function [row, column] = simplest_best(accuracy)
-  % Written out as a scan: the most accurate pair, the later (simpler) one on ties, counts first.
+  % Written out as a scan: the most accurate pair, the later (simpler) one on ties, floors first.
   row = 1;
   column = 1;
-  for i = 1:size(accuracy, 1)
-    for j = 1:size(accuracy, 2)
-      if accuracy(i, j) >= accuracy(row, column) && (accuracy(i, j) > accuracy(row, column) || i > row || ...
-                                                     (i == row && j > column))
+  for j = 1:size(accuracy, 2)
+    for i = 1:size(accuracy, 1)
+      if accuracy(i, j) >= accuracy(row, column)
         row = i;
         column = j;
       end
