@@ -5,6 +5,8 @@ set -euo pipefail
 packages=(
     cmake make g++ binutils
     octave liboctave-dev octave-parallel
+    # the demo's picture: Octave's command-line host draws through gnuplot, with FreeFont text
+    gnuplot-nox fonts-freefont-otf
     g++-mingw-w64-x86-64 wine wine64
     libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev valgrind
