@@ -32,7 +32,8 @@ function test_plugin_equivalence()
 
   % [] for an option is its default, also after another value for it.
   [labels, scores] = local_gaussian_classify(X, y, Xq, 4);
-  others = {'ListLength', 5; 'Priors', [0.2 0.2 0.6]; 'LeaveOneOut', true; 'BatchSize', 7; 'Progress', false; 'Workers', 2};
+  others = {'ListLength', 5; 'Priors', [0.2 0.2 0.6]; 'LeaveOneOut', true; 'BatchSize', 7; ...
+            'Progress', false; 'Workers', 2};
   for o = 1:size(others, 1)
     [given_labels, given_scores] = local_gaussian_classify(X, y, Xq, 4, others{o, :}, others{o, 1}, []);
     assert(same_bits(given_scores, scores) && same_bits(given_labels, labels), ...
