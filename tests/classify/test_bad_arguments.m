@@ -79,13 +79,6 @@ function test_bad_arguments(fake_plugin_dir)
   fprintf('bad arguments: %d cases rejected before any plug-in call\n', size(cases, 1));
 end
 
-function [id, message] = error_of(arguments)
-  id = '(no error)';
-  message = '';
-  try
-    local_gaussian_classify(arguments{:});
-  catch err
-    id = err.identifier;
-    message = err.message;
-  end
+function [id, message] = error_of(call_arguments)
+  [id, message] = caught_error(@() local_gaussian_classify(call_arguments{:}));
 end

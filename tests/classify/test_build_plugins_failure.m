@@ -4,14 +4,7 @@ function test_build_plugins_failure()
   output_dir = [tempname() ' with spaces'];
   cleanup = onCleanup(@() restore(saved, output_dir));
   setenv('CXXFLAGS', '-include no_such_header_for_this_test.h');
-  id = '(no error)';
-  message = '';
-  try
-    evalc('build_plugins(output_dir)');
-  catch err
-    id = err.identifier;
-    message = err.message;
-  end
+  [id, message] = caught_error(@() build_plugins(output_dir));
   assert(strcmp(id, 'build_plugins:failed'), 'expected build_plugins:failed, got %s (%s)', id, message);
   assert(~isempty(strfind(message, 'no_such_header_for_this_test.h: No such file or directory')), ...
          'the error should show the compiler''s message, not "%s"', message);

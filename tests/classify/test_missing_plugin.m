@@ -21,7 +21,7 @@ function test_missing_plugin(help_dir, plugin_dir)
     cd(work_dir);
     wording = strrep(strrep(wording, '%h', help_dir), '%p', plugin_dir);
     for p = 1:numel(plugins)
-      [id, message] = error_of(plugins{p});
+      [id, message] = caught_error(@() feval(plugins{p}, 1));
       if strcmp(expected, 'reached')
         % The plug-in itself rejects a call with no outputs.
         assert(~isempty(strfind(message, 'Too few output arguments.')), ...
@@ -36,15 +36,4 @@ function test_missing_plugin(help_dir, plugin_dir)
     cd(start_dir);
   end
   fprintf('missing plug-ins: %d path layouts, %d plug-ins each\n', size(layouts, 1), numel(plugins));
-end
-
-function [id, message] = error_of(name)
-  id = '(no error)';
-  message = '';
-  try
-    feval(name, 1);
-  catch err
-    id = err.identifier;
-    message = err.message;
-  end
 end

@@ -51,14 +51,7 @@ function test_nearest_neighbour_lists()
   };
   for c = 1:size(cases, 1)
     expected = ['nearest_neighbour_lists:' cases{c, 1}];
-    id = '(no error)';
-    message = '';
-    try
-      nearest_neighbour_lists(cases{c, 2}{:});
-    catch err
-      id = err.identifier;
-      message = err.message;
-    end
+    [id, message] = caught_error(@() nearest_neighbour_lists(cases{c, 2}{:}));
     assert(strcmp(id, expected), 'case %d: expected %s, got %s (%s)', c, expected, id, message);
     assert(~isempty(strfind(message, cases{c, 3})), 'case %d: the message should say "%s", not "%s"', ...
            c, cases{c, 3}, message);

@@ -39,14 +39,7 @@ function test_read_labelled_csv(data_dir)
   };
   for c = 1:size(bad_files, 1)
     write_file(file, bad_files{c, 2});
-    id = '(no error)';
-    message = '';
-    try
-      read_labelled_csv(file);
-    catch err
-      id = err.identifier;
-      message = err.message;
-    end
+    [id, message] = caught_error(@() read_labelled_csv(file));
     assert(strcmp(id, 'read_labelled_csv:badFormat'), '%s: expected read_labelled_csv:badFormat, got %s', ...
            bad_files{c, 1}, id);
     assert(~isempty(strfind(message, bad_files{c, 3})), '%s: the message should say "%s", not "%s"', ...
