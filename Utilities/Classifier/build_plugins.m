@@ -68,11 +68,11 @@ function build_octave_plugin(name, sources, here, root, output_dir, exact)
   end
 end
 
-function [output, status] = run_mkoctfile(arguments)
+function [output, status] = run_mkoctfile(options)
   % The mkoctfile function returns the compiler's standard output alone; its messages go to
   % standard error, so the tool is run here with both in its output.
   tool = fullfile(feval('__octave_config_info__', 'bindir'), 'mkoctfile');
-  words = cellfun(@shell_quoted, [{tool}, arguments], 'UniformOutput', false);
+  words = cellfun(@shell_quoted, [{tool}, options], 'UniformOutput', false);
   [status, output] = system([strjoin(words, ' ') ' 2>&1']);
   output = strtrim(output);
 end

@@ -177,7 +177,8 @@ function options = parse_options(arguments)
       case 'Priors'
         if ~(isnumeric(value) && isreal(value) && ~issparse(value) && isvector(value) && all(isfinite(value)) && ...
              all(value >= 0))
-          error('local_gaussian_classify:badPriors', 'Priors must be finite nonnegative numbers in a full (not sparse) vector.');
+          error('local_gaussian_classify:badPriors', ...
+                'Priors must be finite nonnegative numbers in a full (not sparse) vector.');
         end
     end
     options.(name) = value;
