@@ -23,7 +23,7 @@
 %   queries. Labels of an integer or logical type have no such value, so in a call where this
 %   happens they come back as double.
 %
-%   Options:
+%   Options (an option given as [] takes its default):
 %     'ListLength'   entries in every query's neighbour list, nearest first. Default: every
 %                    reference sample (but the query itself with 'LeaveOneOut'), so each class
 %                    contributes its num_neighbors nearest samples whatever its size. The distances
@@ -72,7 +72,7 @@ function [labels, scores] = local_gaussian_classify(X_ref, y_ref, X_query, num_n
     error('local_gaussian_classify:notEnoughInputs', ...
           'Give reference features, their labels, query features and the neighbour count.');
   end
-  options = checked_options(varargin, ...
+  options = checked_options(varargin, 4, ...
       struct('ListLength', [], 'Priors', [], 'LeaveOneOut', false, 'BatchSize', [], ...
              'Progress', true, 'Workers', 1, 'Standardize', false, 'VarianceFloor', 0), ...
       struct('ListLength', 'count', 'Priors', 'priors', 'LeaveOneOut', 'flag', 'BatchSize', 'count', ...
@@ -97,7 +97,7 @@ function [labels, scores] = local_gaussian_classify(X_ref, y_ref, X_query, num_n
   num_classes = numel(classes);
   if ~is_positive_integer(num_neighbors)
     error('local_gaussian_classify:badNeighbourCount', ...
-          'The number of neighbours per class must be a positive integer.');
+          'The number of neighbours per class must be a positive integer, a full (not sparse) scalar.');
   end
   num_neighbors = double(num_neighbors);
   list_length = neighbour_list_length(options.ListLength, num_ref, options.LeaveOneOut, ...

@@ -28,7 +28,7 @@ function [labels, scores] = local_gaussian_predict(model, X_query, varargin)
   if nargin < 2
     error([caller ':notEnoughInputs'], 'Give a model of local_gaussian_fit and query features.');
   end
-  options = checked_options(varargin, ...
+  options = checked_options(varargin, 2, ...
       struct('LeaveOneOut', false, 'BatchSize', [], 'Progress', true, 'Workers', 1), ...
       struct('LeaveOneOut', 'flag', 'BatchSize', 'count', 'Progress', 'flag', 'Workers', 'count'), ...
       caller);
@@ -46,17 +46,10 @@ function [labels, scores] = local_gaussian_predict(model, X_query, varargin)
             size(model.X_ref, 1), size(X_query, 1));
     end
   end
-  settings = {'Priors', model.Priors, 'Standardize', model.Standardize, ...
-              'VarianceFloor', model.VarianceFloor, 'LeaveOneOut', options.LeaveOneOut, ...
-              'Progress', options.Progress, 'Workers', options.Workers};
-  if ~isempty(model.ListLength)
-    settings = [settings, {'ListLength', model.ListLength}];
-  end
-  if ~isempty(options.BatchSize)
-    settings = [settings, {'BatchSize', options.BatchSize}];
-  end
   [labels, scores] = local_gaussian_classify(model.X_ref, model.y_ref, X_query, model.NumNeighbors, ...
-                                             settings{:});
+      'Priors', model.Priors, 'Standardize', model.Standardize, 'VarianceFloor', model.VarianceFloor, ...
+      'ListLength', model.ListLength, 'LeaveOneOut', options.LeaveOneOut, ...
+      'BatchSize', options.BatchSize, 'Progress', options.Progress, 'Workers', options.Workers);
 end
 
 function check_model(model, caller)
@@ -69,14 +62,15 @@ function check_model(model, caller)
     error([caller ':badModel'], 'The model is not a struct returned by local_gaussian_fit.');
   end
   try
+    if isempty(model.NumNeighbors) || isempty(model.VarianceFloor) || isempty(model.Standardize) || ...
+       isempty(model.Priors)
+      error([caller ':badModel'], 'A chosen setting is empty.');
+    end
     X_ref = checked_features(model.X_ref, 'X_ref', caller);
     [classes, class_codes] = class_order(model.y_ref, size(X_ref, 2), caller);
     settings = {'NumNeighbors', model.NumNeighbors, 'VarianceFloor', model.VarianceFloor, ...
-                'Standardize', model.Standardize, 'Priors', model.Priors};
-    if ~isempty(model.ListLength)
-      settings = [settings, {'ListLength', model.ListLength}];
-    end
-    checked = checked_options(settings, ...
+                'Standardize', model.Standardize, 'Priors', model.Priors, 'ListLength', model.ListLength};
+    checked = checked_options(settings, 0, ...
         struct('NumNeighbors', [], 'VarianceFloor', [], 'Standardize', [], 'Priors', [], 'ListLength', []), ...
         struct('NumNeighbors', 'count', 'VarianceFloor', 'floor', 'Standardize', 'flag', ...
                'Priors', 'priors', 'ListLength', 'count'), caller);

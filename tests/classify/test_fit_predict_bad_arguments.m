@@ -14,12 +14,12 @@ function test_fit_predict_bad_arguments(fake_plugin_dir)
     'tooFewReferences',  {X(:, 1), y(1)}
     'badNumNeighbors',   {X, y, 'NumNeighbors', [1 0]}
     'badNumNeighbors',   {X, y, 'NumNeighbors', 2.5}
-    'badNumNeighbors',   {X, y, 'NumNeighbors', []}
+    'badNumNeighbors',   {X, y, 'NumNeighbors', sparse([1 2])}
     'badNumNeighbors',   {X, y, 'NumNeighbors', [1 2; 3 4]}
     'badVarianceFloor',  {X, y, 'VarianceFloor', [0 -1]}
     'badVarianceFloor',  {X, y, 'VarianceFloor', [0 Inf]}
-    'badVarianceFloor',  {X, y, 'VarianceFloor', []}
     'badVarianceFloor',  {X, y, 'VarianceFloor', '1'}
+    'badVarianceFloor',  {X, y, 'VarianceFloor', sparse(0.1)}
     'badStandardize',    {X, y, 'Standardize', 'yes'}
     'badPriors',         {X, y, 'Priors', [0.5 0.5]}
     'badListLength',     {X, y, 'ListLength', size(X, 2)}
@@ -54,19 +54,16 @@ function test_fit_predict_bad_arguments(fake_plugin_dir)
       assert(strcmp(got, expected), '%s case %d: expected %s, got %s', caller, c, expected, got);
     end
   end
-  % Valid arguments do reach the stand-in plug-ins.
+  % Valid arguments, and [] for an option's default, do reach the stand-in plug-ins.
   assert(strcmp(error_of('local_gaussian_fit', {X, y, 'numneighbors', 3, 'Progress', false}), 'fake:pluginCalled') && ...
+         strcmp(error_of('local_gaussian_fit', {X, y, 'NumNeighbors', [], 'VarianceFloor', [], 'Standardize', []}), ...
+                'fake:pluginCalled') && ...
          strcmp(error_of('local_gaussian_predict', {model, Xq, 'Progress', false}), 'fake:pluginCalled'), ...
          'valid arguments should reach the plug-ins');
   fprintf('fit and predict bad arguments: %d and %d cases rejected before any plug-in call\n', ...
           size(fit_cases, 1), size(predict_cases, 1));
 end
 
-function id = error_of(caller, arguments)
-  id = '(no error)';
-  try
-    feval(caller, arguments{:});
-  catch err
-    id = err.identifier;
-  end
+function id = error_of(caller, call_arguments)
+  id = caught_error(@() feval(caller, call_arguments{:}));
 end
