@@ -26,7 +26,7 @@ function run_demo(picture_file)
     fprintf('%s: %d samples, %d features, %d classes; leave-one-out accuracy\n', data_sets{d}, ...
             num_samples, size(X, 1), numel(names));
     model = local_gaussian_fit(X, y, 'Progress', false);
-    Z = standardize_features(X, X);
+    Z = standardize_features(X);
     vote_accuracy = leave_one_out_vote_accuracy(Z, y, numel(names), vote_counts);
     floor_column = find(model.VarianceFloorGrid == model.VarianceFloor);
     fprintf('   k   local Gaussian, k per class   with floor %-5g   k-NN vote, k nearest\n', ...

@@ -81,7 +81,7 @@ function model = local_gaussian_fit(X_ref, y_ref, varargin)
   Z_ref = X_ref;
   standardization = [];
   if options.Standardize
-    [Z_ref, ~, standardization] = standardize_features(X_ref, zeros(size(X_ref, 1), 0));
+    [Z_ref, ~, standardization] = standardize_features(X_ref);
   end
   counts = options.NumNeighbors;
   floors = options.VarianceFloor;

@@ -1,5 +1,6 @@
 %STANDARDIZE_FEATURES Features centred and scaled by the reference samples' mean and standard deviation.
 %   [Z_ref, Z_query, standardization] = standardize_features(X_ref, X_query)
+%   [Z_ref, ~, standardization] = standardize_features(X_ref)
 %
 %   Every feature of X_ref (F x N) and X_query (F x Q) becomes (x - m) / s, with m the mean and s
 %   the standard deviation (normalised by N - 1) of that feature over the reference samples. A
@@ -19,6 +20,9 @@
 
 function [Z_ref, Z_query, standardization] = standardize_features(X_ref, X_query)
   num_features = size(X_ref, 1);
+  if nargin < 2
+    X_query = zeros(num_features, 0);
+  end
   kept = (max(X_ref, [], 2) > min(X_ref, [], 2)).';
   % A power of two at or below the largest magnitude (2^1023 at most): dividing by it is exact and
   % leaves magnitudes below 2.
