@@ -34,7 +34,7 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
     double* means = create_output(plhs, OUT_MEANS, Fea_Dim, columns);
     double* vars = create_output(plhs, OUT_VARS, Fea_Dim, columns);
 
-    const NeighbourEntry bad = class_moment_tables(X, Fea_Dim, y_s, references.count, IX_d, Num_X, Num_y_t, Num_Neighbors,
-                                                   Classes, Num_Classes, means, vars);
+    const NeighbourEntry bad = class_moment_tables(X, Fea_Dim, y_s, references.count, IX_d, Num_X, Num_y_t,
+                                                   Num_Neighbors, Classes, Num_Classes, means, vars);
     raise_if_bad_neighbour(plugin, IN_IX_D, bad, references);
 }

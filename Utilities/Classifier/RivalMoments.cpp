@@ -53,7 +53,8 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
     double* rival_means = create_output(plhs, OUT_RIVAL_MEANS, Fea_Dim, rival_columns);
     double* rival_vars = create_output(plhs, OUT_RIVAL_VARS, Fea_Dim, rival_columns);
 
-    const NeighbourEntry bad = rival_moment_tables(X, Fea_Dim, y_s, references.count, y_t, Num_y_t, IX_d, Num_X, Num_Neighbors,
-                                                   Classes, Num_Classes, own_means, own_vars, rival_means, rival_vars);
+    const NeighbourEntry bad = rival_moment_tables(X, Fea_Dim, y_s, references.count, y_t, Num_y_t, IX_d, Num_X,
+                                                   Num_Neighbors, Classes, Num_Classes, own_means, own_vars,
+                                                   rival_means, rival_vars);
     raise_if_bad_neighbour(plugin, IN_IX_D, bad, references);
 }
