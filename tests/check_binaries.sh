@@ -71,7 +71,7 @@ check_elf_common() { # FILE PLUGIN CREATE_CALL
 # nothing else. A newer one is named with the symbols that need it.
 check_elf_loads_anywhere() { # FILE
     local f=$1 need v too_new=""
-    for need in $(readelf -V -W "$f" | awk '/ File: / {file = $4} / Name: / && file {print file ":" $3}'); do
+    for need in $(readelf -V -W "$f" | awk '/ File: / {file = $5} / Name: / && file {print file ":" $3}'); do
         v=${need#*:GLIBC_}
         if [[ $v == "$need" || ! $v =~ ^[0-9.]+$ ]]; then
             too_new+=" $need"
@@ -79,7 +79,7 @@ check_elf_loads_anywhere() { # FILE
             too_new+=" $need ($(dynsyms "$f" | awk -v v="@GLIBC_$v" '$2 == "UND" && index($3, v) {sub(/@.*/, "", $3); print $3}' | words))"
         fi
     done
-    [[ -z "$too_new" ]] || fail "$f" "needs symbol versions beyond GLIBC_$oldest_glibc:$too_new"
+    [[ -z "$too_new" ]] || fail "$f" "needs symbol versions other than GLIBC_$oldest_glibc and older:$too_new"
     local paths
     paths=$(readelf -d "$f" | sed -n 's/.*(\(RPATH\|RUNPATH\)).*\[\(.*\)\]/\1 \2/p')
     [[ -z "$paths" ]] || fail "$f" "carries a run path: $paths"

@@ -1,8 +1,12 @@
 # Checks what the archives in DIST_DIR hold: the Octave package has its layout, and each MATLAB zip
 # carries that platform's three plug-ins, byte for byte as built, beside their help files, with no
 # other binary (the stand-in host libraries and the test host stay behind). The plug-ins as
-# unpacked then go through the binding checks of the build trees (CHECK_BINARIES).
-set(unpacked ${DIST_DIR}/unpacked)
+# unpacked then go through the binding checks of the build trees (CHECK_BINARIES). The archives
+# are unpacked into UNPACK_DIR (default: DIST_DIR/unpacked).
+if(NOT DEFINED UNPACK_DIR)
+    set(UNPACK_DIR ${DIST_DIR}/unpacked)
+endif()
+set(unpacked ${UNPACK_DIR})
 file(REMOVE_RECURSE ${unpacked})
 file(MAKE_DIRECTORY ${unpacked})
 set(problems "")
