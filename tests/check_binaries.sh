@@ -3,8 +3,8 @@
 # exports, the host operations it imports and its symbol versions. A plug-in that starts calling a
 # host operation not listed below, or links a runtime the hosts do not ship, fails here. So does
 # one that would not load on an older Linux (a C library version newer than the oldest supported,
-# or a run path naming a folder of the build machine), and one that ships debug information or a
-# symbol table without its unwind tables.
+# or a run path naming a folder of the build machine), one that ships debug information (or, on
+# Windows, a symbol table), and one without its unwind tables.
 #
 # usage: check_binaries.sh OCTAVE_DIR MATLAB_DIR WINDOWS_DIR [USERFLAGS_DIR]
 # An empty directory argument skips that host (an archive holds no Octave binaries). Every plug-in
@@ -152,7 +152,7 @@ check_mexw64() { # FILE PLUGIN
         fail "$f" "cannot locate mexFunction's address"
     fi
     # Stripped of what the host does not need, the unwind tables kept.
-    local sections
+    local sections section
     sections=$(x86_64-w64-mingw32-objdump -h "$f" | awk '$1 ~ /^[0-9]+$/ {print $2}')
     ! grep -q '^\.debug' <<<"$sections" || fail "$f" "carries debug information: $(grep '^\.debug' <<<"$sections" | words)"
     x86_64-w64-mingw32-objdump -t "$f" | grep -qx 'no symbols' || fail "$f" "carries a symbol table"
