@@ -1,7 +1,12 @@
 # Checks what the archives in DIST_DIR hold: the Octave package has its layout, and each MATLAB zip
 # carries that platform's three plug-ins, byte for byte as built, beside their help files, with no
-# other binary (the stand-in host libraries and the test host stay behind).
-set(unpacked ${DIST_DIR}/unpacked)
+# other binary (the stand-in host libraries and the test host stay behind). The plug-ins as
+# unpacked then go through the binding checks of the build trees (CHECK_BINARIES). The archives
+# are unpacked into UNPACK_DIR (default: DIST_DIR/unpacked).
+if(NOT DEFINED UNPACK_DIR)
+    set(UNPACK_DIR ${DIST_DIR}/unpacked)
+endif()
+set(unpacked ${UNPACK_DIR})
 file(REMOVE_RECURSE ${unpacked})
 file(MAKE_DIRECTORY ${unpacked})
 set(problems "")
@@ -53,6 +58,12 @@ foreach(platform "mexa64;${MATLAB_DIR}" "mexw64;${WINDOWS_MATLAB_DIR}")
         set(problems "${problems}\n  ${dir}.zip holds the binaries ${binaries}")
     endif()
 endforeach()
+
+execute_process(COMMAND bash ${CHECK_BINARIES} "" ${unpacked}/${PACKAGE}-mexa64 ${unpacked}/${PACKAGE}-mexw64
+                RESULT_VARIABLE failed OUTPUT_VARIABLE report ERROR_VARIABLE report)
+if(failed)
+    set(problems "${problems}\n  the archived plug-ins fail the binding checks:\n${report}")
+endif()
 
 if(problems)
     message(FATAL_ERROR "The archives are not as they should be:${problems}")
