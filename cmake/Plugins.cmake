@@ -93,5 +93,17 @@ function(classifier_add_standin_host)
     set_target_properties(mexhost PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CLASSIFIER_MATLAB_DIR})
     if(WIN32)
         target_link_options(mexhost PRIVATE -static)
+        return()
     endif()
+
+    # Every case called many times, serially and from several threads (the reliability suite).
+    find_package(Threads REQUIRED)
+    add_executable(repeated_calls
+        ${PROJECT_SOURCE_DIR}/host/testhost/repeated_calls.cpp
+        ${PROJECT_SOURCE_DIR}/host/testhost/case_call.cpp
+        ${PROJECT_SOURCE_DIR}/host/testhost/case_file.cpp
+        ${PROJECT_SOURCE_DIR}/host/testhost/plugin_loader.cpp)
+    target_link_libraries(repeated_calls PRIVATE mx mex ${CMAKE_DL_LIBS} Threads::Threads)
+    classifier_exact_arithmetic(repeated_calls)
+    set_target_properties(repeated_calls PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CLASSIFIER_MATLAB_DIR})
 endfunction()

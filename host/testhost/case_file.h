@@ -21,6 +21,8 @@
 //                                     as the first input line: the inputs of the earlier case NAME,
 //                                     but for input POSITION (from 1), which is the array given;
 //                                     later "in" lines add inputs after them
+// `mexhost expand` writes a file's cases in the long form; `mexhost same_cases` tells whether two
+// files hold the same cases as read, which shows that a rewritten table still means what it did.
 
 #include <cstdint>
 #include <cstdio>
