@@ -35,7 +35,7 @@
 %   See also ClassScore, RivalMoments.
 
 function varargout = ClassMoments(varargin)
-  error('ClassMoments:notBuilt', 'The ClassMoments plug-in is not built or not on the path.');
+  report_missing_plugin(mfilename('fullpath'));
 end
 
 %!test

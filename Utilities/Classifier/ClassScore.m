@@ -30,7 +30,7 @@
 %   See also ClassMoments, RivalMoments.
 
 function varargout = ClassScore(varargin)
-  error('ClassScore:notBuilt', 'The ClassScore plug-in is not built or not on the path.');
+  report_missing_plugin(mfilename('fullpath'));
 end
 
 %!assert (ClassScore (3, 1, 1, 1, 1), 4)

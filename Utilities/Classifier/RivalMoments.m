@@ -36,7 +36,7 @@
 %   See also ClassMoments, ClassScore.
 
 function varargout = RivalMoments(varargin)
-  error('RivalMoments:notBuilt', 'The RivalMoments plug-in is not built or not on the path.');
+  report_missing_plugin(mfilename('fullpath'));
 end
 
 %!test

@@ -17,7 +17,7 @@
 %   scores         Q x C scores, column j for the j-th class of the class order: lowest wins, ties
 %                  go to the first class, a NaN score (a class with no listed neighbour) loses.
 %
-%   Options:
+%   Options (an option given as [] takes its default):
 %     'ListLength'   entries in every query's neighbour list, nearest first. Default: every
 %                    reference sample (but the query itself with 'LeaveOneOut'), so each class
 %                    contributes its num_neighbors nearest samples whatever its size. The distances
@@ -74,7 +74,7 @@ function [labels, scores] = local_gaussian_classify(X_ref, y_ref, X_query, num_n
   num_classes = numel(classes);
   if ~is_positive_integer(num_neighbors)
     error('local_gaussian_classify:badNeighbourCount', ...
-          'The number of neighbours per class must be a positive integer.');
+          'The number of neighbours per class must be a positive integer, a full (not sparse) scalar.');
   end
   num_neighbors = double(num_neighbors);
   available = num_ref - options.LeaveOneOut;
@@ -136,8 +136,9 @@ function [labels, scores] = local_gaussian_classify(X_ref, y_ref, X_query, num_n
 end
 
 function options = parse_options(arguments)
-  options = struct('ListLength', [], 'Priors', [], 'LeaveOneOut', false, 'BatchSize', [], ...
-                   'Progress', true, 'Workers', 1);
+  defaults = struct('ListLength', [], 'Priors', [], 'LeaveOneOut', false, 'BatchSize', [], ...
+                    'Progress', true, 'Workers', 1);
+  options = defaults;
   names = fieldnames(options);
   if mod(numel(arguments), 2) ~= 0
     error('local_gaussian_classify:badOption', 'Options come as name, value pairs.');
@@ -145,19 +146,27 @@ function options = parse_options(arguments)
   for a = 1:2:numel(arguments)
     name = arguments{a};
     value = arguments{a + 1};
-    match = [];
-    if ischar(name)
-      match = find(strcmpi(name, names));
+    if ~(ischar(name) && size(name, 1) == 1)
+      error('local_gaussian_classify:badOption', ...
+            'Option names are text, but argument %d (an option name) is a %s; the options are %s.', ...
+            a + 4, class(name), strjoin(names.', ', '));
     end
+    match = find(strcmpi(name, names));
     if isempty(match)
-      error('local_gaussian_classify:badOption', 'Unknown option; the options are %s.', ...
-            sprintf('%s ', names{:}));
+      error('local_gaussian_classify:badOption', 'Unknown option ''%s''; the options are %s.', ...
+            name, strjoin(names.', ', '));
     end
     name = names{match};
+    % An explicit [] asks for the default.
+    if isnumeric(value) && isempty(value)
+      options.(name) = defaults.(name);
+      continue;
+    end
     switch name
       case {'ListLength', 'BatchSize', 'Workers'}
         if ~is_positive_integer(value)
-          error(['local_gaussian_classify:bad' name], '%s must be a positive integer.', name);
+          error(['local_gaussian_classify:bad' name], '%s must be a positive integer, a full (not sparse) scalar.', ...
+                name);
         end
         value = double(value);
       case {'LeaveOneOut', 'Progress'}
@@ -166,8 +175,10 @@ function options = parse_options(arguments)
         end
         value = logical(value);
       case 'Priors'
-        if ~(isnumeric(value) && isreal(value) && isvector(value) && all(isfinite(value)) && all(value >= 0))
-          error('local_gaussian_classify:badPriors', 'Priors must be finite nonnegative numbers.');
+        if ~(isnumeric(value) && isreal(value) && ~issparse(value) && isvector(value) && all(isfinite(value)) && ...
+             all(value >= 0))
+          error('local_gaussian_classify:badPriors', ...
+                'Priors must be finite nonnegative numbers in a full (not sparse) vector.');
         end
     end
     options.(name) = value;
@@ -175,7 +186,7 @@ function options = parse_options(arguments)
 end
 
 function ok = is_positive_integer(value)
-  ok = isnumeric(value) && isreal(value) && isscalar(value) && value >= 1 && ...
+  ok = isnumeric(value) && isreal(value) && ~issparse(value) && isscalar(value) && value >= 1 && ...
        value <= 2147483647 && value == fix(value);
 end
 

@@ -21,8 +21,9 @@ function(require path)
 endfunction()
 
 unpack(${PACKAGE}.tar.gz)
-foreach(path DESCRIPTION COPYING INDEX inst/PKG_ADD src/Makefile src/exact_arithmetic.mk src/octave.map
-             src/help/ClassMoments.m src/help/ClassScore.m src/help/RivalMoments.m src/shared/gateway_frame.cpp)
+# The help files call report_missing_plugin when their plug-in is not reached.
+foreach(path DESCRIPTION COPYING INDEX inst/PKG_ADD inst/report_missing_plugin.m src/Makefile
+             src/exact_arithmetic.mk src/octave.map src/help/ClassMoments.m src/help/ClassScore.m src/help/RivalMoments.m src/shared/gateway_frame.cpp)
     require(${PACKAGE}/${path})
 endforeach()
 file(STRINGS ${unpacked}/${PACKAGE}/DESCRIPTION license REGEX "^License:")
@@ -35,7 +36,7 @@ foreach(platform "mexa64;${MATLAB_DIR}" "mexw64;${WINDOWS_MATLAB_DIR}")
     list(GET platform 1 built)
     set(dir ${PACKAGE}-${suffix})
     unpack(${dir}.zip)
-    foreach(path INSTALL.txt COPYING ClassMoments.m ClassScore.m RivalMoments.m)
+    foreach(path INSTALL.txt COPYING ClassMoments.m ClassScore.m RivalMoments.m report_missing_plugin.m)
         require(${dir}/${path})
     endforeach()
     foreach(plugin ClassMoments ClassScore RivalMoments)
