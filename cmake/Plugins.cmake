@@ -99,7 +99,20 @@ function(classifier_add_standin_host)
     set_target_properties(mexhost PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CLASSIFIER_MATLAB_DIR})
     if(WIN32)
         target_link_options(mexhost PRIVATE -static)
+        return()
     endif()
+
+    # Every case called many times, serially and from several threads (the reliability suite).
+    find_package(Threads REQUIRED)
+    add_executable(repeated_calls
+        ${PROJECT_SOURCE_DIR}/host/testhost/repeated_calls.cpp
+        ${PROJECT_SOURCE_DIR}/host/testhost/case_call.cpp
+        ${PROJECT_SOURCE_DIR}/host/testhost/case_file.cpp
+        ${PROJECT_SOURCE_DIR}/host/testhost/plugin_loader.cpp)
+    classifier_hold_standin_host(repeated_calls)
+    target_link_libraries(repeated_calls PRIVATE Threads::Threads)
+    classifier_exact_arithmetic(repeated_calls)
+    set_target_properties(repeated_calls PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CLASSIFIER_MATLAB_DIR})
 endfunction()
 
 # A program that loads plug-ins through the stand-in libraries holds both from its start, as the
