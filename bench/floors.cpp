@@ -1,6 +1,7 @@
 #include "floors.h"
 
-#include <cmath>
+// The floor of the scores takes log from where the plug-ins do.
+#include "shared/system_log.h"
 
 namespace {
 

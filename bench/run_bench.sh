@@ -11,7 +11,7 @@ trap 'rm -rf "$work"' EXIT
 
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 "$build/bench/bench_plugins" --benchmark_color=false --results_file="$work/cpp.md"
-octave-cli --no-gui --norc --quiet --eval \
+octave-cli --no-gui --norc --quiet --no-history --eval \
     "addpath('$source_dir/bench/octave'); bench_plugins('$build/octave', '$build/bench/empty', '$work/octave.md')"
 
 cpu=$(lscpu | sed -n 's/^Model name: *//p' | head -1)

@@ -1,14 +1,29 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, testing and the demo need, when any is missing.
+# Installs the Debian packages that a build needs, when any is missing.
+#   install_deps.sh user        the Octave plug-ins and the demo (make build, make demo)
+#   install_deps.sh developer   every host, the sanitizers, the fuzzers and the benchmarks
+#                               (make test, make dist, make fuzz, make bench)
 set -euo pipefail
 
-packages=(
-    cmake make g++ binutils iproute2
-    octave liboctave-dev octave-parallel
+user_packages=(
+    cmake make g++
+    octave liboctave-dev
+    # the demo's picture: Octave's command-line host draws through gnuplot, with FreeFont text
+    gnuplot-nox fonts-freefont-otf
+)
+developer_packages=(
+    "${user_packages[@]}"
+    binutils octave-parallel iproute2
     g++-mingw-w64-x86-64 wine wine64
     libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev valgrind
 )
+
+case "${1:-}" in
+    user) packages=("${user_packages[@]}") ;;
+    developer) packages=("${developer_packages[@]}") ;;
+    *) echo "usage: $0 user|developer" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

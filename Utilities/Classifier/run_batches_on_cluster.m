@@ -184,7 +184,7 @@ function guarded(f, servers, name, caller)
   try
     f();
   catch failure
-    lose_cluster(servers, caller, sprintf('Server %s could not be reached (%s).', name, failure.message));
+    lose_cluster(servers, caller, sprintf('Sending to server %s failed (%s).', name, failure.message));
   end
 end
 
