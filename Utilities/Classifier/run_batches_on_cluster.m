@@ -18,9 +18,9 @@
 %
 %   Every server runs its batches one round at a time, side by side on its local processes
 %   (CLUSTER_SERVERS) with parcellfun. A round starts with one batch per process and doubles, up
-%   to 64 per process, while rounds take less than a second. A server that lacks
-%   a plug-in, even after loading this project's package, ends the call with
-%   caller:missingPlugins naming the server, before any batch runs; the connections stay usable.
+%   to 64 per process, while rounds take less than a second. A server that lacks a plug-in, even
+%   after loading this project's package, ends the call with caller:missingPlugins naming the
+%   server, before any batch runs; the connections stay usable.
 %   A server that fails on a batch (caller:serverFailed), dies or is cut off (caller:serverLost)
 %   ends the call with an error naming the server: the whole job is returned or none of it. The
 %   parallel package closes every connection of the cluster when one of them breaks, so after
@@ -53,6 +53,11 @@ function outputs = run_batches_on_cluster(connections, job, batch_arguments, num
     settled = false;
     outputs = run_rounds(servers, processes, batch_arguments, num_outputs, settings, names);
     settled = true;
+    % The servers need not keep the reference set; the job is whole even if this fails.
+    try
+      reval('clear lgc_job;', servers);
+    catch
+    end
   unwind_protect_cleanup
     if ~settled
       close_quietly(servers);
