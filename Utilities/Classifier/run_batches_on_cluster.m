@@ -4,7 +4,8 @@
 %   connections      what pconnect returned (see CLUSTER_SERVERS).
 %   job              function handle: [out_1, ..., out_N] = job(batch_arguments{b}{:}). It is sent
 %                    to every server once per call together with whatever it holds (a reference set,
-%                    say), so that per batch only batch_arguments{b} travel.
+%                    say), so that per batch only batch_arguments{b} travel. It must not hold the
+%                    connections (capturing a struct that holds them, say): they cannot be sent.
 %   batch_arguments  B x 1 cell; element b is the cell of the arguments of batch b.
 %   num_outputs      N, the outputs taken from every call of job.
 %   settings         struct with the fields

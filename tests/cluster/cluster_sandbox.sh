@@ -106,7 +106,7 @@ if [ "$mode" = TLS ]; then
     chown -R nobody "$work/right-home"
 else
     server_options+=" --no-auth"
-    auth= wrong_auth=
+    auth='' wrong_auth=''
 fi
 for i in $(seq 1 "$num_servers"); do
     home=$work/home$i
@@ -116,17 +116,19 @@ for i in $(seq 1 "$num_servers"); do
         "hostname ${hosts[i-1]} && HOME=$home setpriv --reuid=nobody --regid=nogroup --clear-groups $server_binary $server_options" \
         >"$work/server$i.log" 2>&1 || { echo "server $i did not start:"; cat "$work/server$i.log"; exit 1; }
 done
-# Wait, boundedly, until every server listens.
+# Wait, for at most 5 seconds each, until every server listens.
 for i in $(seq 1 "$num_servers"); do
-    for attempt in $(seq 1 50); do
-        ip netns exec "${namespaces[i-1]}" ss -tln | grep -q ':12502 ' && break
+    listening=no
+    for _ in $(seq 1 50); do
+        ip netns exec "${namespaces[i-1]}" ss -tln | grep -q ':12502 ' && { listening=yes; break; }
         sleep 0.1
     done
+    [ $listening = yes ] || { echo "server $i does not listen:"; cat "$work/server$i.log"; exit 1; }
 done
 
 # The client starts in an empty folder: a server uses the client's folder when it exists there
 # too, and must not find anything in it.
-mkdir -p "$work/client" && cd "$work/client"
+mkdir -p "$work/client" && cd "$work/client" || exit 1
 CLUSTER_HOSTS="${hosts[*]}" CLUSTER_NAMESPACES="${namespaces[*]}" CLUSTER_LINKS="${links[*]}" \
 CLUSTER_AUTH=$auth CLUSTER_WRONG_AUTH=$wrong_auth \
     timeout -s KILL "$seconds" ip netns exec "$client_ns" \
