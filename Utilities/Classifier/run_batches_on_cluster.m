@@ -203,10 +203,11 @@ end
 
 % Positions within among whose replies can be read; waits up to timeout seconds.
 function ready = select_ready(servers, among, timeout, names, caller)
+  % The parallel package closes all connections at once when one breaks, so a closed one does not
+  % tell which server was lost.
   info = network_get_info(servers(among));
   if ~all([info.open])
-    lose_cluster(servers, caller, sprintf('The connection to server %s has been closed.', ...
-                                          names{among(find(~[info.open], 1))}));
+    lose_cluster(servers, caller, 'The connections to the servers have been closed.');
   end
   try
     ready = select_sockets(servers(among), timeout);

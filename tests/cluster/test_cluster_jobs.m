@@ -59,35 +59,43 @@ function test_cluster_jobs(classifier_dir, plugin_dir)
          'after the plug-ins were added, the cluster changes the result');
   sclose(conns);
 
-  % Faults mid-job, in the dispatcher that local_gaussian_classify uses: 40 batches of a quarter
-  % of a second, one at a time on each of two servers, take 5 seconds; the fault comes after 1.5.
+  % A server killed while it computes (once its parcellfun processes have appeared) ends the call
+  % with an error naming it, soon, and no result.
+  conns = pconnect(hosts(1:2), plain);
+  add_paths(conns(2:3), plugin_dir, classifier_dir);
+  network_set(conns, 'nlocaljobs', 2);
+  victim = sandbox.namespaces{2};
+  system(sprintf(['(base=$(ip netns pids %s | wc -l); for _ in $(seq 1 1000); do ' ...
+                  '[ $(ip netns pids %s | wc -l) -gt $base ] && { kill -9 $(ip netns pids %s); exit; }; ' ...
+                  'sleep 0.005; done) &'], victim, victim, victim));
+  started = tic();
+  expect_error(@() local_gaussian_classify(X_wide, y_wide, cos(0.13 * (1:5).' * (1:10000)), 3, 'Cluster', conns, ...
+                                           'BatchSize', 50, 'Progress', false), ...
+               'local_gaussian_classify:serverLost', {hosts{2}}, {hosts{1}});
+  elapsed = toc(started);
+  assert(elapsed < 10, 'the killed server was noticed after %.1f s', elapsed);
+  % The connections are closed, and refused, never handed to select_sockets (which would abort
+  % Octave on them).
+  expect_error(@() local_gaussian_classify(X, y, Xq, 4, 'Cluster', conns), 'local_gaussian_classify:badCluster', {});
+  fprintf('cluster: the killed server ended the call after %.1f s\n', elapsed);
+
+  % A server cut off mid-job, in the dispatcher that local_gaussian_classify uses, with a short
+  % silence allowed: 40 batches of a quarter of a second on two servers, the cut after 1.5 s. The
+  % call ends after the silence allowed, or ten times the longest round when that is longer
+  % (rounds grow to about a second here).
   job = @(x) x + 0 * system('sleep 0.25');
   batches = num2cell(num2cell(1:40).');
-  settings = struct('caller', 'cluster_test', 'plugins', {{}}, 'progress', false, 'silence', 30);
-  % server, fault, seconds of silence allowed, bounds of the call's time: a dead server is noticed
-  % at once; a cut-off one after the silence allowed, or ten times the longest round (rounds grow
-  % to about a second here).
-  faults = {
-    2, 'kill -9 $(ip netns pids %s)', 30, [1.5 10]
-    3, 'ip -n %s link set eth0 down',  3, [4.5 30]
-  };
-  for f = 1:size(faults, 1)
-    server = faults{f, 1};
-    conns = pconnect(hosts([1 server]), plain);
-    network_set(conns, 'nlocaljobs', 1);
-    settings.silence = faults{f, 3};
-    system(sprintf(['(sleep 1.5; ' faults{f, 2} ') &'], sandbox.namespaces{server}));
-    started = tic();
-    expect_error(@() run_batches_on_cluster(conns, job, batches, 1, settings), 'cluster_test:serverLost', ...
-                 {hosts{server}}, {hosts{1}});
-    elapsed = toc(started);
-    assert(elapsed > faults{f, 4}(1) && elapsed < faults{f, 4}(2), 'fault %d: the call ended after %.1f s', ...
-           f, elapsed);
-    % The connections are closed, and refused, never handed to select_sockets (which would abort
-    % Octave on them).
-    expect_error(@() local_gaussian_classify(X, y, Xq, 4, 'Cluster', conns), 'local_gaussian_classify:badCluster', {});
-    fprintf('cluster: fault %d ended the call after %.1f s\n', f, elapsed);
-  end
+  settings = struct('caller', 'cluster_test', 'plugins', {{}}, 'progress', false, 'silence', 3);
+  conns = pconnect(hosts([1 3]), plain);
+  network_set(conns, 'nlocaljobs', 1);
+  system(sprintf('(sleep 1.5; ip -n %s link set eth0 down) &', sandbox.namespaces{3}));
+  started = tic();
+  expect_error(@() run_batches_on_cluster(conns, job, batches, 1, settings), 'cluster_test:serverLost', ...
+               {hosts{3}}, {hosts{1}});
+  elapsed = toc(started);
+  assert(elapsed > 4.5 && elapsed < 30, 'the cut-off server was noticed after %.1f s', elapsed);
+  expect_error(@() local_gaussian_classify(X, y, Xq, 4, 'Cluster', conns), 'local_gaussian_classify:badCluster', {});
+  fprintf('cluster: the cut-off server ended the call after %.1f s\n', elapsed);
   fprintf('cluster: serial bits on two servers, reference set sent once (%d and %d bytes), faults named\n', sent);
 end
 
