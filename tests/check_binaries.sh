@@ -9,15 +9,17 @@
 set -u
 octave_dir=$1 matlab_dir=$2 windows_dir=$3 userflags_dir=${4:-}
 
-plugins=(ClassMoments ClassScore RivalMoments)
+# The plug-ins of the build (CLASSIFIER_PLUGINS, separated by semicolons).
+IFS=';' read -r -a plugins <<<"${CLASSIFIER_PLUGINS:?the build sets the list of plug-ins}"
 
 # Host operations each plug-in calls, through the frame functions it uses; CREATE is the host's
 # creation call. RivalMoments reads the column count of X (mxGetN) to check its neighbour indices.
 frame_ops="mxGetPr mxGetM mxGetN mxGetNumberOfElements mxIsDouble mxIsComplex mxIsSparse CREATE
            mexErrMsgTxt mexErrMsgIdAndTxt"
-declare -A host_ops=([ClassMoments]=$frame_ops [ClassScore]=$frame_ops [RivalMoments]=$frame_ops)
+declare -A host_ops=([ClassMoments]=$frame_ops [ClassNeighbors]=$frame_ops [ClassScore]=$frame_ops
+                     [RivalMoments]=$frame_ops)
 # What each plug-in takes from the C math library (libm.so.6 on Linux, the C runtime on Windows).
-declare -A math_ops=([ClassMoments]="" [ClassScore]="log" [RivalMoments]="")
+declare -A math_ops=([ClassMoments]="" [ClassNeighbors]="" [ClassScore]="log" [RivalMoments]="")
 # Undefined weak symbols that the compiler's start-up files reference; nothing binds them.
 startup_weak="_ITM_deregisterTMCloneTable _ITM_registerTMCloneTable __gmon_start__"
 
@@ -123,6 +125,7 @@ check_no_fast_math() { # FILE
 }
 
 for plugin in "${plugins[@]}"; do
+    [[ -n ${host_ops[$plugin]+set} ]] || { fail "$plugin" "no host operations listed for it here"; continue; }
     exists "$octave_dir/$plugin.mex" && check_octave "$octave_dir/$plugin.mex" "$plugin"
     exists "$matlab_dir/$plugin.mexa64" && check_mexa64 "$matlab_dir/$plugin.mexa64" "$plugin"
     exists "$windows_dir/$plugin.mexw64" && check_mexw64 "$windows_dir/$plugin.mexw64" "$plugin"

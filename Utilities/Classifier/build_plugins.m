@@ -1,6 +1,7 @@
 function build_plugins(output_dir)
-%BUILD_PLUGINS Compile the three plug-ins inside the running host, exact to the last bit.
-%   build_plugins()            builds ClassMoments, ClassScore and RivalMoments beside this file.
+%BUILD_PLUGINS Compile the plug-ins inside the running host, exact to the last bit.
+%   build_plugins()            builds ClassMoments, ClassNeighbors, ClassScore and RivalMoments
+%                              (the list in cmake/Plugins.cmake) beside this file.
 %   build_plugins(output_dir)  builds them into output_dir, with their help files beside them.
 %
 %   GNU Octave: mkoctfile --mex; the plug-ins (.mex) bind to the Octave process when loaded.
@@ -23,7 +24,7 @@ function build_plugins(output_dir)
     mkdir(output_dir);
   end
   exact = exact_arithmetic_options(fullfile(root, 'cmake', 'ExactArithmetic.cmake'));
-  plugins = {'ClassMoments', 'ClassScore', 'RivalMoments'};
+  plugins = plugin_names(fullfile(root, 'cmake', 'Plugins.cmake'));
 
   % Every plug-in is linked with all of the shared sources; what it does not call it never runs.
   library = [source_paths(here, '*.cpp'), source_paths(fullfile(here, 'shared'), '*.cpp')];
@@ -91,6 +92,14 @@ end
 function paths = source_paths(folder, pattern)
   listing = dir(fullfile(folder, pattern));
   paths = sort(fullfile(folder, {listing.name}));
+end
+
+function names = plugin_names(cmake_file)
+  tokens = regexp(fileread(cmake_file), 'set\(CLASSIFIER_PLUGINS([^)]*)\)', 'tokens', 'once');
+  if isempty(tokens)
+    error('build_plugins:plugins', 'No CLASSIFIER_PLUGINS in %s.', cmake_file);
+  end
+  names = regexp(strtrim(tokens{1}), '\s+', 'split');
 end
 
 function options = exact_arithmetic_options(cmake_file)

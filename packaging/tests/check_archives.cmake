@@ -1,5 +1,5 @@
 # Checks what the archives in DIST_DIR hold: the Octave package has its layout, and each MATLAB zip
-# carries that platform's three plug-ins, byte for byte as built, beside their help files, with no
+# carries that platform's plug-ins (PLUGINS), byte for byte as built, beside their help files, with no
 # other binary (the stand-in host libraries and the test host stay behind).
 set(unpacked ${DIST_DIR}/unpacked)
 file(REMOVE_RECURSE ${unpacked})
@@ -21,9 +21,12 @@ function(require path)
 endfunction()
 
 unpack(${PACKAGE}.tar.gz)
-foreach(path DESCRIPTION COPYING INDEX inst/PKG_ADD src/Makefile src/exact_arithmetic.mk src/octave.map
-             src/help/ClassMoments.m src/help/ClassScore.m src/help/RivalMoments.m src/shared/gateway_frame.cpp)
+foreach(path DESCRIPTION COPYING INDEX inst/PKG_ADD src/Makefile src/exact_arithmetic.mk src/plugins.mk
+             src/octave.map src/shared/gateway_frame.cpp)
     require(${PACKAGE}/${path})
+endforeach()
+foreach(plugin ${PLUGINS})
+    require(${PACKAGE}/src/help/${plugin}.m)
 endforeach()
 file(STRINGS ${unpacked}/${PACKAGE}/DESCRIPTION license REGEX "^License:")
 if(NOT license STREQUAL "License: BSD-3-Clause")
@@ -35,10 +38,13 @@ foreach(platform "mexa64;${MATLAB_DIR}" "mexw64;${WINDOWS_MATLAB_DIR}")
     list(GET platform 1 built)
     set(dir ${PACKAGE}-${suffix})
     unpack(${dir}.zip)
-    foreach(path INSTALL.txt COPYING ClassMoments.m ClassScore.m RivalMoments.m)
+    foreach(path INSTALL.txt COPYING)
         require(${dir}/${path})
     endforeach()
-    foreach(plugin ClassMoments ClassScore RivalMoments)
+    set(expected_binaries "")
+    foreach(plugin ${PLUGINS})
+        require(${dir}/${plugin}.m)
+        list(APPEND expected_binaries ${plugin}.${suffix})
         execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${built}/${plugin}.${suffix}
                             ${unpacked}/${dir}/${plugin}.${suffix} RESULT_VARIABLE differs)
         if(differs)
@@ -48,7 +54,8 @@ foreach(platform "mexa64;${MATLAB_DIR}" "mexw64;${WINDOWS_MATLAB_DIR}")
     file(GLOB_RECURSE binaries RELATIVE ${unpacked}/${dir} ${unpacked}/${dir}/*.mex* ${unpacked}/${dir}/*.so*
          ${unpacked}/${dir}/*.dll ${unpacked}/${dir}/*.exe ${unpacked}/${dir}/mexhost)
     list(SORT binaries)
-    if(NOT binaries STREQUAL "ClassMoments.${suffix};ClassScore.${suffix};RivalMoments.${suffix}")
+    list(SORT expected_binaries)
+    if(NOT binaries STREQUAL expected_binaries)
         set(problems "${problems}\n  ${dir}.zip holds the binaries ${binaries}")
     endif()
 endforeach()
