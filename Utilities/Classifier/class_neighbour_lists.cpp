@@ -14,10 +14,32 @@ struct Candidate {
     int32_t column;
 };
 
-// The full list's order: distance, then column.
-inline bool nearer(const Candidate& a, const Candidate& b)
+// The full list's order: distance, then column. An object rather than a function, so that the
+// heap and sort algorithms inline it.
+struct Nearer {
+    bool operator()(const Candidate& a, const Candidate& b) const
+    {
+        return a.distance < b.distance || (a.distance == b.distance && a.column < b.column);
+    }
+};
+constexpr Nearer nearer{};
+
+// Puts `entry` in place of the farthest candidate of a max-heap of `size` and restores the heap.
+void replace_farthest(Candidate* heap, int32_t size, Candidate entry)
 {
-    return a.distance < b.distance || (a.distance == b.distance && a.column < b.column);
+    int32_t at = 0;
+    for (;;) {
+        int32_t child = 2 * at + 1;
+        if (child >= size)
+            break;
+        if (child + 1 < size && nearer(heap[child], heap[child + 1]))
+            ++child;
+        if (!nearer(entry, heap[child]))
+            break;
+        heap[at] = heap[child];
+        at = child;
+    }
+    heap[at] = entry;
 }
 
 // At most Num_Neighbors of each class, and never more than there are samples: the lists of one
@@ -51,7 +73,7 @@ struct Search {
     const ClassNeighbourProblem* p;
     int32_t Num_Listed;          // distinct classes that Classes names
     int32_t* class_ids;          // their decoded labels, ascending (Num_Classes room)
-    int32_t* class_of;           // every reference's class position, -1 for none listed
+    int32_t* class_of;           // every reference's class position, Num_Listed for none listed
     int32_t* member_start;       // Num_Listed + 1 offsets into members
     int32_t* cursor;             // Num_Listed, while the members are sorted
     int32_t* members;            // each class's reference columns, ascending
@@ -61,7 +83,8 @@ struct Search {
     int32_t* capacity;           // kQueriesPerBlock x Num_Listed: candidates each class keeps
     int32_t* prefilled_to;       // kQueriesPerBlock x Num_Listed: last column taken before the scan
     int32_t* self;               // kQueriesPerBlock own columns, -1 for none
-    double* bound;               // kQueriesPerBlock: no nearer candidate is kept at or beyond it
+    double* thresholds;          // (Num_Listed + 1) x kQueriesPerBlock: each class's farthest kept
+                                 // distance per lane, -Inf where it keeps none and for no class
     double* block_queries;       // Fea_Dim x kQueriesPerBlock
     double* rows;                // kQueriesPerBlock x Num_Ref distances, with a list limit only
     double* scratch;             // Num_Ref, with a list limit only
@@ -84,7 +107,7 @@ Workspace lay_out(const ClassNeighbourProblem& p, void* memory, Search* s)
     s->capacity = w.take<int32_t>(kQueriesPerBlock * static_cast<int64_t>(p.Num_Classes));
     s->prefilled_to = w.take<int32_t>(kQueriesPerBlock * static_cast<int64_t>(p.Num_Classes));
     s->self = w.take<int32_t>(kQueriesPerBlock);
-    s->bound = w.take<double>(kQueriesPerBlock);
+    s->thresholds = w.take<double>((static_cast<int64_t>(p.Num_Classes) + 1) * kQueriesPerBlock);
     s->block_queries = w.take<double>(kQueriesPerBlock * static_cast<int64_t>(p.Fea_Dim));
     const bool limited = is_limited(p);
     s->rows = w.take<double>(limited ? kQueriesPerBlock * N : 0);
@@ -109,14 +132,14 @@ void group_references(Search* s)
     s->first_unlisted[0] = s->first_unlisted[1] = -1;
     for (int32_t j = 0; j < p.Num_Ref; ++j) {
         int32_t id = 0;
-        int32_t position = -1;
+        int32_t position = s->Num_Listed;
         if (decode_class_label(p.y_s[j], &id)) {
             const int32_t* found = std::lower_bound(s->class_ids, s->class_ids + s->Num_Listed, id);
             if (found != s->class_ids + s->Num_Listed && *found == id)
                 position = static_cast<int32_t>(found - s->class_ids);
         }
         s->class_of[j] = position;
-        if (position >= 0)
+        if (position < s->Num_Listed)
             ++s->member_start[position + 1];
         else if (s->first_unlisted[0] < 0)
             s->first_unlisted[0] = j;
@@ -131,7 +154,7 @@ void group_references(Search* s)
         s->heap_start[b + 1] = s->heap_start[b] + std::min(size, p.Num_Neighbors);
     }
     for (int32_t j = 0; j < p.Num_Ref; ++j)
-        if (s->class_of[j] >= 0)
+        if (s->class_of[j] < s->Num_Listed)
             s->members[s->cursor[s->class_of[j]]++] = j;
 }
 
@@ -146,7 +169,6 @@ void start_query(Search* s, int32_t w, int32_t query)
     Candidate* heaps = s->heaps + w * s->heap_stride;
     int32_t* capacity = s->capacity + w * static_cast<int64_t>(p.Num_Classes);
     int32_t* prefilled_to = s->prefilled_to + w * static_cast<int64_t>(p.Num_Classes);
-    double bound = -kInfinity;
     for (int32_t b = 0; b < s->Num_Listed; ++b) {
         Candidate* heap = heaps + s->heap_start[b];
         const int32_t room = s->heap_start[b + 1] - s->heap_start[b];
@@ -161,45 +183,34 @@ void start_query(Search* s, int32_t w, int32_t query)
         }
         capacity[b] = taken;
         prefilled_to[b] = last;
-        if (taken > 0) {
+        if (taken > 0)
             std::make_heap(heap, heap + taken, nearer);
-            bound = std::max(bound, heap[0].distance);
-        }
+        s->thresholds[b * kQueriesPerBlock + w] = taken > 0 ? heap[0].distance : -kInfinity;
     }
-    s->bound[w] = bound;
 }
 
-// The farthest kept candidate of any class of lane w: nothing at or beyond it can enter a list.
-double lane_bound(const Search* s, int32_t w)
+// A lane without a query hears of no reference.
+void idle_lane(Search* s, int32_t w)
 {
-    const Candidate* heaps = s->heaps + w * s->heap_stride;
-    const int32_t* capacity = s->capacity + w * static_cast<int64_t>(s->p->Num_Classes);
-    double bound = -kInfinity;
     for (int32_t b = 0; b < s->Num_Listed; ++b)
-        if (capacity[b] > 0)
-            bound = std::max(bound, heaps[s->heap_start[b]].distance);
-    return bound;
+        s->thresholds[b * kQueriesPerBlock + w] = -kInfinity;
 }
 
-// Reference `column` at `distance` from lane w's query: it replaces the farthest candidate of its
-// class when it is nearer. Columns arrive in ascending order, so a tie with the farthest loses.
+// Reference `column` at `distance` from lane w's query, nearer than the farthest candidate of its
+// class (the threshold): it replaces that one. Columns arrive in ascending order, so a tie with
+// the farthest never comes here. The query itself and the members taken before the scan are
+// passed by.
 void offer(void* context, int32_t w, int32_t column, double distance)
 {
     Search* s = static_cast<Search*>(context);
     const int32_t b = s->class_of[column];
     const int64_t lane_classes = w * static_cast<int64_t>(s->p->Num_Classes);
-    if (b < 0 || column == s->self[w] || column <= s->prefilled_to[lane_classes + b])
+    if (column == s->self[w] || column <= s->prefilled_to[lane_classes + b])
         return;
     const int32_t size = s->capacity[lane_classes + b];
     Candidate* heap = s->heaps + w * s->heap_stride + s->heap_start[b];
-    if (!(distance < heap[0].distance))
-        return;
-    const bool was_bound = heap[0].distance == s->bound[w];
-    std::pop_heap(heap, heap + size, nearer);
-    heap[size - 1] = Candidate{distance, column};
-    std::push_heap(heap, heap + size, nearer);
-    if (was_bound)
-        s->bound[w] = lane_bound(s, w);
+    replace_farthest(heap, size, Candidate{distance, column});
+    s->thresholds[b * kQueriesPerBlock + w] = heap[0].distance;
 }
 
 // How many samples lane w's full list holds up to and including `key`.
@@ -302,6 +313,9 @@ void class_neighbour_lists(const ClassNeighbourProblem& p, DistanceLanes lanes, 
     s.p = &p;
     lay_out(p, workspace, &s);
     group_references(&s);
+    // References of no listed class are never candidates.
+    std::fill(s.thresholds + s.Num_Listed * kQueriesPerBlock, s.thresholds + (s.Num_Listed + 1) * kQueriesPerBlock,
+              -kInfinity);
     const bool limited = is_limited(p);
     for (int32_t first = 0; first < p.Num_y_t; first += kQueriesPerBlock) {
         const int32_t in_block = std::min(kQueriesPerBlock, p.Num_y_t - first);
@@ -310,10 +324,10 @@ void class_neighbour_lists(const ClassNeighbourProblem& p, DistanceLanes lanes, 
             if (w < in_block)
                 start_query(&s, w, first + w);
             else
-                s.bound[w] = -kInfinity;
+                idle_lane(&s, w);
         }
-        scan_references(lanes, p.X, p.Fea_Dim, 0, p.Num_Ref, s.block_queries, s.bound, limited ? s.rows : nullptr,
-                        p.Num_Ref, CandidateSink{offer, &s});
+        scan_references(lanes, ReferenceScan{p.X, p.Fea_Dim, 0, p.Num_Ref, s.block_queries, s.class_of, s.thresholds,
+                                             limited ? s.rows : nullptr, p.Num_Ref, CandidateSink{offer, &s}});
         for (int32_t w = 0; w < in_block; ++w)
             finish_query(&s, w, first + w, Num_Rows, IX);
     }

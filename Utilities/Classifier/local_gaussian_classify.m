@@ -3,8 +3,9 @@
 %   [labels, scores] = local_gaussian_classify(..., 'Name', value, ...)
 %
 %   For every query, the num_neighbors nearest reference samples of each class (Euclidean
-%   distance) give that class a local Gaussian with diagonal covariance (ClassMoments); the query
-%   is scored against every class (ClassScore) and takes the class with the lowest score.
+%   distance, ClassNeighbors) give that class a local Gaussian with diagonal covariance
+%   (ClassMoments); the query is scored against every class (ClassScore) and takes the class with
+%   the lowest score.
 %
 %   X_ref          F x N reference features, one column per sample (real numbers, finite).
 %   y_ref          N class labels: numbers or a cell array of strings. The class order is the
@@ -18,20 +19,21 @@
 %                  go to the first class, a NaN score (a class with no listed neighbour) loses.
 %
 %   Options:
-%     'ListLength'   entries in every query's neighbour list, nearest first. Default: every
-%                    reference sample (but the query itself with 'LeaveOneOut'), so each class
-%                    contributes its num_neighbors nearest samples whatever its size. The distances
-%                    to all references are formed and sorted anyway, so the full list costs only
-%                    memory, which the batch size accounts for; a shorter list saves memory but a
-%                    class with fewer than num_neighbors samples in it uses only those.
+%     'ListLength'   entries of every query's neighbour list, nearest first, that count. Default:
+%                    every reference sample (but the query itself with 'LeaveOneOut'), so each
+%                    class contributes its num_neighbors nearest samples whatever its size; with a
+%                    shorter list a class with fewer than num_neighbors samples in it uses only
+%                    those. Only what ClassMoments takes of a list is listed (ClassNeighbors): at
+%                    most num_neighbors entries of each class, so a long list costs nothing more.
 %     'Priors'       one prior per class, in class order, nonnegative. Default: the class
 %                    frequencies in y_ref.
 %     'LeaveOneOut'  true: the queries are the reference samples themselves (X_query [] or equal
 %                    to X_ref) and query i never lists reference sample i; any other sample, even
 %                    at distance zero, stays listed. Default false.
 %     'BatchSize'    queries per batch. The moment tables of a batch hold F x batch x C doubles
-%                    each, the distance and neighbour tables N x batch; the default keeps a batch
-%                    near 64 MiB. Results are the same to the last bit for every batch size.
+%                    each, its lists min(ListLength, C x num_neighbors) x batch; the default keeps
+%                    a batch near 64 MiB. Results are the same to the last bit for every batch
+%                    size.
 %     'Progress'     true (default): show an updating line while more than one batch runs;
 %                    false: quiet.
 %     'Workers'      number of worker processes (default 1). Octave uses parcellfun from the
@@ -47,7 +49,7 @@
 %     labels = local_gaussian_classify(X, y, [], 5, 'LeaveOneOut', true);
 %     accuracy = mean(labels(:) == y(:))
 %
-%   See also CLASSMOMENTS, CLASSSCORE, NEAREST_NEIGHBOUR_LISTS, READ_LABELLED_CSV.
+%   See also CLASSNEIGHBORS, CLASSMOMENTS, CLASSSCORE, NEAREST_NEIGHBOUR_LISTS, READ_LABELLED_CSV.
 
 function [labels, scores] = local_gaussian_classify(X_ref, y_ref, X_query, num_neighbors, varargin)
   if nargin < 4
@@ -103,7 +105,10 @@ function [labels, scores] = local_gaussian_classify(X_ref, y_ref, X_query, num_n
   num_query = size(X_query, 2);
   batch_size = options.BatchSize;
   if isempty(batch_size)
-    bytes_per_query = 8 * (4 * num_ref + list_length + 2 * size(X_ref, 1) * num_classes + 2 * num_classes);
+    % What a batch holds per query: its features, its list, its two moment tables, its scores.
+    list_rows = min(list_length, num_classes * num_neighbors);
+    num_features = size(X_ref, 1);
+    bytes_per_query = 8 * (num_features + list_rows + 2 * num_features * num_classes + 2 * num_classes);
     batch_size = max(1, floor(64 * 2^20 / bytes_per_query));
     if options.Workers > 1
       batch_size = min(batch_size, ceil(num_query / options.Workers));

@@ -2,6 +2,9 @@
 
 #include <cpuid.h>
 
+#include <cstddef>
+#include <utility>
+
 namespace {
 
 // GCC's vector extensions: the same code, compiled for each instruction set by the function it is
@@ -9,7 +12,6 @@ namespace {
 // function here enables fused multiply-add.
 typedef double Lanes2 __attribute__((vector_size(16)));
 typedef double Lanes4 __attribute__((vector_size(32)));
-typedef double Lanes8 __attribute__((vector_size(64)));
 
 template <typename V>
 constexpr int32_t lanes_of()
@@ -25,76 +27,99 @@ __attribute__((always_inline)) inline void load_lanes(V* v, const double* p)
     __builtin_memcpy(v, p, sizeof *v);
 }
 
+// Every lane set at once, which the compiler turns into one broadcast (lane by lane it may not).
+template <typename V, size_t... Lane>
+__attribute__((always_inline)) inline void splat_lanes(V* v, double value, std::index_sequence<Lane...>)
+{
+    *v = V{(static_cast<void>(Lane), value)...};
+}
+
 template <typename V>
 __attribute__((always_inline)) inline void splat(V* v, double value)
 {
-    for (int32_t l = 0; l < lanes_of<V>(); ++l)
-        (*v)[l] = value;
+    splat_lanes(v, value, std::make_index_sequence<lanes_of<V>()>());
+}
+
+// R references at a time against the block: R independent sums per lane vector keep the adders
+// busy, and each load of the queries' features serves R references.
+template <typename V, int32_t R>
+__attribute__((always_inline)) inline void scan_group(const ReferenceScan& s, int32_t j)
+{
+    const double* X = s.X;
+    const int32_t Fea_Dim = s.Fea_Dim;
+    const double* block_queries = s.block_queries;
+    const int32_t* threshold_row = s.threshold_row;
+    const double* thresholds = s.thresholds;
+    double* rows = s.rows;
+    const int64_t row_stride = s.row_stride;
+    constexpr int32_t L = lanes_of<V>();
+    constexpr int32_t U = kQueriesPerBlock / L;
+    const double* x[R];
+    for (int32_t r = 0; r < R; ++r)
+        x[r] = X + static_cast<int64_t>(j + r) * Fea_Dim;
+    V sum[R][U];
+    for (int32_t r = 0; r < R; ++r)
+        for (int32_t u = 0; u < U; ++u)
+            splat(&sum[r][u], 0.0);
+    for (int32_t k = 0; k < Fea_Dim; ++k) {
+        V q[U];
+        for (int32_t u = 0; u < U; ++u)
+            load_lanes(&q[u], block_queries + k * kQueriesPerBlock + u * L);
+        for (int32_t r = 0; r < R; ++r) {
+            V xk;
+            splat(&xk, x[r][k]);
+            for (int32_t u = 0; u < U; ++u) {
+                const V d = xk - q[u];
+                sum[r][u] = sum[r][u] + d * d;
+            }
+        }
+    }
+    if (rows != nullptr)
+        for (int32_t r = 0; r < R; ++r)
+            for (int32_t w = 0; w < kQueriesPerBlock; ++w)
+                rows[w * row_stride + j + r] = sum[r][w / L][w % L];
+    // Most references come below no lane's threshold for their class: one test for the group.
+    V bound[R][U];
+    for (int32_t r = 0; r < R; ++r)
+        for (int32_t u = 0; u < U; ++u)
+            load_lanes(&bound[r][u], thresholds + static_cast<int64_t>(threshold_row[j + r]) * kQueriesPerBlock + u * L);
+    auto below = sum[0][0] < bound[0][0];
+    for (int32_t r = 0; r < R; ++r)
+        for (int32_t u = 0; u < U; ++u)
+            below |= sum[r][u] < bound[r][u];
+    long long any = 0;
+    for (int32_t l = 0; l < L; ++l)
+        any |= below[l];
+    if (any == 0)
+        return;
+    // The sink may lower thresholds: each test reads them afresh.
+    for (int32_t r = 0; r < R; ++r)
+        for (int32_t w = 0; w < kQueriesPerBlock; ++w) {
+            const double distance = sum[r][w / L][w % L];
+            if (distance < thresholds[static_cast<int64_t>(threshold_row[j + r]) * kQueriesPerBlock + w])
+                s.sink.offer(s.sink.context, w, j + r, distance);
+        }
 }
 
 template <typename V>
-__attribute__((always_inline)) inline void scan_with(const double* X, int32_t Fea_Dim, int32_t first, int32_t end,
-                                                     const double* block_queries, const double* bound, double* rows,
-                                                     int64_t row_stride, CandidateSink sink)
+__attribute__((always_inline)) inline void scan_with(const ReferenceScan& s)
 {
-    constexpr int32_t L = lanes_of<V>();
-    constexpr int32_t U = kQueriesPerBlock / L;
-    for (int32_t j = first; j < end; ++j) {
-        const double* x = X + static_cast<int64_t>(j) * Fea_Dim;
-        V sum[U];
-        for (int32_t u = 0; u < U; ++u)
-            splat(&sum[u], 0.0);
-        for (int32_t k = 0; k < Fea_Dim; ++k) {
-            V xk;
-            splat(&xk, x[k]);
-            for (int32_t u = 0; u < U; ++u) {
-                V q;
-                load_lanes(&q, block_queries + k * kQueriesPerBlock + u * L);
-                const V d = xk - q;
-                sum[u] = sum[u] + d * d;
-            }
-        }
-        if (rows != nullptr)
-            for (int32_t u = 0; u < U; ++u)
-                for (int32_t l = 0; l < L; ++l)
-                    rows[(u * L + l) * row_stride + j] = sum[u][l];
-        // Most references come below no bound: one comparison of all lanes passes them by.
-        long long below = 0;
-        for (int32_t u = 0; u < U; ++u) {
-            V lane_bounds;
-            load_lanes(&lane_bounds, bound + u * L);
-            const auto is_below = sum[u] < lane_bounds;
-            for (int32_t l = 0; l < L; ++l)
-                below |= is_below[l];
-        }
-        if (below == 0)
-            continue;
-        for (int32_t w = 0; w < kQueriesPerBlock; ++w) {
-            const double distance = sum[w / L][w % L];
-            if (distance < bound[w])
-                sink.offer(sink.context, w, j, distance);
-        }
-    }
+    constexpr int32_t R = lanes_of<V>();
+    int32_t j = s.first;
+    for (; j + R <= s.end; j += R)
+        scan_group<V, R>(s, j);
+    for (; j < s.end; ++j)
+        scan_group<V, 1>(s, j);
 }
 
-void scan_two(const double* X, int32_t Fea_Dim, int32_t first, int32_t end, const double* block_queries,
-              const double* bound, double* rows, int64_t row_stride, CandidateSink sink)
+void scan_two(const ReferenceScan& s)
 {
-    scan_with<Lanes2>(X, Fea_Dim, first, end, block_queries, bound, rows, row_stride, sink);
+    scan_with<Lanes2>(s);
 }
 
-__attribute__((target("avx"))) void scan_four(const double* X, int32_t Fea_Dim, int32_t first, int32_t end,
-                                               const double* block_queries, const double* bound, double* rows,
-                                               int64_t row_stride, CandidateSink sink)
+__attribute__((target("avx2"))) void scan_four(const ReferenceScan& s)
 {
-    scan_with<Lanes4>(X, Fea_Dim, first, end, block_queries, bound, rows, row_stride, sink);
-}
-
-__attribute__((target("avx512f"))) void scan_eight(const double* X, int32_t Fea_Dim, int32_t first, int32_t end,
-                                                    const double* block_queries, const double* bound, double* rows,
-                                                    int64_t row_stride, CandidateSink sink)
-{
-    scan_with<Lanes8>(X, Fea_Dim, first, end, block_queries, bound, rows, row_stride, sink);
+    scan_with<Lanes4>(s);
 }
 
 // Extended register state that the operating system saves on a thread switch (XCR0).
@@ -113,14 +138,11 @@ DistanceLanes widest_distance_lanes()
     unsigned int a = 0, b = 0, c = 0, d = 0;
     if (!__get_cpuid(1, &a, &b, &c, &d) || (c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0)
         return DistanceLanes::Two;
-    const unsigned long long state = saved_register_state();
-    constexpr unsigned long long kVectorState = 0x6;  // SSE and AVX registers
-    constexpr unsigned long long kWideState = 0xe6;   // and the AVX-512 mask and upper registers
-    if ((state & kVectorState) != kVectorState)
+    // The system must save the wide registers on a thread switch (SSE and AVX state in XCR0).
+    constexpr unsigned long long kVectorState = 0x6;
+    if ((saved_register_state() & kVectorState) != kVectorState)
         return DistanceLanes::Two;
-    if ((state & kWideState) == kWideState && __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX512F) != 0)
-        return DistanceLanes::Eight;
-    return DistanceLanes::Four;
+    return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX2) != 0 ? DistanceLanes::Four : DistanceLanes::Two;
 }
 
 double reference_distance(const double* reference, const double* query, int32_t Fea_Dim)
@@ -145,19 +167,14 @@ void interleave_query_block(const double* X_t, int32_t Fea_Dim, int32_t first_qu
     }
 }
 
-void scan_references(DistanceLanes lanes, const double* X, int32_t Fea_Dim, int32_t first, int32_t end,
-                     const double* block_queries, const double* bound, double* rows, int64_t row_stride,
-                     CandidateSink sink)
+void scan_references(DistanceLanes lanes, const ReferenceScan& scan)
 {
     switch (lanes) {
-    case DistanceLanes::Eight:
-        scan_eight(X, Fea_Dim, first, end, block_queries, bound, rows, row_stride, sink);
-        return;
     case DistanceLanes::Four:
-        scan_four(X, Fea_Dim, first, end, block_queries, bound, rows, row_stride, sink);
+        scan_four(scan);
         return;
     case DistanceLanes::Two:
-        scan_two(X, Fea_Dim, first, end, block_queries, bound, rows, row_stride, sink);
+        scan_two(scan);
         return;
     }
 }

@@ -12,7 +12,9 @@
 // Queries handled together: one block of lanes for every path.
 constexpr int32_t kQueriesPerBlock = 8;
 
-enum class DistanceLanes { Two, Four, Eight };
+// SSE2 (every x86-64) and AVX2 (whose broadcasts from memory AVX lacks). 512-bit lanes measured
+// slower here, as GCC 12 builds their broadcasts lane by lane.
+enum class DistanceLanes { Two, Four };
 
 // The widest path that this processor and its operating system support (SSE2 is always there).
 DistanceLanes widest_distance_lanes();
@@ -24,16 +26,28 @@ double reference_distance(const double* reference, const double* query, int32_t 
 void interleave_query_block(const double* X_t, int32_t Fea_Dim, int32_t first_query, int32_t queries_in_block,
                             double* block_queries);
 
-// Called for every (lane, reference) whose distance lies below the lane's bound; it may lower the
-// bounds as it goes.
+// Called for every (lane, reference) whose distance lies below the lane's threshold for that
+// reference; it may lower thresholds as it goes.
 struct CandidateSink {
     void (*offer)(void* context, int32_t lane, int32_t column, double distance);
     void* context;
 };
 
-// Every reference column j in [first, end) of X against the block: the sink hears of each one that
-// comes below bound[w] (a bound of -Inf hears of none). When rows is given, every distance is
-// also stored at rows[w * row_stride + j].
-void scan_references(DistanceLanes lanes, const double* X, int32_t Fea_Dim, int32_t first, int32_t end,
-                     const double* block_queries, const double* bound, double* rows, int64_t row_stride,
-                     CandidateSink sink);
+// Every reference column j in [first, end) of X against the block. Reference j is tested against
+// row threshold_row[j] of `thresholds` (kQueriesPerBlock per row, one per lane): the sink hears of
+// each distance below it (a row of -Inf hears of none). When rows is given, every distance is also
+// stored at rows[w * row_stride + j].
+struct ReferenceScan {
+    const double* X;
+    int32_t Fea_Dim;
+    int32_t first;
+    int32_t end;
+    const double* block_queries;
+    const int32_t* threshold_row;
+    const double* thresholds;
+    double* rows;
+    int64_t row_stride;
+    CandidateSink sink;
+};
+
+void scan_references(DistanceLanes lanes, const ReferenceScan& scan);

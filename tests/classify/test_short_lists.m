@@ -57,4 +57,45 @@ function test_short_lists()
     compared = compared + (size(short, 1) > 0 && size(short, 2) > 0);
   end
   fprintf('short lists: %d random problems, %d with lists, the full lists'' bits\n', num_problems, compared);
+  check_classification(40);
+end
+
+function check_classification(num_problems)
+  % The whole job: local_gaussian_classify, in random batches, gives the bits of ClassMoments and
+  % ClassScore on the full sorted lists, and nearest_neighbour_lists gives those lists.
+  for n = 1:num_problems
+    num_ref = 2 + randi(60);
+    num_features = randi(5);
+    X_ref = randi([-3 3], num_features, num_ref) + (rand < 0.5) * randn(num_features, num_ref);
+    labels = [2 5 9 11];
+    y_ref = labels(randi(numel(labels), 1, num_ref));
+    k = randi(8);
+    leave_one_out = rand < 0.5;
+    available = num_ref - leave_one_out;
+    list_length = available;
+    if rand < 0.4
+      list_length = randi(available);
+    end
+    if leave_one_out
+      X_query = X_ref;
+      self = 1:num_ref;
+      query_argument = [];
+    else
+      X_query = randi([-3 3], num_features, randi(30));
+      self = [];
+      query_argument = X_query;
+    end
+    full = full_sorted_lists(X_ref, X_query, list_length, self);
+    assert(isequal(nearest_neighbour_lists(X_ref, X_query, list_length, self), full), ...
+           'problem %d: nearest_neighbour_lists differs from the full sorted lists', n);
+    classes = unique(y_ref);
+    priors = arrayfun(@(c) mean(y_ref == c), classes(:));
+    [expected_labels, expected_scores] = direct_pipeline(X_ref, y_ref, X_query, full, k, priors);
+    [labels_got, scores] = local_gaussian_classify(X_ref, y_ref, query_argument, k, 'LeaveOneOut', leave_one_out, ...
+                                                   'ListLength', list_length, 'BatchSize', randi(size(X_query, 2)), ...
+                                                   'Progress', false);
+    assert(same_bits(scores, expected_scores) && same_bits(labels_got, expected_labels(:)), ...
+           'problem %d: the classification differs from the plug-ins on the full sorted lists', n);
+  end
+  fprintf('classification: %d random problems in random batches, the full lists'' bits\n', num_problems);
 end

@@ -28,10 +28,8 @@ uint64_t bits(double v)
 std::vector<DistanceLanes> paths_here()
 {
     std::vector<DistanceLanes> paths{DistanceLanes::Two};
-    if (widest_distance_lanes() != DistanceLanes::Two)
+    if (widest_distance_lanes() == DistanceLanes::Four)
         paths.push_back(DistanceLanes::Four);
-    if (widest_distance_lanes() == DistanceLanes::Eight)
-        paths.push_back(DistanceLanes::Eight);
     return paths;
 }
 
@@ -183,10 +181,11 @@ TEST(ClassNeighbourLists, VectorPathsSumEveryLaneAsThePlainLoop)
     std::vector<double> block(Fea_Dim * kQueriesPerBlock);
     interleave_query_block(Q.data(), Fea_Dim, 0, queries, block.data());
     const std::vector<double> never(kQueriesPerBlock, -kInf);
+    const std::vector<int32_t> one_row(Num_Ref, 0);
     for (DistanceLanes lanes : paths_here()) {
         std::vector<double> rows(kQueriesPerBlock * Num_Ref, -1.0);
-        scan_references(lanes, X.data(), Fea_Dim, 0, Num_Ref, block.data(), never.data(), rows.data(), Num_Ref,
-                        CandidateSink{nullptr, nullptr});
+        scan_references(lanes, ReferenceScan{X.data(), Fea_Dim, 0, Num_Ref, block.data(), one_row.data(), never.data(),
+                                             rows.data(), Num_Ref, CandidateSink{nullptr, nullptr}});
         for (int32_t w = 0; w < kQueriesPerBlock; ++w)
             for (int32_t j = 0; j < Num_Ref; ++j) {
                 const int32_t query = std::min(w, queries - 1);
