@@ -74,11 +74,10 @@ struct Search {
     int32_t Num_Listed;          // distinct classes that Classes names
     int32_t* class_ids;          // their decoded labels, ascending (Num_Classes room)
     int32_t* class_of;           // every reference's class position, Num_Listed for none listed
-    int32_t* member_start;       // Num_Listed + 1 offsets into members
-    int32_t* cursor;             // Num_Listed, while the members are sorted
-    int32_t* members;            // each class's reference columns, ascending
+    int32_t* member_start;       // Num_Listed + 2 offsets into members
+    int32_t* cursor;             // Num_Listed + 1, while the members are sorted
+    int32_t* members;            // each class's reference columns, ascending, then those of none
     int32_t* heap_start;         // Num_Listed + 1 offsets of each class's candidates
-    int32_t first_unlisted[2];   // the two lowest columns of no listed class, -1 where none
     Candidate* heaps;            // kQueriesPerBlock x capacity, a max-heap per class
     int32_t* capacity;           // kQueriesPerBlock x Num_Listed: candidates each class keeps
     int32_t* prefilled_to;       // kQueriesPerBlock x Num_Listed: last column taken before the scan
@@ -99,8 +98,8 @@ Workspace lay_out(const ClassNeighbourProblem& p, void* memory, Search* s)
     Workspace w{static_cast<char*>(memory), 0};
     s->class_ids = w.take<int32_t>(p.Num_Classes);
     s->class_of = w.take<int32_t>(N);
-    s->member_start = w.take<int32_t>(static_cast<int64_t>(p.Num_Classes) + 1);
-    s->cursor = w.take<int32_t>(p.Num_Classes);
+    s->member_start = w.take<int32_t>(static_cast<int64_t>(p.Num_Classes) + 2);
+    s->cursor = w.take<int32_t>(static_cast<int64_t>(p.Num_Classes) + 1);
     s->members = w.take<int32_t>(N);
     s->heap_start = w.take<int32_t>(static_cast<int64_t>(p.Num_Classes) + 1);
     s->heaps = w.take<Candidate>(kQueriesPerBlock * capacity);
@@ -128,8 +127,7 @@ void group_references(Search* s)
             ++listed;
     std::sort(s->class_ids, s->class_ids + listed);
     s->Num_Listed = static_cast<int32_t>(std::unique(s->class_ids, s->class_ids + listed) - s->class_ids);
-    std::fill(s->member_start, s->member_start + s->Num_Listed + 1, 0);
-    s->first_unlisted[0] = s->first_unlisted[1] = -1;
+    std::fill(s->member_start, s->member_start + s->Num_Listed + 2, 0);
     for (int32_t j = 0; j < p.Num_Ref; ++j) {
         int32_t id = 0;
         int32_t position = s->Num_Listed;
@@ -139,23 +137,18 @@ void group_references(Search* s)
                 position = static_cast<int32_t>(found - s->class_ids);
         }
         s->class_of[j] = position;
-        if (position < s->Num_Listed)
-            ++s->member_start[position + 1];
-        else if (s->first_unlisted[0] < 0)
-            s->first_unlisted[0] = j;
-        else if (s->first_unlisted[1] < 0)
-            s->first_unlisted[1] = j;
+        ++s->member_start[position + 1];
     }
     s->heap_start[0] = 0;
-    for (int32_t b = 0; b < s->Num_Listed; ++b) {
+    for (int32_t b = 0; b <= s->Num_Listed; ++b) {
         const int32_t size = s->member_start[b + 1];
         s->cursor[b] = s->member_start[b];
         s->member_start[b + 1] = s->member_start[b] + size;
-        s->heap_start[b + 1] = s->heap_start[b] + std::min(size, p.Num_Neighbors);
+        if (b < s->Num_Listed)
+            s->heap_start[b + 1] = s->heap_start[b] + std::min(size, p.Num_Neighbors);
     }
     for (int32_t j = 0; j < p.Num_Ref; ++j)
-        if (s->class_of[j] < s->Num_Listed)
-            s->members[s->cursor[s->class_of[j]]++] = j;
+        s->members[s->cursor[s->class_of[j]]++] = j;
 }
 
 // Before the scan, each class of lane w keeps its first members in column order (the query
@@ -274,12 +267,16 @@ void finish_query(Search* s, int32_t w, int32_t query, int32_t Num_Rows, double*
     std::fill(capacity, capacity + s->Num_Listed, 0);
     for (int32_t r = 0; r < count; ++r)
         ++capacity[s->class_of[s->merged[r].column]];
-    int32_t filler = s->first_unlisted[0] == s->self[w] ? s->first_unlisted[1] : s->first_unlisted[0];
-    for (int32_t r = count - 1; r >= 0; --r)
-        if (capacity[s->class_of[s->merged[r].column]] == p.Num_Neighbors) {
+    int32_t filler = -1;
+    for (int32_t r = count - 1; r >= 0 && filler < 0; --r)
+        if (capacity[s->class_of[s->merged[r].column]] == p.Num_Neighbors)
             filler = s->merged[r].column;
-            break;
-        }
+    if (filler < 0) {
+        // No class has all it needs, so the rows left are rows of the limited full list that hold
+        // samples of no listed class: there is one besides the query.
+        const int32_t* unlisted = s->members + s->member_start[s->Num_Listed];
+        filler = unlisted[0] == s->self[w] ? unlisted[1] : unlisted[0];
+    }
     for (int32_t r = count; r < Num_Rows; ++r)
         column[r] = static_cast<double>(filler) + 1.0;
 }
@@ -326,8 +323,14 @@ void class_neighbour_lists(const ClassNeighbourProblem& p, DistanceLanes lanes, 
             else
                 idle_lane(&s, w);
         }
-        scan_references(lanes, ReferenceScan{p.X, p.Fea_Dim, 0, p.Num_Ref, s.block_queries, s.class_of, s.thresholds,
-                                             limited ? s.rows : nullptr, p.Num_Ref, CandidateSink{offer, &s}});
+        // Class by class, each in column order: a class's candidates only ever meet its own, and its
+        // threshold row serves the whole scan. With a list limit the samples of no class are
+        // scanned too, for the distances that fix where the limited list ends.
+        for (int32_t b = 0; b < s.Num_Listed + (limited ? 1 : 0); ++b)
+            scan_references(lanes, ReferenceScan{p.X, p.Fea_Dim, s.members + s.member_start[b],
+                                                 s.member_start[b + 1] - s.member_start[b], s.block_queries,
+                                                 s.thresholds + b * kQueriesPerBlock, limited ? s.rows : nullptr,
+                                                 p.Num_Ref, CandidateSink{offer, &s}});
         for (int32_t w = 0; w < in_block; ++w)
             finish_query(&s, w, first + w, Num_Rows, IX);
     }

@@ -2,8 +2,6 @@
 
 #include <cpuid.h>
 
-#include <cstddef>
-#include <utility>
 
 namespace {
 
@@ -19,55 +17,41 @@ constexpr int32_t lanes_of()
     return static_cast<int32_t>(sizeof(V) / sizeof(double));
 }
 
-// Helpers write through pointers: a vector passed by value would depend on the instruction set
-// of the caller for its calling convention.
+// The helper writes through a pointer: a vector passed by value would depend on the instruction
+// set of the caller for its calling convention.
 template <typename V>
 __attribute__((always_inline)) inline void load_lanes(V* v, const double* p)
 {
     __builtin_memcpy(v, p, sizeof *v);
 }
 
-// Every lane set at once, which the compiler turns into one broadcast (lane by lane it may not).
-template <typename V, size_t... Lane>
-__attribute__((always_inline)) inline void splat_lanes(V* v, double value, std::index_sequence<Lane...>)
-{
-    *v = V{(static_cast<void>(Lane), value)...};
-}
-
-template <typename V>
-__attribute__((always_inline)) inline void splat(V* v, double value)
-{
-    splat_lanes(v, value, std::make_index_sequence<lanes_of<V>()>());
-}
-
 // R references at a time against the block: R independent sums per lane vector keep the adders
 // busy, and each load of the queries' features serves R references.
 template <typename V, int32_t R>
-__attribute__((always_inline)) inline void scan_group(const ReferenceScan& s, int32_t j)
+__attribute__((always_inline)) inline void scan_group(const ReferenceScan& s, int32_t m)
 {
-    const double* X = s.X;
     const int32_t Fea_Dim = s.Fea_Dim;
     const double* block_queries = s.block_queries;
-    const int32_t* threshold_row = s.threshold_row;
     const double* thresholds = s.thresholds;
     double* rows = s.rows;
     const int64_t row_stride = s.row_stride;
+    const int32_t* columns = s.columns + m;
     constexpr int32_t L = lanes_of<V>();
     constexpr int32_t U = kQueriesPerBlock / L;
     const double* x[R];
     for (int32_t r = 0; r < R; ++r)
-        x[r] = X + static_cast<int64_t>(j + r) * Fea_Dim;
+        x[r] = s.X + static_cast<int64_t>(columns[r]) * Fea_Dim;
     V sum[R][U];
     for (int32_t r = 0; r < R; ++r)
         for (int32_t u = 0; u < U; ++u)
-            splat(&sum[r][u], 0.0);
+            sum[r][u] = V{}; // +0.0 in every lane
     for (int32_t k = 0; k < Fea_Dim; ++k) {
         V q[U];
         for (int32_t u = 0; u < U; ++u)
             load_lanes(&q[u], block_queries + k * kQueriesPerBlock + u * L);
         for (int32_t r = 0; r < R; ++r) {
-            V xk;
-            splat(&xk, x[r][k]);
+            // A scalar minus a vector: the scalar goes to every lane, one broadcast.
+            const double xk = x[r][k];
             for (int32_t u = 0; u < U; ++u) {
                 const V d = xk - q[u];
                 sum[r][u] = sum[r][u] + d * d;
@@ -77,39 +61,49 @@ __attribute__((always_inline)) inline void scan_group(const ReferenceScan& s, in
     if (rows != nullptr)
         for (int32_t r = 0; r < R; ++r)
             for (int32_t w = 0; w < kQueriesPerBlock; ++w)
-                rows[w * row_stride + j + r] = sum[r][w / L][w % L];
-    // Most references come below no lane's threshold for their class: one test for the group.
-    V bound[R][U];
+                rows[w * row_stride + columns[r]] = sum[r][w / L][w % L];
+    // Most references come below no lane's threshold: one test for the group.
+    V bound[U];
+    for (int32_t u = 0; u < U; ++u)
+        load_lanes(&bound[u], thresholds + u * L);
+    auto below = sum[0][0] < bound[0];
     for (int32_t r = 0; r < R; ++r)
         for (int32_t u = 0; u < U; ++u)
-            load_lanes(&bound[r][u], thresholds + static_cast<int64_t>(threshold_row[j + r]) * kQueriesPerBlock + u * L);
-    auto below = sum[0][0] < bound[0][0];
-    for (int32_t r = 0; r < R; ++r)
-        for (int32_t u = 0; u < U; ++u)
-            below |= sum[r][u] < bound[r][u];
+            below |= sum[r][u] < bound[u];
     long long any = 0;
     for (int32_t l = 0; l < L; ++l)
         any |= below[l];
     if (any == 0)
         return;
-    // The sink may lower thresholds: each test reads them afresh.
+    // One bit per (reference, lane) below its threshold, visited in reference order; the sink may
+    // lower thresholds, so each is tested afresh.
+    uint32_t candidates = 0;
     for (int32_t r = 0; r < R; ++r)
-        for (int32_t w = 0; w < kQueriesPerBlock; ++w) {
-            const double distance = sum[r][w / L][w % L];
-            if (distance < thresholds[static_cast<int64_t>(threshold_row[j + r]) * kQueriesPerBlock + w])
-                s.sink.offer(s.sink.context, w, j + r, distance);
+        for (int32_t u = 0; u < U; ++u) {
+            const auto is_below = sum[r][u] < bound[u];
+            for (int32_t l = 0; l < L; ++l)
+                candidates |= static_cast<uint32_t>(is_below[l] & 1) << (r * kQueriesPerBlock + u * L + l);
         }
+    for (; candidates != 0; candidates &= candidates - 1) {
+        const int32_t bit = __builtin_ctz(candidates);
+        const int32_t r = bit / kQueriesPerBlock;
+        const int32_t w = bit % kQueriesPerBlock;
+        const double distance = sum[r][w / L][w % L];
+        if (distance < thresholds[w])
+            s.sink.offer(s.sink.context, w, columns[r], distance);
+    }
 }
 
 template <typename V>
 __attribute__((always_inline)) inline void scan_with(const ReferenceScan& s)
 {
     constexpr int32_t R = lanes_of<V>();
-    int32_t j = s.first;
-    for (; j + R <= s.end; j += R)
-        scan_group<V, R>(s, j);
-    for (; j < s.end; ++j)
-        scan_group<V, 1>(s, j);
+    static_assert(R * kQueriesPerBlock <= 32, "a group's candidates fit one 32-bit mask");
+    int32_t m = 0;
+    for (; m + R <= s.count; m += R)
+        scan_group<V, R>(s, m);
+    for (; m < s.count; ++m)
+        scan_group<V, 1>(s, m);
 }
 
 void scan_two(const ReferenceScan& s)

@@ -33,17 +33,15 @@ struct CandidateSink {
     void* context;
 };
 
-// Every reference column j in [first, end) of X against the block. Reference j is tested against
-// row threshold_row[j] of `thresholds` (kQueriesPerBlock per row, one per lane): the sink hears of
-// each distance below it (a row of -Inf hears of none). When rows is given, every distance is also
-// stored at rows[w * row_stride + j].
+// The reference columns columns[0 .. count) of X, in that order, against the block: the sink hears
+// of each distance below the lane's threshold (thresholds[w]; -Inf hears of none). When rows is
+// given, every distance is also stored at rows[w * row_stride + column].
 struct ReferenceScan {
     const double* X;
     int32_t Fea_Dim;
-    int32_t first;
-    int32_t end;
+    const int32_t* columns;
+    int32_t count;
     const double* block_queries;
-    const int32_t* threshold_row;
     const double* thresholds;
     double* rows;
     int64_t row_stride;

@@ -181,10 +181,12 @@ TEST(ClassNeighbourLists, VectorPathsSumEveryLaneAsThePlainLoop)
     std::vector<double> block(Fea_Dim * kQueriesPerBlock);
     interleave_query_block(Q.data(), Fea_Dim, 0, queries, block.data());
     const std::vector<double> never(kQueriesPerBlock, -kInf);
-    const std::vector<int32_t> one_row(Num_Ref, 0);
+    std::vector<int32_t> columns(Num_Ref);
+    for (int32_t j = 0; j < Num_Ref; ++j)
+        columns[j] = j;
     for (DistanceLanes lanes : paths_here()) {
         std::vector<double> rows(kQueriesPerBlock * Num_Ref, -1.0);
-        scan_references(lanes, ReferenceScan{X.data(), Fea_Dim, 0, Num_Ref, block.data(), one_row.data(), never.data(),
+        scan_references(lanes, ReferenceScan{X.data(), Fea_Dim, columns.data(), Num_Ref, block.data(), never.data(),
                                              rows.data(), Num_Ref, CandidateSink{nullptr, nullptr}});
         for (int32_t w = 0; w < kQueriesPerBlock; ++w)
             for (int32_t j = 0; j < Num_Ref; ++j) {
