@@ -31,7 +31,8 @@ fuzz: build
 
 # Benchmarks of the plug-ins against the floors of their work and against host code, with the
 # release flags; the tables go to the screen and to bench/results.md.
-bench: deps
+bench:
+	@bash tools/install_deps.sh bench
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCLASSIFIER_BENCH=ON
 	cmake --build $(BUILD) --target bench_programs --parallel $(JOBS)
 	bash bench/run_bench.sh $(BUILD) bench/results.md

@@ -547,7 +547,10 @@ std::string tables(const std::map<std::string, double>& medians)
               "milliseconds for all queries, on the vector path this processor takes (%s). Floor: every "
               "exact distance alone, on the same path, each stored, nothing selected. Medians of %d "
               "interleaved repetitions of back-to-back pairs.\n\n",
-        widest_distance_lanes() == DistanceLanes::Four ? "AVX2, 4 lanes" : "SSE2, 2 lanes", kSearchRepetitions);
+        widest_distance_lanes() == DistanceLanes::Eight  ? "AVX-512F, 8 lanes"
+        : widest_distance_lanes() == DistanceLanes::Four ? "AVX2, 4 lanes"
+                                                         : "SSE2, 2 lanes",
+        kSearchRepetitions);
     say(&out, "| figure | 10 features: ms | floor | / floor | 64 features: ms | floor | / floor | target |\n");
     say(&out, "|---|---:|---:|---:|---:|---:|---:|---|\n");
     for (const std::string what : {"kernel", "plugin"}) {

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing and the demo need, when any is missing.
+# With the argument "bench", also what the benchmarks' peer needs (make bench only).
 set -euo pipefail
 
 packages=(
@@ -9,6 +10,10 @@ packages=(
     libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev valgrind
 )
+# The peer of the classification benchmark: scikit-learn, its BLAS held to one thread.
+if [ "${1:-}" = bench ]; then
+    packages+=(python3-sklearn python3-threadpoolctl)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

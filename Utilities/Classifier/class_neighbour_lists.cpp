@@ -42,6 +42,12 @@ void replace_farthest(Candidate* heap, int32_t size, Candidate entry)
     heap[at] = entry;
 }
 
+// Row b of the thresholds, lane w; 64-bit, as the class positions may number up to 2^31 - 1.
+inline int64_t threshold_at(int32_t b, int32_t w)
+{
+    return static_cast<int64_t>(b) * kQueriesPerBlock + w;
+}
+
 // At most Num_Neighbors of each class, and never more than there are samples: the lists of one
 // query hold at most this many candidates.
 int64_t candidate_capacity(const ClassNeighbourProblem& p)
@@ -55,7 +61,8 @@ bool is_limited(const ClassNeighbourProblem& p)
     return p.List_Length < available_references(p);
 }
 
-// Carves the one allocation into the call's arrays, in a fixed order, each 64-byte aligned.
+// Carves the one allocation into the call's arrays, in a fixed order, each at a multiple of 64
+// bytes from its start.
 struct Workspace {
     char* next;
     int64_t used;
@@ -178,7 +185,7 @@ void start_query(Search* s, int32_t w, int32_t query)
         prefilled_to[b] = last;
         if (taken > 0)
             std::make_heap(heap, heap + taken, nearer);
-        s->thresholds[b * kQueriesPerBlock + w] = taken > 0 ? heap[0].distance : -kInfinity;
+        s->thresholds[threshold_at(b, w)] = taken > 0 ? heap[0].distance : -kInfinity;
     }
 }
 
@@ -186,7 +193,7 @@ void start_query(Search* s, int32_t w, int32_t query)
 void idle_lane(Search* s, int32_t w)
 {
     for (int32_t b = 0; b < s->Num_Listed; ++b)
-        s->thresholds[b * kQueriesPerBlock + w] = -kInfinity;
+        s->thresholds[threshold_at(b, w)] = -kInfinity;
 }
 
 // Reference `column` at `distance` from lane w's query, nearer than the farthest candidate of its
@@ -203,7 +210,7 @@ void offer(void* context, int32_t w, int32_t column, double distance)
     const int32_t size = s->capacity[lane_classes + b];
     Candidate* heap = s->heaps + w * s->heap_stride + s->heap_start[b];
     replace_farthest(heap, size, Candidate{distance, column});
-    s->thresholds[b * kQueriesPerBlock + w] = heap[0].distance;
+    s->thresholds[threshold_at(b, w)] = heap[0].distance;
 }
 
 // How many samples lane w's full list holds up to and including `key`.
@@ -311,10 +318,12 @@ void class_neighbour_lists(const ClassNeighbourProblem& p, DistanceLanes lanes, 
     lay_out(p, workspace, &s);
     group_references(&s);
     // References of no listed class are never candidates.
-    std::fill(s.thresholds + s.Num_Listed * kQueriesPerBlock, s.thresholds + (s.Num_Listed + 1) * kQueriesPerBlock,
+    std::fill(s.thresholds + threshold_at(s.Num_Listed, 0), s.thresholds + threshold_at(s.Num_Listed + 1, 0),
               -kInfinity);
     const bool limited = is_limited(p);
-    for (int32_t first = 0; first < p.Num_y_t; first += kQueriesPerBlock) {
+    // 64 bits: the last block may end beyond 2^31 - 1.
+    for (int64_t block = 0; block < p.Num_y_t; block += kQueriesPerBlock) {
+        const int32_t first = static_cast<int32_t>(block);
         const int32_t in_block = std::min(kQueriesPerBlock, p.Num_y_t - first);
         interleave_query_block(p.X_t, p.Fea_Dim, first, in_block, s.block_queries);
         for (int32_t w = 0; w < kQueriesPerBlock; ++w) {
@@ -329,7 +338,7 @@ void class_neighbour_lists(const ClassNeighbourProblem& p, DistanceLanes lanes, 
         for (int32_t b = 0; b < s.Num_Listed + (limited ? 1 : 0); ++b)
             scan_references(lanes, ReferenceScan{p.X, p.Fea_Dim, s.members + s.member_start[b],
                                                  s.member_start[b + 1] - s.member_start[b], s.block_queries,
-                                                 s.thresholds + b * kQueriesPerBlock, limited ? s.rows : nullptr,
+                                                 s.thresholds + threshold_at(b, 0), limited ? s.rows : nullptr,
                                                  p.Num_Ref, CandidateSink{offer, &s}});
         for (int32_t w = 0; w < in_block; ++w)
             finish_query(&s, w, first + w, Num_Rows, IX);

@@ -10,6 +10,7 @@ namespace {
 // function here enables fused multiply-add.
 typedef double Lanes2 __attribute__((vector_size(16)));
 typedef double Lanes4 __attribute__((vector_size(32)));
+typedef double Lanes8 __attribute__((vector_size(64)));
 
 template <typename V>
 constexpr int32_t lanes_of()
@@ -48,7 +49,7 @@ __attribute__((always_inline)) inline void scan_group(const ReferenceScan& s, in
     for (int32_t k = 0; k < Fea_Dim; ++k) {
         V q[U];
         for (int32_t u = 0; u < U; ++u)
-            load_lanes(&q[u], block_queries + k * kQueriesPerBlock + u * L);
+            load_lanes(&q[u], block_queries + static_cast<int64_t>(k) * kQueriesPerBlock + u * L);
         for (int32_t r = 0; r < R; ++r) {
             // A scalar minus a vector: the scalar goes to every lane, one broadcast.
             const double xk = x[r][k];
@@ -77,15 +78,15 @@ __attribute__((always_inline)) inline void scan_group(const ReferenceScan& s, in
         return;
     // One bit per (reference, lane) below its threshold, visited in reference order; the sink may
     // lower thresholds, so each is tested afresh.
-    uint32_t candidates = 0;
+    uint64_t candidates = 0;
     for (int32_t r = 0; r < R; ++r)
         for (int32_t u = 0; u < U; ++u) {
             const auto is_below = sum[r][u] < bound[u];
             for (int32_t l = 0; l < L; ++l)
-                candidates |= static_cast<uint32_t>(is_below[l] & 1) << (r * kQueriesPerBlock + u * L + l);
+                candidates |= static_cast<uint64_t>(is_below[l] & 1) << (r * kQueriesPerBlock + u * L + l);
         }
     for (; candidates != 0; candidates &= candidates - 1) {
-        const int32_t bit = __builtin_ctz(candidates);
+        const int32_t bit = __builtin_ctzll(candidates);
         const int32_t r = bit / kQueriesPerBlock;
         const int32_t w = bit % kQueriesPerBlock;
         const double distance = sum[r][w / L][w % L];
@@ -98,7 +99,7 @@ template <typename V>
 __attribute__((always_inline)) inline void scan_with(const ReferenceScan& s)
 {
     constexpr int32_t R = lanes_of<V>();
-    static_assert(R * kQueriesPerBlock <= 32, "a group's candidates fit one 32-bit mask");
+    static_assert(R * kQueriesPerBlock <= 64, "a group's candidates fit one 64-bit mask");
     int32_t m = 0;
     for (; m + R <= s.count; m += R)
         scan_group<V, R>(s, m);
@@ -114,6 +115,11 @@ void scan_two(const ReferenceScan& s)
 __attribute__((target("avx2"))) void scan_four(const ReferenceScan& s)
 {
     scan_with<Lanes4>(s);
+}
+
+__attribute__((target("avx512f"))) void scan_eight(const ReferenceScan& s)
+{
+    scan_with<Lanes8>(s);
 }
 
 // Extended register state that the operating system saves on a thread switch (XCR0).
@@ -132,11 +138,16 @@ DistanceLanes widest_distance_lanes()
     unsigned int a = 0, b = 0, c = 0, d = 0;
     if (!__get_cpuid(1, &a, &b, &c, &d) || (c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0)
         return DistanceLanes::Two;
-    // The system must save the wide registers on a thread switch (SSE and AVX state in XCR0).
+    // The system must save the wide registers on a thread switch: SSE and AVX state in XCR0, and
+    // for 512 bits the mask and upper registers too.
     constexpr unsigned long long kVectorState = 0x6;
-    if ((saved_register_state() & kVectorState) != kVectorState)
+    constexpr unsigned long long kWideState = 0xe6;
+    const unsigned long long state = saved_register_state();
+    if ((state & kVectorState) != kVectorState || !__get_cpuid_count(7, 0, &a, &b, &c, &d))
         return DistanceLanes::Two;
-    return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX2) != 0 ? DistanceLanes::Four : DistanceLanes::Two;
+    if ((state & kWideState) == kWideState && (b & bit_AVX512F) != 0)
+        return DistanceLanes::Eight;
+    return (b & bit_AVX2) != 0 ? DistanceLanes::Four : DistanceLanes::Two;
 }
 
 double reference_distance(const double* reference, const double* query, int32_t Fea_Dim)
@@ -157,13 +168,16 @@ void interleave_query_block(const double* X_t, int32_t Fea_Dim, int32_t first_qu
         const int32_t query = first_query + (w < queries_in_block ? w : queries_in_block - 1);
         const double* q = X_t + static_cast<int64_t>(query) * Fea_Dim;
         for (int32_t k = 0; k < Fea_Dim; ++k)
-            block_queries[k * kQueriesPerBlock + w] = q[k];
+            block_queries[static_cast<int64_t>(k) * kQueriesPerBlock + w] = q[k];
     }
 }
 
 void scan_references(DistanceLanes lanes, const ReferenceScan& scan)
 {
     switch (lanes) {
+    case DistanceLanes::Eight:
+        scan_eight(scan);
+        return;
     case DistanceLanes::Four:
         scan_four(scan);
         return;

@@ -12,9 +12,8 @@
 // Queries handled together: one block of lanes for every path.
 constexpr int32_t kQueriesPerBlock = 8;
 
-// SSE2 (every x86-64) and AVX2 (whose broadcasts from memory AVX lacks). 512-bit lanes measured
-// slower here, as GCC 12 builds their broadcasts lane by lane.
-enum class DistanceLanes { Two, Four };
+// SSE2 (every x86-64), AVX2 and AVX-512F.
+enum class DistanceLanes { Two, Four, Eight };
 
 // The widest path that this processor and its operating system support (SSE2 is always there).
 DistanceLanes widest_distance_lanes();

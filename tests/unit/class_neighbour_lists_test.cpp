@@ -28,8 +28,10 @@ uint64_t bits(double v)
 std::vector<DistanceLanes> paths_here()
 {
     std::vector<DistanceLanes> paths{DistanceLanes::Two};
-    if (widest_distance_lanes() == DistanceLanes::Four)
+    if (widest_distance_lanes() != DistanceLanes::Two)
         paths.push_back(DistanceLanes::Four);
+    if (widest_distance_lanes() == DistanceLanes::Eight)
+        paths.push_back(DistanceLanes::Eight);
     return paths;
 }
 
