@@ -1,38 +1,54 @@
 # The commands a user types; each installs what it needs first.
+#   make build, make demo   the light build: the Octave plug-ins (Octave, its headers, a C++
+#                           compiler and CMake are all it needs)
+#   make test               the full tree: every host, the sanitizers, the fuzzers, every suite
+# A tree once configured by make test stays full; make build and make demo then build in it too.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: all deps build test demo dist fuzz bench
+.PHONY: all user-deps developer-deps bench-deps build full test demo dist fuzz bench
 
 all: build
 
-deps:
-	@bash tools/install_deps.sh
+user-deps:
+	@bash tools/install_deps.sh user
 
-build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+developer-deps:
+	@bash tools/install_deps.sh developer
+
+bench-deps:
+	@bash tools/install_deps.sh bench
+
+build: user-deps
+	$(CONFIGURE)
 	cmake --build $(BUILD) --parallel $(JOBS)
 
-test: build
+full: developer-deps
+	$(CONFIGURE) -DCLASSIFIER_FULL=ON
+	cmake --build $(BUILD) --parallel $(JOBS)
+
+test: full
 	cd $(BUILD) && ctest --output-on-failure --parallel $(JOBS)
 
 # The build's plug-ins go on the path last, so they come before the help files of the same names.
-demo: build
-	octave-cli --no-gui --norc --quiet --eval "addpath('$(CURDIR)/demo'), addpath('$(CURDIR)/Utilities/Classifier'), addpath('$(abspath $(BUILD))/octave'), run_demo"
+demo: user-deps
+	$(CONFIGURE)
+	cmake --build $(BUILD) --target octave_plugins --parallel $(JOBS)
+	octave-cli --no-gui --norc --quiet --no-history --eval "addpath('$(CURDIR)/demo'), addpath('$(CURDIR)/Utilities/Classifier'), addpath('$(abspath $(BUILD))/octave'), run_demo('$(abspath $(BUILD))/leave_one_out_accuracy.png')"
 
 # The Octave package and one zip per MATLAB platform, in dist/.
-dist: build
+dist: full
 	cmake --build $(BUILD) --target dist
 
 # Longer fuzzing sessions than the test suite's, all plug-ins at once (FUZZ_SECONDS each).
 FUZZ_SECONDS ?= 1800
-fuzz: build
+fuzz: full
 	cd $(BUILD) && FUZZ_SECONDS=$(FUZZ_SECONDS) ctest --output-on-failure --parallel $(JOBS) --timeout $$(( $(FUZZ_SECONDS) + 600 )) -R '^fuzz\.'
 
 # Benchmarks of the plug-ins against the floors of their work and against host code, with the
 # release flags; the tables go to the screen and to bench/results.md.
-bench:
-	@bash tools/install_deps.sh bench
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCLASSIFIER_BENCH=ON
+bench: bench-deps
+	$(CONFIGURE) -DCLASSIFIER_BENCH=ON
 	cmake --build $(BUILD) --target bench_programs --parallel $(JOBS)
 	bash bench/run_bench.sh $(BUILD) bench/results.md

@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "reference_distances.h"
+// The floor of the scores takes log from where the plug-ins do.
+#include "shared/system_log.h"
 
 namespace {
 

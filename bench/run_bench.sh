@@ -13,7 +13,7 @@ trap 'rm -rf "$work"' EXIT
 openblas_dir=${OPENBLAS_DIR:-/usr/lib/x86_64-linux-gnu/openblas-pthread}
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 "$build/bench/bench_plugins" --benchmark_color=false --results_file="$work/cpp.md"
-octave-cli --no-gui --norc --quiet --eval \
+octave-cli --no-gui --norc --quiet --no-history --eval \
     "addpath('$source_dir/bench/octave'); bench_plugins('$build/octave', '$build/bench/empty', '$work/octave.md')"
 octave-cli --no-gui --norc --quiet --eval \
     "addpath('$source_dir/bench/octave'); bench_classify('$build/octave', '$source_dir/Utilities/Classifier', '$source_dir/bench/peer_knn.py', '$openblas_dir', '$work/classify.md')"

@@ -40,8 +40,11 @@ function(classifier_add_plugin name host output_dir)
     add_library(${target} MODULE ${CLASSIFIER_SOURCE_DIR}/${name}.cpp)
     target_link_libraries(${target} PRIVATE classifier_frame_${host} classifier_numeric)
     classifier_exact_arithmetic(${target})
+    # No run path: a shipped plug-in must not name a folder of this machine. The host process
+    # already holds the libraries a plug-in needs when it loads one.
     set_target_properties(${target} PROPERTIES
-        OUTPUT_NAME ${name} PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${output_dir} RUNTIME_OUTPUT_DIRECTORY ${output_dir})
+        OUTPUT_NAME ${name} PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${output_dir} RUNTIME_OUTPUT_DIRECTORY ${output_dir}
+        SKIP_BUILD_RPATH ON)
     if(host STREQUAL "octave")
         # Host operations stay undefined and bind at load time to the Octave process's own.
         set_target_properties(${target} PROPERTIES SUFFIX ".mex")
@@ -55,7 +58,10 @@ function(classifier_add_plugin name host output_dir)
     elseif(host STREQUAL "mexw64")
         set_target_properties(${target} PROPERTIES SUFFIX ".mexw64")
         target_link_libraries(${target} PRIVATE mx mex)
-        target_link_options(${target} PRIVATE -static-libgcc -static-libstdc++
+        # Stripped (-s) of the symbol table and of the debug information that the static runtime
+        # brings along; the unwind tables (.pdata, .xdata), which an error raised through the
+        # plug-in needs, are part of the loaded image and stay.
+        target_link_options(${target} PRIVATE -static-libgcc -static-libstdc++ -s
             ${CLASSIFIER_EXPORTS_DIR}/mexw64.def)
     endif()
     # A rule of its own, so that an edited help file is copied even when the plug-in is not relinked.
@@ -88,12 +94,35 @@ function(classifier_add_standin_host)
         ${PROJECT_SOURCE_DIR}/host/testhost/case_file.cpp
         ${PROJECT_SOURCE_DIR}/host/testhost/plugin_loader.cpp
         ${PROJECT_SOURCE_DIR}/host/testhost/reference_model.cpp)
-    target_link_libraries(mexhost PRIVATE mx mex ${CMAKE_DL_LIBS})
+    classifier_hold_standin_host(mexhost)
     # The reference model takes log from where the plug-ins do.
     target_include_directories(mexhost PRIVATE ${CLASSIFIER_SOURCE_DIR})
     classifier_exact_arithmetic(mexhost)
     set_target_properties(mexhost PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CLASSIFIER_MATLAB_DIR})
     if(WIN32)
         target_link_options(mexhost PRIVATE -static)
+        return()
     endif()
+
+    # Every case called many times, serially and from several threads (the reliability suite).
+    find_package(Threads REQUIRED)
+    add_executable(repeated_calls
+        ${PROJECT_SOURCE_DIR}/host/testhost/repeated_calls.cpp
+        ${PROJECT_SOURCE_DIR}/host/testhost/case_call.cpp
+        ${PROJECT_SOURCE_DIR}/host/testhost/case_file.cpp
+        ${PROJECT_SOURCE_DIR}/host/testhost/plugin_loader.cpp)
+    classifier_hold_standin_host(repeated_calls)
+    target_link_libraries(repeated_calls PRIVATE Threads::Threads)
+    classifier_exact_arithmetic(repeated_calls)
+    set_target_properties(repeated_calls PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CLASSIFIER_MATLAB_DIR})
+endfunction()
+
+# A program that loads plug-ins through the stand-in libraries holds both from its start, as the
+# real host process does: the plug-ins carry no run path to find them by. Without --no-as-needed
+# the linker would drop libmex, which the program itself does not call.
+function(classifier_hold_standin_host target)
+    if(NOT WIN32)
+        target_link_options(${target} PRIVATE LINKER:--no-as-needed)
+    endif()
+    target_link_libraries(${target} PRIVATE mx mex ${CMAKE_DL_LIBS})
 endfunction()

@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
 # How every plug-in binary is bound to its host: file format, the libraries it needs, what it
 # exports, the host operations it imports and its symbol versions. A plug-in that starts calling a
-# host operation not listed below, or links a runtime the hosts do not ship, fails here.
+# host operation not listed below, or links a runtime the hosts do not ship, fails here. So does
+# one that would not load on an older Linux (a C library version newer than the oldest supported,
+# or a run path naming a folder of the build machine), one that ships debug information (or, on
+# Windows, a symbol table), and one without its unwind tables.
 #
 # usage: check_binaries.sh OCTAVE_DIR MATLAB_DIR WINDOWS_DIR [USERFLAGS_DIR]
-# USERFLAGS_DIR is the root of the tree built with -ffast-math in the user's flags; its plug-ins
-# must not carry the fast-math start-up routine, which would switch the host to flush-to-zero.
+# An empty directory argument skips that host (an archive holds no Octave binaries). Every plug-in
+# file in a given directory is checked, the three below required. USERFLAGS_DIR is the root of the
+# tree built with -ffast-math in the user's flags; its plug-ins must not carry the fast-math
+# start-up routine, which would switch the host to flush-to-zero.
 set -u
 octave_dir=$1 matlab_dir=$2 windows_dir=$3 userflags_dir=${4:-}
 
-# The plug-ins of the build (CLASSIFIER_PLUGINS, separated by semicolons).
-IFS=';' read -r -a plugins <<<"${CLASSIFIER_PLUGINS:?the build sets the list of plug-ins}"
+plugins=(ClassMoments ClassNeighbors ClassScore RivalMoments)
+# The oldest C library the Linux plug-ins load with: no symbol version newer than this is needed.
+oldest_glibc=2.17
 
 # Host operations each plug-in calls, through the frame functions it uses; CREATE is the host's
 # creation call. RivalMoments reads the column count of X (mxGetN) to check its neighbour indices.
@@ -34,6 +40,7 @@ expect_set() {
 }
 ops_of() { local ops=${host_ops[$1]}; echo "${ops/CREATE/$2}"; }
 exists() { [[ -f "$1" ]] || { fail "$1" "missing"; return 1; }; }
+known() { [[ -v "host_ops[$2]" ]] || { fail "$1" "plug-in $2 is not in this script's tables"; return 1; }; }
 
 # ---- ELF (Linux) ----
 # Dynamic symbols as "bind ndx name[@version]", the null entry left out.
@@ -57,6 +64,35 @@ check_elf_common() { # FILE PLUGIN CREATE_CALL
     for op in ${math_ops[$2]}; do
         grep -qE "UND ${op}@GLIBC_" <<<"$syms" || fail "$f" "does not import $op from the C math library"
     done
+    check_elf_loads_anywhere "$f"
+    check_elf_shipped_form "$f"
+}
+
+# Every symbol version the loader must find: GLIBC_ versions up to the oldest supported C library,
+# nothing else. A newer one is named with the symbols that need it.
+check_elf_loads_anywhere() { # FILE
+    local f=$1 need v too_new=""
+    for need in $(readelf -V -W "$f" | awk '/ File: / {file = $5} / Name: / && file {print file ":" $3}'); do
+        v=${need#*:GLIBC_}
+        if [[ $v == "$need" || ! $v =~ ^[0-9.]+$ ]]; then
+            too_new+=" $need"
+        elif [[ $(printf '%s\n' "$v" "$oldest_glibc" | sort -V | tail -n 1) != "$oldest_glibc" ]]; then
+            too_new+=" $need ($(dynsyms "$f" | awk -v v="@GLIBC_$v" '$2 == "UND" && index($3, v) {sub(/@.*/, "", $3); print $3}' | words))"
+        fi
+    done
+    [[ -z "$too_new" ]] || fail "$f" "needs symbol versions other than GLIBC_$oldest_glibc and older:$too_new"
+    local paths
+    paths=$(readelf -d "$f" | sed -n 's/.*(\(RPATH\|RUNPATH\)).*\[\(.*\)\]/\1 \2/p')
+    [[ -z "$paths" ]] || fail "$f" "carries a run path: $paths"
+}
+
+# What the host needs and no more: no debug information, but the unwind tables (.eh_frame), which
+# an error raised through the plug-in needs.
+check_elf_shipped_form() { # FILE
+    local sections
+    sections=$(readelf -S -W "$1" | sed -n 's/^ *\[ *[0-9]*\] \([^ ]*\) .*/\1/p')
+    ! grep -q '^\.debug' <<<"$sections" || fail "$1" "carries debug information: $(grep '^\.debug' <<<"$sections" | words)"
+    grep -qx '\.eh_frame' <<<"$sections" || fail "$1" "has no unwind tables (.eh_frame)"
 }
 
 check_octave() { # FILE PLUGIN
@@ -116,6 +152,14 @@ check_mexw64() { # FILE PLUGIN
     else
         fail "$f" "cannot locate mexFunction's address"
     fi
+    # Stripped of what the host does not need, the unwind tables kept.
+    local sections section
+    sections=$(x86_64-w64-mingw32-objdump -h "$f" | awk '$1 ~ /^[0-9]+$/ {print $2}')
+    ! grep -q '^\.debug' <<<"$sections" || fail "$f" "carries debug information: $(grep '^\.debug' <<<"$sections" | words)"
+    x86_64-w64-mingw32-objdump -t "$f" | grep -qx 'no symbols' || fail "$f" "carries a symbol table"
+    for section in .pdata .xdata; do
+        grep -qx "\\$section" <<<"$sections" || fail "$f" "has no unwind tables ($section)"
+    done
 }
 
 # ---- user flags: no fast-math start-up routine ----
@@ -124,21 +168,38 @@ check_no_fast_math() { # FILE
     ! nm "$1" | grep -qw set_fast_math || fail "$1" "carries the fast-math start-up routine set_fast_math"
 }
 
-for plugin in "${plugins[@]}"; do
-    [[ -n ${host_ops[$plugin]+set} ]] || { fail "$plugin" "no host operations listed for it here"; continue; }
-    exists "$octave_dir/$plugin.mex" && check_octave "$octave_dir/$plugin.mex" "$plugin"
-    exists "$matlab_dir/$plugin.mexa64" && check_mexa64 "$matlab_dir/$plugin.mexa64" "$plugin"
-    exists "$windows_dir/$plugin.mexw64" && check_mexw64 "$windows_dir/$plugin.mexw64" "$plugin"
-    if [[ -n "$userflags_dir" ]]; then
-        for f in "$userflags_dir/octave/$plugin.mex" "$userflags_dir/matlab/$plugin.mexa64"; do
-            exists "$f" && check_no_fast_math "$f"
+# The plug-ins with SUFFIX in DIR: the required ones and any other found there.
+plugins_in() { # DIR SUFFIX
+    { printf '%s\n' "${plugins[@]}"; find "$1" -maxdepth 1 -name "*.$2" -printf '%f\n' | sed "s/\.$2\$//"; } | sort -u
+}
+# check_dir DIR SUFFIX CHECK...: each CHECK on every plug-in of DIR.
+checked=0
+check_dir() {
+    local dir=$1 suffix=$2 plugin check
+    shift 2
+    [[ -n "$dir" ]] || return
+    for plugin in $(plugins_in "$dir" "$suffix"); do
+        exists "$dir/$plugin.$suffix" && known "$dir/$plugin.$suffix" "$plugin" || continue
+        for check in "$@"; do
+            "$check" "$dir/$plugin.$suffix" "$plugin"
         done
-    fi
-done
-[[ -n "$userflags_dir" ]] || echo "note: no user-flags tree given; fast-math start-up check skipped"
+        checked=$((checked + 1))
+    done
+}
+
+check_dir "$octave_dir" mex check_octave
+check_dir "$matlab_dir" mexa64 check_mexa64
+check_dir "$windows_dir" mexw64 check_mexw64
+if [[ -n "$userflags_dir" ]]; then
+    # Built for the user's flags: they load wherever the others do, and carry no fast-math start-up.
+    check_dir "$userflags_dir/octave" mex check_no_fast_math check_elf_loads_anywhere
+    check_dir "$userflags_dir/matlab" mexa64 check_no_fast_math check_elf_loads_anywhere
+else
+    echo "note: no user-flags tree given; fast-math start-up check skipped"
+fi
 
 if ((failures)); then
     echo "$failures binding check(s) failed" >&2
     exit 1
 fi
-echo "all plug-in bindings as expected (${plugins[*]})"
+echo "all plug-in bindings as expected ($checked binaries)"

@@ -1,19 +1,36 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, testing and the demo need, when any is missing.
-# With the argument "bench", also what the benchmarks' peer needs (make bench only).
+# Installs the Debian packages that a build needs, when any is missing.
+#   install_deps.sh user        the Octave plug-ins and the demo (make build, make demo)
+#   install_deps.sh developer   every host, the sanitizers, the fuzzers and the benchmarks
+#                               (make test, make dist, make fuzz)
+#   install_deps.sh bench       the developer's, and the benchmarks' peer (make bench)
 set -euo pipefail
 
-packages=(
-    cmake make g++ binutils
-    octave liboctave-dev octave-parallel
+user_packages=(
+    cmake make g++
+    octave liboctave-dev
+    # the demo's picture: Octave's command-line host draws through gnuplot, with FreeFont text
+    gnuplot-nox fonts-freefont-otf
+)
+developer_packages=(
+    "${user_packages[@]}"
+    binutils octave-parallel
     g++-mingw-w64-x86-64 wine wine64
     libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev valgrind
 )
 # The peer of the classification benchmark: scikit-learn, its BLAS held to one thread.
-if [ "${1:-}" = bench ]; then
-    packages+=(python3-sklearn python3-threadpoolctl)
-fi
+bench_packages=(
+    "${developer_packages[@]}"
+    python3-sklearn python3-threadpoolctl
+)
+
+case "${1:-}" in
+    user) packages=("${user_packages[@]}") ;;
+    developer) packages=("${developer_packages[@]}") ;;
+    bench) packages=("${bench_packages[@]}") ;;
+    *) echo "usage: $0 user|developer|bench" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -20,7 +20,7 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
 
     const double* X = input_data(prhs[IN_X]);
     const int32_t Fea_Dim = input_rows(plugin, prhs, IN_X);
-    const int32_t Num_Ref = labelled_reference_count(plugin, prhs, IN_X, IN_Y_S);
+    const LabelledReferences references = labelled_references(plugin, prhs, IN_X, IN_Y_S);
     const double* y_s = input_data(prhs[IN_Y_S]);
     const double* IX_d = input_data(prhs[IN_IX_D]);
     const int32_t Num_X = input_rows(plugin, prhs, IN_IX_D);
@@ -34,7 +34,7 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
     double* means = create_output(plhs, OUT_MEANS, Fea_Dim, columns);
     double* vars = create_output(plhs, OUT_VARS, Fea_Dim, columns);
 
-    const NeighbourEntry bad = class_moment_tables(X, Fea_Dim, y_s, Num_Ref, IX_d, Num_X, Num_y_t, Num_Neighbors,
-                                                   Classes, Num_Classes, means, vars);
-    raise_if_bad_neighbour(plugin, IN_IX_D, bad, Num_Ref);
+    const NeighbourEntry bad = class_moment_tables(X, Fea_Dim, y_s, references.count, IX_d, Num_X, Num_y_t,
+                                                   Num_Neighbors, Classes, Num_Classes, means, vars);
+    raise_if_bad_neighbour(plugin, IN_IX_D, bad, references);
 }

@@ -11,8 +11,10 @@
 %     IX_d             Num_X x Num_y_t neighbour lists: column i holds query i's neighbours as
 %                      1-based column numbers of X, nearest first.
 %     Num_Neighbors_d  how many neighbours of each class to take (first element, truncated).
-%                      15 or fewer adds 1e-4 to every variance; a negative count or Inf takes
-%                      every listed neighbour of the class; 0 takes none.
+%                      15 or fewer adds 1e-4 to every variance; a negative count takes every
+%                      listed neighbour of the class; 0 takes none. A value with no 32-bit
+%                      count (Inf, -Inf, 2^31 or more, such as 1e10) counts as -2^31: it takes
+%                      every listed neighbour and, being 15 or fewer, adds 1e-4.
 %     Classes          Num_Classes x 1 column of class labels.
 %
 %   Outputs: two Fea_Dim x (Num_y_t*Num_Classes) tables. Column i + Num_y_t*(l-1) (1-based i)
@@ -24,7 +26,8 @@
 %   Errors: wrong argument counts, inputs that are not real double arrays (ClassMoments:badType),
 %   empty or NaN counts (ClassMoments:badCount), a Classes with fewer labels than rows
 %   (ClassMoments:badSize), sizes or a table column count of 2^31 or more (ClassMoments:tooLarge),
-%   and examined neighbour indices that name no labelled reference sample (ClassMoments:badIndex)
+%   examined neighbour indices that name no labelled reference sample (ClassMoments:badIndex), and
+%   an X without columns or an empty y_s when an index is examined (ClassMoments:noReferences)
 %   end the call with a message.
 %
 %   Example:
@@ -35,7 +38,7 @@
 %   See also ClassScore, RivalMoments.
 
 function varargout = ClassMoments(varargin)
-  error('ClassMoments:notBuilt', 'The ClassMoments plug-in is not built or not on the path.');
+  report_missing_plugin(mfilename('fullpath'));
 end
 
 %!test

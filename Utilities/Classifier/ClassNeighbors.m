@@ -50,7 +50,7 @@
 %   See also ClassMoments, ClassScore, nearest_neighbour_lists.
 
 function varargout = ClassNeighbors(varargin)
-  error('ClassNeighbors:notBuilt', 'The ClassNeighbors plug-in is not built or not on the path.');
+  report_missing_plugin(mfilename('fullpath'));
 end
 
 %!test

@@ -33,14 +33,12 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
     const double* locvars = input_data(prhs[IN_LOCVARS]);
     const double* priors = input_data(prhs[IN_PRIORS]);
     const int32_t Num_Classes = decode_count(plugin, prhs, IN_NUM_CLASSES_D);
-    if (Num_Classes < 0)
-        raise_error(plugin, "badCount", "Input %d (%s) is %s; the number of classes must not be negative.",
-                    IN_NUM_CLASSES_D + 1, input_names[IN_NUM_CLASSES_D],
-                    format_value(input_data(prhs[IN_NUM_CLASSES_D])[0]).text);
+    require_count_within(plugin, prhs, IN_NUM_CLASSES_D, 0, "the number of classes");
     const int64_t needed = table_elements(numfea, numtest, Num_Classes);
     require_elements(plugin, prhs, IN_LOCMEANS, needed, "numfea*numtest*Num_Classes");
     require_elements(plugin, prhs, IN_LOCVARS, needed, "numfea*numtest*Num_Classes");
-    require_elements(plugin, prhs, IN_PRIORS, Num_Classes, "one prior per class");
+    // Only a score reads a prior: without queries the priors are not read.
+    require_elements(plugin, prhs, IN_PRIORS, numtest > 0 ? Num_Classes : 0, "one prior per class");
 
     double* expscore = create_output(plhs, OUT_EXPSCORE, numtest, Num_Classes);
 

@@ -13,16 +13,17 @@
 %                    column i + numtest*(j-1) holds query i and class j (any shape with at least
 %                    numfea*numtest*Num_Classes elements).
 %     locvars        the variances table, laid out as locmeans.
-%     priors         one prior per class, in the class order of the tables (row or column).
+%     priors         one prior per class, in the class order of the tables (row or column);
+%                    not read without queries, so then it may be empty.
 %     Num_Classes_d  the number of classes (first element, truncated toward zero).
 %
 %   Output: numtest x Num_Classes scores. IEEE rules hold: a zero variance gives NaN, a zero prior
 %   +Inf, a NaN mean (a class without neighbours) NaN for that query and class only.
 %
 %   Errors: wrong argument counts, inputs that are not real double arrays (ClassScore:badType),
-%   empty, NaN or negative class counts (ClassScore:badCount), tables or priors with too few
-%   elements (ClassScore:badSize) and an X of 2^31 or more rows or columns (ClassScore:tooLarge)
-%   end the call with a message.
+%   empty, NaN or negative class counts and counts of 2^31 or more, Inf included
+%   (ClassScore:badCount), tables or priors with too few elements (ClassScore:badSize) and an X
+%   of 2^31 or more rows or columns (ClassScore:tooLarge) end the call with a message.
 %
 %   Example:
 %     ClassScore([3; -1], [1; 1], [4; 4], 1, 1)   % 2*log(4) + 2
@@ -30,7 +31,7 @@
 %   See also ClassMoments, RivalMoments.
 
 function varargout = ClassScore(varargin)
-  error('ClassScore:notBuilt', 'The ClassScore plug-in is not built or not on the path.');
+  report_missing_plugin(mfilename('fullpath'));
 end
 
 %!assert (ClassScore (3, 1, 1, 1, 1), 4)

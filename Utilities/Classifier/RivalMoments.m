@@ -23,9 +23,10 @@
 %                              class other than its own; column i + Num_y_t*r (1-based i).
 %   A query whose own label is listed twice has fewer rivals; its unreached columns stay zero.
 %
-%   Errors: as ClassMoments (RivalMoments:badType, :badCount, :tooLarge, :badIndex), plus a
-%   query label that is not among the first Num_Classes_d classes, NaN included
-%   (RivalMoments:badLabel), and a y_t, IX_d or Classes with too few elements
+%   Errors: as ClassMoments (RivalMoments:badType, :badCount, :tooLarge, :badIndex,
+%   :noReferences), plus, with queries, a Num_Classes_d below 1 or of 2^31 or more
+%   (RivalMoments:badCount), a query label that is not among the first Num_Classes_d classes,
+%   NaN included (RivalMoments:badLabel), and a y_t, IX_d or Classes with too few elements
 %   (RivalMoments:badSize).
 %
 %   Example:
@@ -36,7 +37,7 @@
 %   See also ClassMoments, ClassScore.
 
 function varargout = RivalMoments(varargin)
-  error('RivalMoments:notBuilt', 'The RivalMoments plug-in is not built or not on the path.');
+  report_missing_plugin(mfilename('fullpath'));
 end
 
 %!test

@@ -12,6 +12,8 @@ function build_plugins(output_dir)
 %   after any flags in CXXFLAGS, so -ffast-math there cannot change a result. Run it from a source
 %   checkout: the installed packages carry no sources.
 %
+%   A compile or link that fails ends with build_plugins:failed and the compiler's output.
+%
 %   Example:
 %     build_plugins(tempname())
 
@@ -55,11 +57,32 @@ function build_octave_plugin(name, sources, here, root, output_dir, exact)
   setenv('LDFLAGS', strjoin([{strtrim(mkoctfile('-p', 'LDFLAGS'))}, exact], ' '));
   % No host library: mexFunction alone is exported and the host operations bind at load time.
   map = fullfile(root, 'cmake', 'exports', 'octave.map');
-  [output, status] = mkoctfile('--mex', '-DCLASSIFIER_HOST_OCTAVE', ['-I' here], '-Wl,--as-needed', ...
-                               ['-Wl,--version-script=' map], '-o', fullfile(output_dir, [name '.mex']), ...
-                               sources{:});
+  % mkoctfile passes the output path to the linker unquoted, so the plug-in is linked inside its
+  % folder under its bare name: an output folder with spaces in its path works.
+  start_dir = pwd;
+  back = onCleanup(@() cd(start_dir));
+  cd(output_dir);
+  [output, status] = run_mkoctfile([{'--mex', '-DCLASSIFIER_HOST_OCTAVE', ['-I' here], '-Wl,--as-needed', ...
+                                     ['-Wl,--version-script=' map], '-o', [name '.mex']}, sources]);
   if status ~= 0
     error('build_plugins:failed', 'mkoctfile failed for %s:\n%s', name, output);
+  end
+end
+
+function [output, status] = run_mkoctfile(options)
+  % The mkoctfile function returns the compiler's standard output alone; its messages go to
+  % standard error, so the tool is run here with both in its output.
+  tool = fullfile(feval('__octave_config_info__', 'bindir'), 'mkoctfile');
+  words = cellfun(@shell_quoted, [{tool}, options], 'UniformOutput', false);
+  [status, output] = system([strjoin(words, ' ') ' 2>&1']);
+  output = strtrim(output);
+end
+
+function quoted = shell_quoted(word)
+  if ispc
+    quoted = ['"' word '"'];
+  else
+    quoted = ['''' strrep(word, '''', '''\''''') ''''];
   end
 end
 

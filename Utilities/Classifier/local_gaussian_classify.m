@@ -18,7 +18,13 @@
 %   scores         Q x C scores, column j for the j-th class of the class order: lowest wins, ties
 %                  go to the first class, a NaN score (a class with no listed neighbour) loses.
 %
-%   Options:
+%   A query whose scores are all NaN (most often features so large that squared distances or
+%   variances overflow; 'Standardize' avoids that) gets no class: its label is NaN, or '' for
+%   text labels, and a warning local_gaussian_classify:unclassified gives the number of such
+%   queries. Labels of an integer or logical type have no such value, so in a call where this
+%   happens they come back as double.
+%
+%   Options (an option given as [] takes its default):
 %     'ListLength'   entries of every query's neighbour list, nearest first, that count. Default:
 %                    every reference sample (but the query itself with 'LeaveOneOut'), so each
 %                    class contributes its num_neighbors nearest samples whatever its size; with a
@@ -40,6 +46,17 @@
 %                    parallel package, loading it when installed and warning and running serially
 %                    when not; MATLAB uses parfor (serial without a parallel pool). Results are the
 %                    same bits as the serial run.
+%     'Standardize'  true: every feature is centred and scaled by its mean and standard deviation
+%                    over the reference samples, in X_ref and X_query alike, before anything else;
+%                    a feature that is constant over the reference samples is dropped
+%                    (STANDARDIZE_FEATURES). Distances and local variances then no longer depend
+%                    on the units of the features, and the 1e-4 added for 15 or fewer neighbours
+%                    is small beside every feature's spread. Default false.
+%     'VarianceFloor' a finite nonnegative number added to every local variance before scoring,
+%                    in the units of the (standardised) features: a feature that barely varies
+%                    among a class's neighbours then no longer swamps the score. Default 0 (the
+%                    variances as ClassMoments gives them). LOCAL_GAUSSIAN_FIT picks the neighbour
+%                    count and the floor by leave-one-out.
 %
 %   Errors: bad arguments end the call with an identifier local_gaussian_classify:* before any
 %   plug-in is called.
@@ -49,15 +66,21 @@
 %     labels = local_gaussian_classify(X, y, [], 5, 'LeaveOneOut', true);
 %     accuracy = mean(labels(:) == y(:))
 %
-%   See also CLASSNEIGHBORS, CLASSMOMENTS, CLASSSCORE, NEAREST_NEIGHBOUR_LISTS, READ_LABELLED_CSV.
+%   See also LOCAL_GAUSSIAN_FIT, LOCAL_GAUSSIAN_PREDICT, CLASSNEIGHBORS, CLASSMOMENTS, CLASSSCORE,
+%   NEAREST_NEIGHBOUR_LISTS, READ_LABELLED_CSV.
 
 function [labels, scores] = local_gaussian_classify(X_ref, y_ref, X_query, num_neighbors, varargin)
   if nargin < 4
     error('local_gaussian_classify:notEnoughInputs', ...
           'Give reference features, their labels, query features and the neighbour count.');
   end
-  options = parse_options(varargin);
-  X_ref = checked_features(X_ref, 'X_ref');
+  options = checked_options(varargin, 4, ...
+      struct('ListLength', [], 'Priors', [], 'LeaveOneOut', false, 'BatchSize', [], ...
+             'Progress', true, 'Workers', 1, 'Standardize', false, 'VarianceFloor', 0), ...
+      struct('ListLength', 'count', 'Priors', 'priors', 'LeaveOneOut', 'flag', 'BatchSize', 'count', ...
+             'Progress', 'flag', 'Workers', 'count', 'Standardize', 'flag', 'VarianceFloor', 'floor'), ...
+      'local_gaussian_classify');
+  X_ref = checked_features(X_ref, 'X_ref', 'local_gaussian_classify');
   num_ref = size(X_ref, 2);
   if options.LeaveOneOut
     if isempty(X_query)
@@ -67,208 +90,55 @@ function [labels, scores] = local_gaussian_classify(X_ref, y_ref, X_query, num_n
             'With LeaveOneOut the queries are the reference samples: give [] or X_ref as X_query.');
     end
   end
-  X_query = checked_features(X_query, 'X_query');
+  X_query = checked_features(X_query, 'X_query', 'local_gaussian_classify');
   if size(X_query, 1) ~= size(X_ref, 1)
     error('local_gaussian_classify:featureMismatch', ...
           'X_ref has %d features (rows) but X_query has %d.', size(X_ref, 1), size(X_query, 1));
   end
-  [classes, class_codes] = class_order(y_ref, num_ref);
+  [classes, class_codes] = class_order(y_ref, num_ref, 'local_gaussian_classify');
   num_classes = numel(classes);
   if ~is_positive_integer(num_neighbors)
     error('local_gaussian_classify:badNeighbourCount', ...
-          'The number of neighbours per class must be a positive integer.');
+          'The number of neighbours per class must be a positive integer, a full (not sparse) scalar.');
   end
   num_neighbors = double(num_neighbors);
-  available = num_ref - options.LeaveOneOut;
-  if available < 1
-    error('local_gaussian_classify:tooFewReferences', ...
-          'There is no reference sample to list as a neighbour.');
-  end
-  list_length = available;
-  if ~isempty(options.ListLength)
-    list_length = options.ListLength;
-    if list_length > available
-      error('local_gaussian_classify:badListLength', ...
-            'The neighbour lists can hold at most %d samples.', available);
-    end
-  end
-  if isempty(options.Priors)
-    priors = accumarray(class_codes(:), 1, [num_classes 1]) / num_ref;
-  else
-    priors = double(options.Priors(:));
-    if numel(priors) ~= num_classes
-      error('local_gaussian_classify:badPriors', ...
-            'Give one prior for each of the %d classes.', num_classes);
-    end
+  list_length = neighbour_list_length(options.ListLength, num_ref, options.LeaveOneOut, ...
+                                      'local_gaussian_classify');
+  priors = class_priors(options.Priors, class_codes, num_classes, 'local_gaussian_classify');
+
+  if options.Standardize
+    [X_ref, X_query] = standardize_features(X_ref, X_query);
   end
 
-  num_query = size(X_query, 2);
-  batch_size = options.BatchSize;
-  if isempty(batch_size)
-    % What a batch holds per query: its features, its list, its two moment tables, its scores.
-    list_rows = min(list_length, num_classes * num_neighbors);
-    num_features = size(X_ref, 1);
-    bytes_per_query = 8 * (num_features + list_rows + 2 * num_features * num_classes + 2 * num_classes);
-    batch_size = max(1, floor(64 * 2^20 / bytes_per_query));
-    if options.Workers > 1
-      batch_size = min(batch_size, ceil(num_query / options.Workers));
-    end
-  end
-  starts = 1:batch_size:num_query;
-  stops = min(starts + batch_size - 1, num_query);
-  num_batches = numel(starts);
-  query_batches = cell(num_batches, 1);
-  self_batches = cell(num_batches, 1);
-  for b = 1:num_batches
-    query_batches{b} = X_query(:, starts(b):stops(b));
-    if options.LeaveOneOut
-      self_batches{b} = starts(b):stops(b);
-    end
-  end
-  show_progress = options.Progress && num_batches > 1;
+  % A batch holds per query only what ClassMoments takes of its list (ClassNeighbors).
+  list_rows = min(list_length, num_classes * num_neighbors);
+  [batches, self_batches] = query_batches(X_query, options.LeaveOneOut, options.BatchSize, list_rows, ...
+                                          num_classes, options.Workers);
+  show_progress = options.Progress && numel(batches) > 1;
+  job = @(queries, self) classify_query_batch(X_ref, class_codes, queries, self, num_neighbors, ...
+                                              list_length, priors, options.VarianceFloor);
+  results = run_query_batches(job, batches, self_batches, 2, options.Workers, show_progress, ...
+                              'local_gaussian_classify');
+  winner = vertcat(results{1}{:}, zeros(0, 1));
+  scores = vertcat(results{2}{:}, zeros(0, num_classes));
+  labels = labels_of_winners(classes, winner);
+end
 
-  job = @(queries, self) classify_query_batch(X_ref, class_codes, queries, self, ...
-                                              num_neighbors, list_length, priors);
-  if options.Workers > 1 && num_batches > 1
-    [winners, tables] = run_on_workers(job, query_batches, self_batches, options.Workers, show_progress);
-  else
-    [winners, tables] = run_serially(job, query_batches, self_batches, show_progress);
-  end
-  winner = vertcat(winners{:}, zeros(0, 1));
-  scores = vertcat(tables{:}, zeros(0, num_classes));
-  labels = classes(winner);
+function labels = labels_of_winners(classes, winner)
+  unclassified = winner == 0;
+  labels = classes(max(winner, 1));
   labels = labels(:);
-end
-
-function options = parse_options(arguments)
-  options = struct('ListLength', [], 'Priors', [], 'LeaveOneOut', false, 'BatchSize', [], ...
-                   'Progress', true, 'Workers', 1);
-  names = fieldnames(options);
-  if mod(numel(arguments), 2) ~= 0
-    error('local_gaussian_classify:badOption', 'Options come as name, value pairs.');
-  end
-  for a = 1:2:numel(arguments)
-    name = arguments{a};
-    value = arguments{a + 1};
-    match = [];
-    if ischar(name)
-      match = find(strcmpi(name, names));
+  if any(unclassified)
+    if iscell(labels)
+      labels(unclassified) = {''};
+    else
+      if ~isfloat(labels)
+        labels = double(labels);
+      end
+      labels(unclassified) = NaN;
     end
-    if isempty(match)
-      error('local_gaussian_classify:badOption', 'Unknown option; the options are %s.', ...
-            sprintf('%s ', names{:}));
-    end
-    name = names{match};
-    switch name
-      case {'ListLength', 'BatchSize', 'Workers'}
-        if ~is_positive_integer(value)
-          error(['local_gaussian_classify:bad' name], '%s must be a positive integer.', name);
-        end
-        value = double(value);
-      case {'LeaveOneOut', 'Progress'}
-        if ~(isscalar(value) && (islogical(value) || (isnumeric(value) && (value == 0 || value == 1))))
-          error(['local_gaussian_classify:bad' name], '%s must be true or false.', name);
-        end
-        value = logical(value);
-      case 'Priors'
-        if ~(isnumeric(value) && isreal(value) && isvector(value) && all(isfinite(value)) && all(value >= 0))
-          error('local_gaussian_classify:badPriors', 'Priors must be finite nonnegative numbers.');
-        end
-    end
-    options.(name) = value;
-  end
-end
-
-function ok = is_positive_integer(value)
-  ok = isnumeric(value) && isreal(value) && isscalar(value) && value >= 1 && ...
-       value <= 2147483647 && value == fix(value);
-end
-
-function X = checked_features(X, name)
-  if ~(isnumeric(X) && isreal(X) && ~issparse(X) && ndims(X) == 2)
-    error('local_gaussian_classify:badFeatures', '%s must be a real, full matrix of numbers.', name);
-  end
-  X = double(X);
-  if ~all(isfinite(X(:)))
-    error('local_gaussian_classify:badFeatures', '%s holds a NaN or an infinite value.', name);
-  end
-end
-
-function [classes, class_codes] = class_order(y_ref, num_ref)
-  if ~((isnumeric(y_ref) && isreal(y_ref)) || islogical(y_ref) || iscellstr(y_ref))
-    error('local_gaussian_classify:badLabels', 'Labels must be real numbers or a cell array of strings.');
-  end
-  if numel(y_ref) ~= num_ref || (num_ref > 0 && ~isvector(y_ref))
-    error('local_gaussian_classify:badLabels', ...
-          'Give one label per reference sample: %d labels for %d samples.', numel(y_ref), num_ref);
-  end
-  if isnumeric(y_ref) && any(isnan(y_ref(:)))
-    error('local_gaussian_classify:badLabels', 'A label is NaN.');
-  end
-  [classes, ~, class_codes] = unique(y_ref(:));
-  class_codes = double(class_codes(:)).';
-end
-
-function [winners, tables] = run_serially(job, query_batches, self_batches, show_progress)
-  num_batches = numel(query_batches);
-  winners = cell(num_batches, 1);
-  tables = cell(num_batches, 1);
-  total = sum(cellfun(@(q) size(q, 2), query_batches));
-  done = 0;
-  shown = '';
-  for b = 1:num_batches
-    [winners{b}, tables{b}] = job(query_batches{b}, self_batches{b});
-    done = done + size(query_batches{b}, 2);
-    if show_progress
-      shown = show_line(shown, sprintf('local_gaussian_classify: %d of %d queries', done, total));
-    end
-  end
-  if show_progress
-    fprintf(1, '\n');
-  end
-end
-
-function shown = show_line(previous, text)
-  % Backspaces rather than a carriage return, so the line updates in a terminal and in MATLAB's
-  % command window alike.
-  fprintf(1, '%s%s', repmat(sprintf('\b'), 1, numel(previous)), text);
-  if exist('OCTAVE_VERSION', 'builtin') ~= 0
-    fflush(stdout);
-  end
-  shown = text;
-end
-
-function [winners, tables] = run_on_workers(job, query_batches, self_batches, num_workers, show_progress)
-  if exist('OCTAVE_VERSION', 'builtin') ~= 0
-    if ~parallel_package_loaded()
-      warning('local_gaussian_classify:serialFallback', ...
-              'The parallel package is not installed; running in this process.');
-      [winners, tables] = run_serially(job, query_batches, self_batches, show_progress);
-      return;
-    end
-    % parcellfun hands its workers this process's path, so they find the same plug-ins.
-    [winners, tables] = parcellfun(num_workers, job, query_batches, self_batches, ...
-                                   'UniformOutput', false, 'VerboseLevel', double(show_progress));
-  else
-    num_batches = numel(query_batches);
-    winners = cell(num_batches, 1);
-    tables = cell(num_batches, 1);
-    parfor (b = 1:num_batches, num_workers)
-      [winner, table] = job(query_batches{b}, self_batches{b});
-      winners{b} = winner;
-      tables{b} = table;
-    end
-  end
-end
-
-function ok = parallel_package_loaded()
-  ok = exist('parcellfun', 'file') ~= 0;
-  if ~ok
-    try
-      pkg('load', 'parallel');
-      ok = exist('parcellfun', 'file') ~= 0;
-    catch
-      ok = false;
-    end
+    warning('local_gaussian_classify:unclassified', ...
+            ['%d of %d queries have NaN scores for every class and get no class; features this ' ...
+             'large or small may need ''Standardize''.'], sum(unclassified), numel(winner));
   end
 end

@@ -7,11 +7,16 @@
 %   reads.
 %
 %   X_ref       F x N reference features, one column per sample, finite.
-%   X_query     F x Q query features, finite.
+%   X_query     F x Q query features, finite (ClassNeighbors:badFeature otherwise).
 %   list_length entries per list, 0 to N (N - 1 with self_index).
 %   self_index  optional, one reference column number per query: query i is reference sample
 %               self_index(i) and is left out of its own list (leave-one-out). Another sample at
 %               distance zero stays listed.
+%
+%   Features of any numeric type are taken as doubles, so integer data cannot saturate. Features
+%   that are not real full matrices, a query with another feature count than the references, a
+%   list_length beyond the references and a self_index that is not one reference column per query
+%   end the call with an identifier nearest_neighbour_lists:*.
 %
 %   Lists are ordered by the squared distance, summed feature by feature in a fixed order, so each
 %   query's list depends on that query alone and never on how the queries are batched. Equal
@@ -22,13 +27,40 @@
 %   See also LOCAL_GAUSSIAN_CLASSIFY, CLASSNEIGHBORS, CLASSMOMENTS.
 
 function IX = nearest_neighbour_lists(X_ref, X_query, list_length, self_index)
-  if nargin < 4
-    self_index = [];
+  X_ref = checked_features(X_ref, 'X_ref');
+  X_query = checked_features(X_query, 'X_query');
+  num_ref = size(X_ref, 2);
+  num_query = size(X_query, 2);
+  num_features = size(X_ref, 1);
+  if size(X_query, 1) ~= num_features
+    error('nearest_neighbour_lists:featureMismatch', 'X_ref has %d features (rows) but X_query has %d.', ...
+          num_features, size(X_query, 1));
+  end
+  leave_self_out = nargin >= 4 && ~isempty(self_index);
+  if leave_self_out && ~(isnumeric(self_index) && isreal(self_index) && numel(self_index) == num_query && ...
+                         all(self_index(:) >= 1 & self_index(:) <= num_ref & self_index(:) == fix(self_index(:))))
+    error('nearest_neighbour_lists:badSelfIndex', ...
+          'self_index must hold one reference column number (1 to %d) for each of the %d queries.', ...
+          num_ref, num_query);
+  end
+  available = num_ref - leave_self_out;
+  if ~(isnumeric(list_length) && isreal(list_length) && isscalar(list_length) && list_length >= 0 && ...
+       list_length <= available && list_length == fix(list_length))
+    error('nearest_neighbour_lists:badListLength', ...
+          'list_length must be an integer from 0 to %d, the reference samples a list can hold.', available);
   end
   % One class holding every sample: its list_length nearest are the first list_length of the
   % full list. At least one neighbour must be asked for; a list of 0 rows has none anyway.
-  num_ref = size(X_ref, 2);
-  list_length = double(list_length);
-  IX = ClassNeighbors(double(X_ref), ones(1, num_ref), double(X_query), max(1, list_length), 1, ...
-                      list_length, double(self_index));
+  if ~leave_self_out
+    self_index = [];
+  end
+  IX = ClassNeighbors(X_ref, ones(1, num_ref), X_query, max(1, double(list_length)), 1, double(list_length), ...
+                      double(self_index));
+end
+
+function X = checked_features(X, name)
+  if ~(isnumeric(X) && isreal(X) && ~issparse(X) && ndims(X) == 2)
+    error('nearest_neighbour_lists:badFeatures', '%s must be a real, full matrix of numbers.', name);
+  end
+  X = double(X);
 end

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -26,7 +27,19 @@ bool parse_value(const std::string& token, double* value)
     return end != token.c_str() && *end == '\0';
 }
 
-// Reads "ROWS COLUMNS VALUES..." (values only for double arrays, which need all of them).
+constexpr size_t max_inputs = 64;
+
+// A count of copies: a positive decimal integer, as in "46341*1" or "5*double".
+bool parse_copies(const std::string& token, uint64_t* copies)
+{
+    if (token.empty() || token.size() > 18 || token.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    *copies = std::stoull(token);
+    return *copies > 0;
+}
+
+// Reads "ROWS COLUMNS VALUES..." (values only for double arrays, which need all of them). A value
+// COPIES*VALUE stands for that many copies of VALUE.
 bool parse_array(std::istringstream& line, const std::string& kind, Array* array, std::string* problem)
 {
     array->kind = kind;
@@ -36,18 +49,86 @@ bool parse_array(std::istringstream& line, const std::string& kind, Array* array
     }
     std::string token;
     while (line >> token) {
+        const size_t star = token.find('*');
+        uint64_t copies = 1;
         double value = 0;
-        if (!parse_value(token, &value)) {
+        if (star != std::string::npos && !parse_copies(token.substr(0, star), &copies)) {
+            *problem = "bad count of copies '" + token + "'";
+            return false;
+        }
+        if (!parse_value(star == std::string::npos ? token : token.substr(star + 1), &value)) {
             *problem = "bad value '" + token + "'";
             return false;
         }
-        array->values.push_back(value);
+        // Checked before the copies are made, so that a mistyped count cannot exhaust memory.
+        const uint64_t size = array->rows * array->columns;
+        const uint64_t room = size > array->values.size() ? size - array->values.size() : 0;
+        if (star != std::string::npos && copies > room) {
+            *problem = "more values than the array's size";
+            return false;
+        }
+        array->values.insert(array->values.end(), copies, value);
     }
     if (kind == "double" && array->values.size() != array->rows * array->columns) {
         *problem = "double array whose values do not fill its size";
         return false;
     }
     return true;
+}
+
+// "in KIND ..." or "in COPIES*KIND ...": one input, or that many copies of it.
+bool parse_inputs(std::istringstream& line, Case* c, std::string* problem)
+{
+    std::string kind;
+    line >> kind;
+    const size_t star = kind.find('*');
+    uint64_t copies = 1;
+    if (star != std::string::npos && !parse_copies(kind.substr(0, star), &copies)) {
+        *problem = "bad count of copies '" + kind + "'";
+        return false;
+    }
+    Array input;
+    if (!parse_array(line, star == std::string::npos ? kind : kind.substr(star + 1), &input, problem))
+        return false;
+    // More inputs than any call here takes is a mistyped count, not a case.
+    if (copies > max_inputs - std::min(c->inputs.size(), max_inputs)) {
+        *problem = "more than " + std::to_string(max_inputs) + " inputs";
+        return false;
+    }
+    c->inputs.insert(c->inputs.end(), copies, input);
+    return true;
+}
+
+// "like NAME POSITION KIND ROWS COLUMNS VALUES...": the inputs of the earlier case NAME, but for
+// input POSITION (from 1), which is the array given.
+bool parse_like(std::istringstream& line, const std::vector<Case>& cases, Case* c, std::string* problem)
+{
+    std::string name;
+    size_t position = 0;
+    std::string kind;
+    if (!(line >> name >> position >> kind)) {
+        *problem = "like without a case, an input position and a kind";
+        return false;
+    }
+    if (!c->inputs.empty()) {
+        *problem = "like in a case that already has inputs";
+        return false;
+    }
+    // The case being read is the last one; the one it names comes before it.
+    const auto earlier_end = cases.rend();
+    const auto found = std::find_if(cases.rbegin() + 1, earlier_end, [&](const Case& e) { return e.name == name; });
+    if (found == earlier_end) {
+        *problem = "like names no earlier case '" + name + "'";
+        return false;
+    }
+    if (position < 1 || position > found->inputs.size()) {
+        *problem = "like names input " + std::to_string(position) + " of a case with " +
+                   std::to_string(found->inputs.size()) + " inputs";
+        return false;
+    }
+    c->inputs = found->inputs;
+    c->inputs[position - 1] = Array();
+    return parse_array(line, kind, &c->inputs[position - 1], problem);
 }
 
 void parse_error(std::istringstream& line, Outcome* outcome)
@@ -101,15 +182,13 @@ bool read_blocks(const std::string& path, std::vector<Block>* blocks, std::strin
 bool read_cases(const std::string& path, std::vector<Case>* cases, std::string* problem)
 {
     return read_blocks(path, cases, problem,
-                       [](const std::string& word, std::istringstream& line, Case* c, std::string* why) {
+                       [cases](const std::string& word, std::istringstream& line, Case* c, std::string* why) {
                            if (word == "case")
                                return static_cast<bool>(line >> c->plugin >> c->nlhs);
-                           if (word == "in") {
-                               std::string kind;
-                               line >> kind;
-                               c->inputs.emplace_back();
-                               return parse_array(line, kind, &c->inputs.back(), why);
-                           }
+                           if (word == "in")
+                               return parse_inputs(line, c, why);
+                           if (word == "like")
+                               return parse_like(line, *cases, c, why);
                            if (word != "expect")
                                return false;
                            std::string what;
@@ -186,6 +265,20 @@ void write_result(std::FILE* out, const std::string& name, const Outcome& outcom
     write_outcome(out, "", outcome);
     if (outcome.has_activity)
         std::fprintf(out, "activity %lld %lld\n", outcome.reads, outcome.created);
+    std::fprintf(out, "end\n");
+}
+
+void write_case(std::FILE* out, const Case& c)
+{
+    std::fprintf(out, "case %s %s %d\n", c.name.c_str(), c.plugin.c_str(), c.nlhs);
+    for (const Array& input : c.inputs)
+        write_array(out, "in " + input.kind, input);
+    if (c.expect_outcome)
+        write_outcome(out, "expect ", c.expected);
+    if (c.expect_untouched)
+        std::fprintf(out, "expect untouched\n");
+    if (c.expect_reference)
+        std::fprintf(out, "expect reference\n");
     std::fprintf(out, "end\n");
 }
 

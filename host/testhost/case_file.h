@@ -13,6 +13,16 @@
 //
 // A value is 0x and 16 hex digits (the bits of a double) or a decimal number, NaN, Inf or -Inf.
 // Results always carry the bits, so that files compare byte for byte.
+//
+// Two short forms in cases:
+//   COPIES*VALUE                      that many copies of a value ("46341*1")
+//   in COPIES*KIND ROWS COLUMNS ...   that many copies of an input ("in 5*double 1 1 1")
+//   like NAME POSITION KIND ROWS COLUMNS VALUES...
+//                                     as the first input line: the inputs of the earlier case NAME,
+//                                     but for input POSITION (from 1), which is the array given;
+//                                     later "in" lines add inputs after them
+// `mexhost expand` writes a file's cases in the long form; `mexhost same_cases` tells whether two
+// files hold the same cases as read, which shows that a rewritten table still means what it did.
 
 #include <cstdint>
 #include <cstdio>
@@ -59,6 +69,8 @@ void write_array(std::FILE* out, const std::string& tag, const Array& array);
 // The error or output lines of an outcome, each tag after `prefix` ("" in results, "expect " in cases).
 void write_outcome(std::FILE* out, const std::string& prefix, const Outcome& outcome);
 void write_result(std::FILE* out, const std::string& name, const Outcome& outcome);
+// A case in the long form, every value as its bits.
+void write_case(std::FILE* out, const Case& c);
 
 std::string hex_bits(double value);
 bool same_bits(const Array& a, const Array& b);

@@ -5,7 +5,10 @@
 //   mexhost check CASES RESULTS                      compare results with the cases' expectations
 //   mexhost same CASES RESULTS_A RESULTS_B [PLUGIN...] the same outcomes, bit for bit, except for the
 //                                                    cases of the named plug-ins
+//   mexhost expand CASES OUT                         write the cases in the long form, as read
+//   mexhost same_cases CASES_A CASES_B               the same cases, as read, bit for bit
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -168,6 +171,66 @@ int same(const std::string& a_path, const std::string& b_path, const std::set<st
     return report(checked, failures);
 }
 
+bool read_or_report(const std::string& path, std::vector<Case>* cases)
+{
+    std::string problem;
+    if (read_cases(path, cases, &problem))
+        return true;
+    std::fprintf(stderr, "%s\n", problem.c_str());
+    return false;
+}
+
+int expand(const std::string& cases_path, const std::string& out_path)
+{
+    std::vector<Case> cases;
+    if (!read_or_report(cases_path, &cases))
+        return 2;
+    std::FILE* out = std::fopen(out_path.c_str(), "wb");
+    if (out == nullptr) {
+        std::fprintf(stderr, "cannot write %s\n", out_path.c_str());
+        return 2;
+    }
+    for (const Case& c : cases)
+        write_case(out, c);
+    std::fclose(out);
+    return 0;
+}
+
+// Names the first difference between two cases as read, or returns "" when they agree bit for bit.
+std::string case_difference(const Case& a, const Case& b)
+{
+    if (a.name != b.name || a.plugin != b.plugin || a.nlhs != b.nlhs)
+        return "against " + b.name + " " + b.plugin + " " + std::to_string(b.nlhs);
+    if (a.inputs.size() != b.inputs.size())
+        return std::to_string(a.inputs.size()) + " inputs against " + std::to_string(b.inputs.size());
+    for (size_t k = 0; k < a.inputs.size(); ++k)
+        if (a.inputs[k].kind != b.inputs[k].kind || !same_bits(a.inputs[k], b.inputs[k]))
+            return "input " + std::to_string(k + 1) + " differs";
+    if (a.expect_outcome != b.expect_outcome || a.expect_untouched != b.expect_untouched ||
+        a.expect_reference != b.expect_reference)
+        return "different kinds of expectation";
+    const std::string outcome = difference(a.expected, b.expected);
+    return outcome.empty() ? "" : "expectations: " + outcome;
+}
+
+// Two files hold the same cases: names, calls, inputs and expectations.
+int same_cases(const std::string& a_path, const std::string& b_path)
+{
+    std::vector<Case> a;
+    std::vector<Case> b;
+    if (!read_or_report(a_path, &a) || !read_or_report(b_path, &b))
+        return 2;
+    std::vector<std::string> failures;
+    if (a.size() != b.size())
+        failures.push_back(std::to_string(a.size()) + " cases against " + std::to_string(b.size()));
+    for (size_t k = 0; k < a.size() && k < b.size(); ++k) {
+        const std::string why = case_difference(a[k], b[k]);
+        if (!why.empty())
+            failures.push_back(a[k].name + ": " + why);
+    }
+    return report(static_cast<int>(std::min(a.size(), b.size())), failures);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -179,9 +242,15 @@ int main(int argc, char** argv)
         return check(argv[2], argv[3]);
     if (verb == "same" && argc >= 5)
         return same(argv[3], argv[4], std::set<std::string>(argv + 5, argv + argc), argv[2]);
+    if (verb == "expand" && argc == 4)
+        return expand(argv[2], argv[3]);
+    if (verb == "same_cases" && argc == 4)
+        return same_cases(argv[2], argv[3]);
     std::fprintf(stderr,
                  "usage: mexhost run PLUGIN_DIR EXTENSION CASES RESULTS\n"
                  "       mexhost check CASES RESULTS\n"
-                 "       mexhost same CASES RESULTS_A RESULTS_B [PLUGIN...]\n");
+                 "       mexhost same CASES RESULTS_A RESULTS_B [PLUGIN...]\n"
+                 "       mexhost expand CASES OUT\n"
+                 "       mexhost same_cases CASES_A CASES_B\n");
     return 2;
 }

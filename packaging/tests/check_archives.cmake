@@ -1,7 +1,13 @@
 # Checks what the archives in DIST_DIR hold: the Octave package has its layout, and each MATLAB zip
-# carries that platform's plug-ins (PLUGINS), byte for byte as built, beside their help files, with no
-# other binary (the stand-in host libraries and the test host stay behind).
-set(unpacked ${DIST_DIR}/unpacked)
+# carries that platform's plug-ins (PLUGINS, separated by commas), byte for byte as built, beside their help files, with no
+# other binary (the stand-in host libraries and the test host stay behind). The plug-ins as
+# unpacked then go through the binding checks of the build trees (CHECK_BINARIES). The archives
+# are unpacked into UNPACK_DIR (default: DIST_DIR/unpacked).
+if(NOT DEFINED UNPACK_DIR)
+    set(UNPACK_DIR ${DIST_DIR}/unpacked)
+endif()
+set(unpacked ${UNPACK_DIR})
+string(REPLACE "," ";" PLUGINS "${PLUGINS}")
 file(REMOVE_RECURSE ${unpacked})
 file(MAKE_DIRECTORY ${unpacked})
 set(problems "")
@@ -21,8 +27,9 @@ function(require path)
 endfunction()
 
 unpack(${PACKAGE}.tar.gz)
-foreach(path DESCRIPTION COPYING INDEX inst/PKG_ADD src/Makefile src/exact_arithmetic.mk src/plugins.mk
-             src/octave.map src/shared/gateway_frame.cpp)
+# The help files call report_missing_plugin when their plug-in is not reached.
+foreach(path DESCRIPTION COPYING INDEX inst/PKG_ADD inst/report_missing_plugin.m src/Makefile
+             src/exact_arithmetic.mk src/plugins.mk src/octave.map src/shared/gateway_frame.cpp)
     require(${PACKAGE}/${path})
 endforeach()
 foreach(plugin ${PLUGINS})
@@ -38,7 +45,7 @@ foreach(platform "mexa64;${MATLAB_DIR}" "mexw64;${WINDOWS_MATLAB_DIR}")
     list(GET platform 1 built)
     set(dir ${PACKAGE}-${suffix})
     unpack(${dir}.zip)
-    foreach(path INSTALL.txt COPYING)
+    foreach(path INSTALL.txt COPYING report_missing_plugin.m)
         require(${dir}/${path})
     endforeach()
     set(expected_binaries "")
@@ -59,6 +66,12 @@ foreach(platform "mexa64;${MATLAB_DIR}" "mexw64;${WINDOWS_MATLAB_DIR}")
         set(problems "${problems}\n  ${dir}.zip holds the binaries ${binaries}")
     endif()
 endforeach()
+
+execute_process(COMMAND bash ${CHECK_BINARIES} "" ${unpacked}/${PACKAGE}-mexa64 ${unpacked}/${PACKAGE}-mexw64
+                RESULT_VARIABLE failed OUTPUT_VARIABLE report ERROR_VARIABLE report)
+if(failed)
+    set(problems "${problems}\n  the archived plug-ins fail the binding checks:\n${report}")
+endif()
 
 if(problems)
     message(FATAL_ERROR "The archives are not as they should be:${problems}")

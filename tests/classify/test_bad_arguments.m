@@ -28,6 +28,7 @@ function test_bad_arguments(fake_plugin_dir)
     'badNeighbourCount', {X, y, Xq, Inf}
     'badNeighbourCount', {X, y, Xq, '3'}
     'badNeighbourCount', {X, y, Xq, []}
+    'badNeighbourCount', {X, y, Xq, sparse(3)}
     'badOption',         {X, y, Xq, 3, 'Priors'}
     'badOption',         {X, y, Xq, 3, 'Neighbours', 3}
     'badOption',         {X, y, Xq, 3, 7, 3}
@@ -38,12 +39,20 @@ function test_bad_arguments(fake_plugin_dir)
     'badPriors',         {X, y, Xq, 3, 'Priors', [0.5 0.6 -0.1]}
     'badPriors',         {X, y, Xq, 3, 'Priors', [0.5 NaN 0.5]}
     'badPriors',         {X, y, Xq, 3, 'Priors', {1, 1, 1}}
+    'badPriors',         {X, y, Xq, 3, 'Priors', sparse([1 1 1])}
     'badLeaveOneOut',    {X, y, Xq, 3, 'LeaveOneOut', true}
     'badLeaveOneOut',    {X, y, [], 3, 'LeaveOneOut', 'yes'}
     'badBatchSize',      {X, y, Xq, 3, 'BatchSize', 0}
     'badBatchSize',      {X, y, Xq, 3, 'BatchSize', 1.5}
     'badWorkers',        {X, y, Xq, 3, 'Workers', 0}
+    'badWorkers',        {X, y, Xq, 3, 'Workers', sparse(2)}
+    'badBatchSize',      {X, y, Xq, 3, 'BatchSize', sparse(5)}
     'badProgress',       {X, y, Xq, 3, 'Progress', 2}
+    'badStandardize',    {X, y, Xq, 3, 'Standardize', [true true]}
+    'badVarianceFloor',  {X, y, Xq, 3, 'VarianceFloor', -1e-9}
+    'badVarianceFloor',  {X, y, Xq, 3, 'VarianceFloor', NaN}
+    'badVarianceFloor',  {X, y, Xq, 3, 'VarianceFloor', [0 1]}
+    'badVarianceFloor',  {X, y, Xq, 3, 'VarianceFloor', sparse(1)}
     'tooFewReferences',  {X(:, 1), y(1), [], 3, 'LeaveOneOut', true}
     'tooFewReferences',  {zeros(3, 0), [], Xq, 3}
   };
@@ -52,17 +61,29 @@ function test_bad_arguments(fake_plugin_dir)
     assert(strcmp(error_of(cases{c, 2}), expected), 'case %d: expected %s, got %s', c, expected, ...
            error_of(cases{c, 2}));
   end
+  % arguments, what the message must say
+  messages = {
+    {X, y, Xq, 3, 'Neighbours', 3},             'Unknown option ''Neighbours''; the options are ListLength, Priors'
+    {X, y, Xq, 3, 'Progress', false, 7, 3},     'argument 7 (an option name) is a double'
+    {X, y, Xq, sparse(3)},                      'not sparse'
+    {X, y, Xq, 3, 'Priors', sparse([1 1 1])},   'not sparse'
+    {X, y, Xq, 3, 'Workers', sparse(2)},        'Workers must be a positive integer, a full (not sparse) scalar'
+  };
+  for c = 1:size(messages, 1)
+    [~, message] = error_of(messages{c, 1});
+    assert(~isempty(strfind(message, messages{c, 2})), 'message %d should say "%s", not "%s"', c, ...
+           messages{c, 2}, message);
+  end
   % Valid arguments, options in any letter case, do reach the stand-in plug-ins.
   assert(strcmp(error_of({X, y, Xq, 3, 'batchsize', 7, 'PRIORS', [1 1 1]}), 'fake:pluginCalled'), ...
          'valid arguments should reach the plug-ins');
+  % [] for an option is its default, whatever came before it.
+  assert(strcmp(error_of({X, y, Xq, 3, 'ListLength', [], 'Priors', [], 'LeaveOneOut', [], 'BatchSize', [], ...
+                          'Progress', [], 'Workers', 2, 'Workers', []}), 'fake:pluginCalled'), ...
+         'options given as [] should reach the plug-ins');
   fprintf('bad arguments: %d cases rejected before any plug-in call\n', size(cases, 1));
 end
 
-function id = error_of(arguments)
-  id = '(no error)';
-  try
-    local_gaussian_classify(arguments{:});
-  catch err
-    id = err.identifier;
-  end
+function [id, message] = error_of(call_arguments)
+  [id, message] = caught_error(@() local_gaussian_classify(call_arguments{:}));
 end

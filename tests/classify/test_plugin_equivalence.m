@@ -30,6 +30,16 @@ function test_plugin_equivalence()
     assert(any(isnan(scores(:))) == expect_nan, 'case %d: a class without neighbours should score NaN', c);
   end
 
+  % [] for an option is its default, also after another value for it.
+  [labels, scores] = local_gaussian_classify(X, y, Xq, 4);
+  others = {'ListLength', 5; 'Priors', [0.2 0.2 0.6]; 'LeaveOneOut', true; 'BatchSize', 7; ...
+            'Progress', false; 'Workers', 2};
+  for o = 1:size(others, 1)
+    [given_labels, given_scores] = local_gaussian_classify(X, y, Xq, 4, others{o, :}, others{o, 1}, []);
+    assert(same_bits(given_scores, scores) && same_bits(given_labels, labels), ...
+           '%s given as [] should take its default', others{o, 1});
+  end
+
   % Two classes built from the same samples score alike: the first class of the order wins.
   twins = [X, X];
   for order = {[7 * ones(1, num_ref), 3 * ones(1, num_ref)], [3 * ones(1, num_ref), 7 * ones(1, num_ref)]}

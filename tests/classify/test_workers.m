@@ -23,5 +23,11 @@ function test_workers()
       end
     end
   end
+  % The fit's leave-one-out pass too.
+  serial = local_gaussian_fit(X, y, 'BatchSize', 6, 'Progress', false);
+  for workers = [2 3]
+    parallel = local_gaussian_fit(X, y, 'Workers', workers, 'BatchSize', 6, 'Progress', false);
+    assert(isequal(parallel, serial), '%d workers change the fitted model', workers);
+  end
   fprintf('workers: 2 and 3 worker processes agree with the serial run\n');
 end

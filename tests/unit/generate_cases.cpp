@@ -21,8 +21,9 @@ struct Random {
     }
     int below(int n) { return static_cast<int>(next() % static_cast<uint64_t>(n)); }
     double unit() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
-    // Feature values: ordinary numbers, repeats (zero spread) and subnormals, which a flush-to-zero
-    // floating-point mode would change.
+    // Feature values: ordinary numbers, repeats (zero spread), subnormals, which a flush-to-zero
+    // floating-point mode would change, and tenths, whose sums round (0.1 + 0.2 + 0.3 is not
+    // 0.3 + 0.2 + 0.1), so that any other order of addition changes bits.
     double feature()
     {
         switch (below(8)) {
@@ -30,10 +31,16 @@ struct Random {
             return 3.0;
         case 1:
             return (unit() - 0.5) * 1e-308;
+        case 2:
+        case 3:
+            return 0.1 * (1 + below(9));
         default:
             return (unit() - 0.5) * 20.0;
         }
     }
+    // Mostly a few features; one time in three 16 to 40, which the moment kernel sums in blocks
+    // of 16 with a remainder.
+    int features(int few) { return below(3) == 0 ? 16 + below(25) : below(few); }
     // A label whose truncation is one of 1..classes, sometimes with a fractional part.
     double label(int classes) { return (1 + below(classes)) + (below(3) == 0 ? 0.25 * below(4) : 0.0); }
 };
@@ -70,7 +77,7 @@ struct References {
 
 References references(Random& r)
 {
-    References ref{r.below(4), 1 + r.below(12), 1 + r.below(4), {}, {}};
+    References ref{r.features(4), 1 + r.below(12), 1 + r.below(4), {}, {}};
     ref.X = fill(ref.features * ref.samples, r, &Random::feature);
     for (int c = 0; c < ref.samples; ++c)
         ref.labels.push_back(r.label(ref.classes));
@@ -164,7 +171,7 @@ void class_neighbors_case(int n, Random& r)
 
 void class_score_case(int n, Random& r)
 {
-    const int features = r.below(5);
+    const int features = r.features(5);
     const int queries = r.below(5);
     const int classes = r.below(4);
     const int cells = features * queries * classes;

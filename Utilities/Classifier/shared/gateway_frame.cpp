@@ -83,6 +83,24 @@ int32_t decode_count(const PluginSignature& plugin, const mxArray* const* prhs, 
     return truncate_like_processor(value);
 }
 
+void require_count_within(const PluginSignature& plugin, const mxArray* const* prhs, int slot, int32_t minimum,
+                          const char* what)
+{
+    const double value = mxGetPr(prhs[slot])[0];
+    const char* const name = plugin.input_names[slot];
+    const FormattedValue given = format_value(value);
+    if (!(value < 2147483648.0))
+        raise_error(plugin, "badCount", "Input %d (%s) is %s; %s must be at most 2147483647.", slot + 1, name,
+                    given.text, what);
+    if (truncate_like_processor(value) >= minimum)
+        return;
+    if (minimum == 0)
+        raise_error(plugin, "badCount", "Input %d (%s) is %s; %s must not be negative.", slot + 1, name, given.text,
+                    what);
+    raise_error(plugin, "badCount", "Input %d (%s) is %s; %s must be at least %d.", slot + 1, name, given.text, what,
+                minimum);
+}
+
 int32_t output_dimension_product(const PluginSignature& plugin, int out_slot, int64_t a, int64_t b)
 {
     const int64_t product = a * b;

@@ -35,6 +35,13 @@ int64_t input_elements(const mxArray* input);
 // processor's own conversion does.
 int32_t decode_count(const PluginSignature& plugin, const mxArray* const* prhs, int slot);
 
+// Ends the call unless the count that decode_count gave for this slot lies in minimum ..
+// 2147483647. The message names the value given and the bound it breaks; `what` names what the
+// count counts ("the number of classes"). A value with no 32-bit count (an infinity, 2^31 or more)
+// is named as too large, not as the -2^31 it decodes to.
+void require_count_within(const PluginSignature& plugin, const mxArray* const* prhs, int slot, int32_t minimum,
+                          const char* what);
+
 // Product of two output dimensions; one beyond the 32-bit range ends the call before anything is
 // created.
 int32_t output_dimension_product(const PluginSignature& plugin, int out_slot, int64_t a, int64_t b);

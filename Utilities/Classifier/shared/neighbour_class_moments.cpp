@@ -115,11 +115,13 @@ int32_t next_matches(NeighbourScan* scan, int32_t* taken)
 // Features are summed a block at a time over all the round's columns, the block's running sums
 // held in registers rather than stored and reloaded for every column; each feature's additions
 // still run in scan order. 16 measured faster than 8 or 32 (bench/).
+// The feature positions of the block loops run in 64 bits: the end of a block past a Fea_Dim near
+// 2^31 - 1 is still in range.
 constexpr int32_t kFeatureBlock = 16;
 
 void add_columns(const double* X, int32_t Fea_Dim, const int32_t* taken, int32_t count, double* mean)
 {
-    int32_t k0 = 0;
+    int64_t k0 = 0;
     for (; k0 + kFeatureBlock <= Fea_Dim; k0 += kFeatureBlock) {
         double sum[kFeatureBlock];
         for (int32_t b = 0; b < kFeatureBlock; ++b)
@@ -134,7 +136,7 @@ void add_columns(const double* X, int32_t Fea_Dim, const int32_t* taken, int32_t
     }
     for (int32_t t = 0; t < count; ++t) {
         const double* x = sample_features(X, Fea_Dim, taken[t]);
-        for (int32_t k = k0; k < Fea_Dim; ++k)
+        for (int64_t k = k0; k < Fea_Dim; ++k)
             mean[k] = mean[k] + x[k];
     }
 }
@@ -143,7 +145,7 @@ void add_columns(const double* X, int32_t Fea_Dim, const int32_t* taken, int32_t
 void add_squared_deviations(const double* X, int32_t Fea_Dim, const int32_t* taken, int32_t count, int32_t k_begin,
                             int32_t k_end, const double* mean, double* var)
 {
-    int32_t k0 = k_begin;
+    int64_t k0 = k_begin;
     for (; k0 + kFeatureBlock <= k_end; k0 += kFeatureBlock) {
         double m[kFeatureBlock];
         double sum[kFeatureBlock];
@@ -163,7 +165,7 @@ void add_squared_deviations(const double* X, int32_t Fea_Dim, const int32_t* tak
     }
     for (int32_t t = 0; t < count; ++t) {
         const double* x = sample_features(X, Fea_Dim, taken[t]);
-        for (int32_t k = k0; k < k_end; ++k) {
+        for (int64_t k = k0; k < k_end; ++k) {
             const double d = x[k] - mean[k];
             var[k] = var[k] + d * d;
         }
@@ -228,9 +230,10 @@ int32_t neighbour_class_moments(const double* X, int32_t Fea_Dim, const double* 
     if (n == found) {
         // One round held every match, so the remembered columns are those entries' matches. Each
         // block of features is finished before the next, so the divisions of one block overlap
-        // the deviations of the next.
-        for (int32_t k0 = 0; k0 < Fea_Dim; k0 += kFeatureBlock) {
-            const int32_t k1 = Fea_Dim - k0 < kFeatureBlock ? Fea_Dim : k0 + kFeatureBlock;
+        // the deviations of the next. A block's end is formed only where it lies within Fea_Dim,
+        // so no step passes 2^31 - 1.
+        for (int32_t k0 = 0, k1 = 0; k0 < Fea_Dim; k0 = k1) {
+            k1 = Fea_Dim - k0 < kFeatureBlock ? Fea_Dim : k0 + kFeatureBlock;
             divide_means(mean, k0, k1, n);
             add_squared_deviations(X, Fea_Dim, taken, found, k0, k1, mean, var);
             finish_variances(var, k0, k1, n, Num_Neighbors);

@@ -1,0 +1,69 @@
+function test_fit_predict_bad_arguments(fake_plugin_dir)
+  % Every bad argument of local_gaussian_fit and local_gaussian_predict, a model that is not one
+  % among them, ends the call with its own identifier before a plug-in is reached: the plug-ins on
+  % the path are stand-ins that fail with fake:pluginCalled once the model has been fitted.
+  [X, y, Xq] = small_problem();
+  model = local_gaussian_fit(X, y, 'NumNeighbors', [2 4], 'VarianceFloor', [0 0.1], 'Progress', false);
+  addpath(fake_plugin_dir);
+  fit_cases = {
+    'notEnoughInputs',   {X}
+    'badFeatures',       {X * 1i, y}
+    'badFeatures',       {[X(:, 1:end - 1), [NaN; 0; 0]], y}
+    'badLabels',         {X, y(1:end - 1)}
+    'badLabels',         {X, [y(1:end - 1), NaN]}
+    'tooFewReferences',  {X(:, 1), y(1)}
+    'badNumNeighbors',   {X, y, 'NumNeighbors', [1 0]}
+    'badNumNeighbors',   {X, y, 'NumNeighbors', 2.5}
+    'badNumNeighbors',   {X, y, 'NumNeighbors', sparse([1 2])}
+    'badNumNeighbors',   {X, y, 'NumNeighbors', [1 2; 3 4]}
+    'badVarianceFloor',  {X, y, 'VarianceFloor', [0 -1]}
+    'badVarianceFloor',  {X, y, 'VarianceFloor', [0 Inf]}
+    'badVarianceFloor',  {X, y, 'VarianceFloor', '1'}
+    'badVarianceFloor',  {X, y, 'VarianceFloor', sparse(0.1)}
+    'badStandardize',    {X, y, 'Standardize', 'yes'}
+    'badPriors',         {X, y, 'Priors', [0.5 0.5]}
+    'badListLength',     {X, y, 'ListLength', size(X, 2)}
+    'badWorkers',        {X, y, 'Workers', 0}
+    'badBatchSize',      {X, y, 'BatchSize', 1.5}
+    'badProgress',       {X, y, 'Progress', 2}
+    'badOption',         {X, y, 'LeaveOneOut', true}
+    'badOption',         {X, y, 'NumNeighbors'}
+  };
+  not_models = {model.Accuracy, [model, model], rmfield(model, 'VarianceFloor'), ...
+                setfield(model, 'Type', 'other'), setfield(model, 'X_ref', X(:, 2:end)), ...
+                setfield(model, 'NumNeighbors', 0), setfield(model, 'VarianceFloor', -1), ...
+                setfield(model, 'Priors', [1 1]), setfield(model, 'Standardize', []), ...
+                setfield(model, 'ListLength', size(X, 2))};
+  predict_cases = [{
+    'notEnoughInputs',   {model}
+    'featureMismatch',   {model, Xq(1:2, :)}
+    'featureMismatch',   {model, []}
+    'badFeatures',       {model, {Xq}}
+    'badFeatures',       {model, [Xq, [Inf; 0; 0]]}
+    'badLeaveOneOut',    {model, Xq, 'LeaveOneOut', true}
+    'badWorkers',        {model, Xq, 'Workers', -2}
+    'badBatchSize',      {model, Xq, 'BatchSize', 0}
+    'badOption',         {model, Xq, 'VarianceFloor', 0.1}
+  }; [repmat({'badModel'}, numel(not_models), 1), cellfun(@(m) {m, Xq}, not_models(:), 'UniformOutput', false)]];
+  tables = {'local_gaussian_fit', fit_cases; 'local_gaussian_predict', predict_cases};
+  for t = 1:size(tables, 1)
+    [caller, cases] = tables{t, :};
+    for c = 1:size(cases, 1)
+      expected = [caller ':' cases{c, 1}];
+      got = error_of(caller, cases{c, 2});
+      assert(strcmp(got, expected), '%s case %d: expected %s, got %s', caller, c, expected, got);
+    end
+  end
+  % Valid arguments, and [] for an option's default, do reach the stand-in plug-ins.
+  assert(strcmp(error_of('local_gaussian_fit', {X, y, 'numneighbors', 3, 'Progress', false}), 'fake:pluginCalled') && ...
+         strcmp(error_of('local_gaussian_fit', {X, y, 'NumNeighbors', [], 'VarianceFloor', [], 'Standardize', []}), ...
+                'fake:pluginCalled') && ...
+         strcmp(error_of('local_gaussian_predict', {model, Xq, 'Progress', false}), 'fake:pluginCalled'), ...
+         'valid arguments should reach the plug-ins');
+  fprintf('fit and predict bad arguments: %d and %d cases rejected before any plug-in call\n', ...
+          size(fit_cases, 1), size(predict_cases, 1));
+end
+
+function id = error_of(caller, call_arguments)
+  id = caught_error(@() feval(caller, call_arguments{:}));
+end
