@@ -25,8 +25,8 @@ function build_plugins(output_dir)
   if ~exist(output_dir, 'dir')
     mkdir(output_dir);
   end
-  exact = exact_arithmetic_options(fullfile(root, 'cmake', 'ExactArithmetic.cmake'));
-  plugins = plugin_names(fullfile(root, 'cmake', 'Plugins.cmake'));
+  exact = cmake_list(fullfile(root, 'cmake', 'ExactArithmetic.cmake'), 'CLASSIFIER_EXACT_OPTIONS');
+  plugins = cmake_list(fullfile(root, 'cmake', 'Plugins.cmake'), 'CLASSIFIER_PLUGINS');
 
   % Every plug-in is linked with all of the shared sources; what it does not call it never runs.
   library = [source_paths(here, '*.cpp'), source_paths(fullfile(here, 'shared'), '*.cpp')];
@@ -117,18 +117,11 @@ function paths = source_paths(folder, pattern)
   paths = sort(fullfile(folder, {listing.name}));
 end
 
-function names = plugin_names(cmake_file)
-  tokens = regexp(fileread(cmake_file), 'set\(CLASSIFIER_PLUGINS([^)]*)\)', 'tokens', 'once');
+% The words of set(VARIABLE ...) in a CMake file of this tree.
+function words = cmake_list(cmake_file, variable)
+  tokens = regexp(fileread(cmake_file), ['set\(' variable '([^)]*)\)'], 'tokens', 'once');
   if isempty(tokens)
-    error('build_plugins:plugins', 'No CLASSIFIER_PLUGINS in %s.', cmake_file);
+    error('build_plugins:cmakeList', 'No %s in %s.', variable, cmake_file);
   end
-  names = regexp(strtrim(tokens{1}), '\s+', 'split');
-end
-
-function options = exact_arithmetic_options(cmake_file)
-  tokens = regexp(fileread(cmake_file), 'set\(CLASSIFIER_EXACT_OPTIONS([^)]*)\)', 'tokens', 'once');
-  if isempty(tokens)
-    error('build_plugins:options', 'No CLASSIFIER_EXACT_OPTIONS in %s.', cmake_file);
-  end
-  options = regexp(strtrim(tokens{1}), '\s+', 'split');
+  words = regexp(strtrim(tokens{1}), '\s+', 'split');
 end

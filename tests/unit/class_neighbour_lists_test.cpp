@@ -12,18 +12,12 @@
 #include <gtest/gtest.h>
 
 #include "class_neighbour_lists.h"
+#include "double_bits.h"
 #include "shared/class_label.h"
 
 namespace {
 
 const double kInf = std::numeric_limits<double>::infinity();
-
-uint64_t bits(double v)
-{
-    uint64_t b = 0;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
 
 std::vector<DistanceLanes> paths_here()
 {
