@@ -2,7 +2,6 @@
 
 #include <cpuid.h>
 
-
 namespace {
 
 // GCC's vector extensions: the same code, compiled for each instruction set by the function it is
