@@ -1,7 +1,7 @@
 # One function per host binding; each plug-in is built from the same sources for every host.
 
 set(CLASSIFIER_SOURCE_DIR ${PROJECT_SOURCE_DIR}/Utilities/Classifier)
-set(CLASSIFIER_PLUGINS ClassMoments ClassScore RivalMoments)
+set(CLASSIFIER_PLUGINS ClassMoments ClassNeighbors ClassScore RivalMoments)
 set(CLASSIFIER_EXPORTS_DIR ${PROJECT_SOURCE_DIR}/cmake/exports)
 
 # The numeric core: plain C++, no host. A static library, so each plug-in takes only what it calls.
@@ -10,7 +10,9 @@ function(classifier_add_numeric_core)
         ${CLASSIFIER_SOURCE_DIR}/shared/neighbour_class_moments.cpp
         ${CLASSIFIER_SOURCE_DIR}/class_moment_tables.cpp
         ${CLASSIFIER_SOURCE_DIR}/rival_moment_tables.cpp
-        ${CLASSIFIER_SOURCE_DIR}/class_scores.cpp)
+        ${CLASSIFIER_SOURCE_DIR}/class_scores.cpp
+        ${CLASSIFIER_SOURCE_DIR}/class_neighbour_lists.cpp
+        ${CLASSIFIER_SOURCE_DIR}/reference_distances.cpp)
     target_include_directories(classifier_numeric PUBLIC ${CLASSIFIER_SOURCE_DIR})
     set_target_properties(classifier_numeric PROPERTIES POSITION_INDEPENDENT_CODE ON)
     classifier_exact_arithmetic(classifier_numeric)

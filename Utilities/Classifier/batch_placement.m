@@ -24,5 +24,6 @@ function [processes, cluster] = batch_placement(num_workers, connections, caller
   end
   [~, server_processes] = cluster_servers(connections, caller);
   processes = sum(server_processes);
-  cluster = struct('connections', connections, 'plugins', {{'ClassMoments', 'ClassScore'}});
+  cluster = struct('connections', connections, ...
+                   'plugins', {{'ClassNeighbors', 'ClassMoments', 'ClassScore'}});
 end

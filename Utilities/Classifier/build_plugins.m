@@ -1,6 +1,7 @@
 function build_plugins(output_dir)
-%BUILD_PLUGINS Compile the three plug-ins inside the running host, exact to the last bit.
-%   build_plugins()            builds ClassMoments, ClassScore and RivalMoments beside this file.
+%BUILD_PLUGINS Compile the plug-ins inside the running host, exact to the last bit.
+%   build_plugins()            builds ClassMoments, ClassNeighbors, ClassScore and RivalMoments
+%                              (the list in cmake/Plugins.cmake) beside this file.
 %   build_plugins(output_dir)  builds them into output_dir, with their help files beside them.
 %
 %   GNU Octave: mkoctfile --mex; the plug-ins (.mex) bind to the Octave process when loaded.
@@ -24,8 +25,8 @@ function build_plugins(output_dir)
   if ~exist(output_dir, 'dir')
     mkdir(output_dir);
   end
-  exact = exact_arithmetic_options(fullfile(root, 'cmake', 'ExactArithmetic.cmake'));
-  plugins = {'ClassMoments', 'ClassScore', 'RivalMoments'};
+  exact = cmake_list(fullfile(root, 'cmake', 'ExactArithmetic.cmake'), 'CLASSIFIER_EXACT_OPTIONS');
+  plugins = cmake_list(fullfile(root, 'cmake', 'Plugins.cmake'), 'CLASSIFIER_PLUGINS');
 
   % Every plug-in is linked with all of the shared sources; what it does not call it never runs.
   library = [source_paths(here, '*.cpp'), source_paths(fullfile(here, 'shared'), '*.cpp')];
@@ -116,10 +117,11 @@ function paths = source_paths(folder, pattern)
   paths = sort(fullfile(folder, {listing.name}));
 end
 
-function options = exact_arithmetic_options(cmake_file)
-  tokens = regexp(fileread(cmake_file), 'set\(CLASSIFIER_EXACT_OPTIONS([^)]*)\)', 'tokens', 'once');
+% The words of set(VARIABLE ...) in a CMake file of this tree.
+function words = cmake_list(cmake_file, variable)
+  tokens = regexp(fileread(cmake_file), ['set\(' variable '([^)]*)\)'], 'tokens', 'once');
   if isempty(tokens)
-    error('build_plugins:options', 'No CLASSIFIER_EXACT_OPTIONS in %s.', cmake_file);
+    error('build_plugins:cmakeList', 'No %s in %s.', variable, cmake_file);
   end
-  options = regexp(strtrim(tokens{1}), '\s+', 'split');
+  words = regexp(strtrim(tokens{1}), '\s+', 'split');
 end

@@ -3,8 +3,9 @@
 %   [labels, scores] = local_gaussian_classify(..., 'Name', value, ...)
 %
 %   For every query, the num_neighbors nearest reference samples of each class (Euclidean
-%   distance) give that class a local Gaussian with diagonal covariance (ClassMoments); the query
-%   is scored against every class (ClassScore) and takes the class with the lowest score.
+%   distance, ClassNeighbors) give that class a local Gaussian with diagonal covariance
+%   (ClassMoments); the query is scored against every class (ClassScore) and takes the class with
+%   the lowest score.
 %
 %   X_ref          F x N reference features, one column per sample (real numbers, finite).
 %   y_ref          N class labels: numbers or a cell array of strings. The class order is the
@@ -24,20 +25,21 @@
 %   happens they come back as double.
 %
 %   Options (an option given as [] takes its default):
-%     'ListLength'   entries in every query's neighbour list, nearest first. Default: every
-%                    reference sample (but the query itself with 'LeaveOneOut'), so each class
-%                    contributes its num_neighbors nearest samples whatever its size. The distances
-%                    to all references are formed and sorted anyway, so the full list costs only
-%                    memory, which the batch size accounts for; a shorter list saves memory but a
-%                    class with fewer than num_neighbors samples in it uses only those.
+%     'ListLength'   entries of every query's neighbour list, nearest first, that count. Default:
+%                    every reference sample (but the query itself with 'LeaveOneOut'), so each
+%                    class contributes its num_neighbors nearest samples whatever its size; with a
+%                    shorter list a class with fewer than num_neighbors samples in it uses only
+%                    those. Only what ClassMoments takes of a list is listed (ClassNeighbors): at
+%                    most num_neighbors entries of each class, so a long list costs nothing more.
 %     'Priors'       one prior per class, in class order, nonnegative. Default: the class
 %                    frequencies in y_ref.
 %     'LeaveOneOut'  true: the queries are the reference samples themselves (X_query [] or equal
 %                    to X_ref) and query i never lists reference sample i; any other sample, even
 %                    at distance zero, stays listed. Default false.
 %     'BatchSize'    queries per batch. The moment tables of a batch hold F x batch x C doubles
-%                    each, the distance and neighbour tables N x batch; the default keeps a batch
-%                    near 64 MiB. Results are the same to the last bit for every batch size.
+%                    each, its lists min(ListLength, C x num_neighbors) x batch; the default keeps
+%                    a batch near 64 MiB. Results are the same to the last bit for every batch
+%                    size.
 %     'Progress'     true (default): show an updating line while more than one batch runs;
 %                    false: quiet.
 %     'Workers'      number of worker processes (default 1). Octave uses parcellfun from the
@@ -78,7 +80,7 @@
 %     labels = local_gaussian_classify(X, y, [], 5, 'LeaveOneOut', true);
 %     accuracy = mean(labels(:) == y(:))
 %
-%   See also LOCAL_GAUSSIAN_FIT, LOCAL_GAUSSIAN_PREDICT, CLASSMOMENTS, CLASSSCORE,
+%   See also LOCAL_GAUSSIAN_FIT, LOCAL_GAUSSIAN_PREDICT, CLASSNEIGHBORS, CLASSMOMENTS, CLASSSCORE,
 %   NEAREST_NEIGHBOUR_LISTS, READ_LABELLED_CSV.
 
 function [labels, scores] = local_gaussian_classify(X_ref, y_ref, X_query, num_neighbors, varargin)
@@ -124,8 +126,10 @@ function [labels, scores] = local_gaussian_classify(X_ref, y_ref, X_query, num_n
     [X_ref, X_query] = standardize_features(X_ref, X_query);
   end
 
-  [batches, self_batches] = query_batches(X_query, options.LeaveOneOut, options.BatchSize, num_ref, ...
-                                          list_length, num_classes, processes);
+  % A batch holds per query only what ClassMoments takes of its list (ClassNeighbors).
+  list_rows = min(list_length, num_classes * num_neighbors);
+  [batches, self_batches] = query_batches(X_query, options.LeaveOneOut, options.BatchSize, list_rows, ...
+                                          num_classes, processes);
   show_progress = options.Progress && numel(batches) > 1;
   % The job takes only what it uses: it is sent to cluster servers, which cannot take the
   % connections in options.

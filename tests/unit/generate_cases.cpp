@@ -140,6 +140,35 @@ void rival_moments_case(int n, Random& r)
     std::printf("expect reference\nend\n");
 }
 
+// Leave-one-out or separate queries, list limits below, at and beyond the samples (Inf), classes
+// absent from the references or from the list, and repeated feature values for exact ties.
+void class_neighbors_case(int n, Random& r)
+{
+    const References ref = references(r);
+    const bool leave_one_out = r.below(3) == 0;
+    const int queries = leave_one_out ? ref.samples : r.below(5);
+    const int available = ref.samples - (leave_one_out ? 1 : 0);
+    const double list_lengths[] = {INFINITY, static_cast<double>(r.below(available + 1)),
+                                   static_cast<double>(available + 3), r.below(available + 1) + 0.5};
+    const double counts[] = {1, 2, 3, 5, 16, 2.9};
+    const int listed = r.below(4);
+    std::printf("case random_class_neighbors_%d ClassNeighbors 1\n", n);
+    input(ref.features, ref.samples, ref.X);
+    input(ref.samples, 1, ref.labels);
+    input(ref.features, queries, leave_one_out ? ref.X : fill(ref.features * queries, r, &Random::feature));
+    input(1, 1, {counts[r.below(6)]});
+    std::vector<double> classes;
+    for (int k = 0; k < listed; ++k)
+        classes.push_back(r.label(ref.classes + 1));
+    input(listed, 1, classes);
+    input(1, 1, {list_lengths[r.below(4)]});
+    std::vector<double> self;
+    for (int i = 0; leave_one_out && i < queries; ++i)
+        self.push_back(i + 1);
+    input(1, static_cast<int>(self.size()), self);
+    std::printf("expect reference\nend\n");
+}
+
 void class_score_case(int n, Random& r)
 {
     const int features = r.features(5);
@@ -172,5 +201,9 @@ int main()
         rival_moments_case(n, r);
         class_score_case(n, r);
     }
+    // A sequence of its own, so that the cases above stay as they were.
+    Random neighbours{20261219};
+    for (int n = 0; n < 150; ++n)
+        class_neighbors_case(n, neighbours);
     return 0;
 }
