@@ -41,19 +41,8 @@ function sent = check_fit_predict_on_cluster(conns, links)
          'the wide fit on the cluster changes the model');
 
   model = local_gaussian_fit(X, y, 'NumNeighbors', [2 4], 'VarianceFloor', [0 0.1], 'Progress', false);
-  runs = {{Xq}, {[], 'LeaveOneOut', true}};
-  for r = 1:numel(runs)
-    given = runs{r};
-    [labels, scores] = local_gaussian_predict(model, given{:}, 'Progress', false);
-    for batch_size = {{}, {'BatchSize', 3}}
-      [cluster_labels, cluster_scores] = local_gaussian_predict(model, given{:}, 'Cluster', conns, ...
-                                                                batch_size{1}{:}, 'Progress', false);
-      assert(same_bits(cluster_scores, scores) && same_bits(cluster_labels, labels), ...
-             'predict run %d: the cluster changes the result', r);
-    end
-  end
-  shown = evalc('local_gaussian_predict(model, Xq, ''Cluster'', conns, ''BatchSize'', 5);');
-  assert(~isempty(strfind(shown, '5 of 5 batches done on 2 servers')), 'predict progress shows: %s', shown);
+  run_predict = @(queries, options) local_gaussian_predict(model, queries{:}, options{:});
+  check_serial_bits(run_predict, conns, Xq, 'predict');
 
   expect_error(@() local_gaussian_fit(X, y, 'Cluster', conns, 'Workers', 2), 'local_gaussian_fit:badCluster', {});
   expect_error(@() local_gaussian_predict(model, Xq, 'Workers', 2, 'Cluster', conns), ...

@@ -13,19 +13,9 @@ function test_cluster_jobs(classifier_dir, plugin_dir)
   add_paths(conns(2:3), plugin_dir, classifier_dir);
   network_set(conns(2), 'nlocaljobs', 1);
   network_set(conns(3), 'nlocaljobs', 2);
-  runs = {{Xq}, {[], 'LeaveOneOut', true}};
-  for r = 1:numel(runs)
-    arguments = runs{r};
-    [labels, scores] = local_gaussian_classify(X, y, arguments{1}, 4, arguments{2:end}, 'Progress', false);
-    for batch_size = {{}, {'BatchSize', 3}}
-      [cluster_labels, cluster_scores] = local_gaussian_classify(X, y, arguments{1}, 4, arguments{2:end}, ...
-          'Cluster', conns, batch_size{1}{:}, 'Progress', false);
-      assert(same_bits(cluster_scores, scores) && same_bits(cluster_labels, labels), ...
-             'run %d: the cluster changes the result', r);
-    end
-  end
-  shown = evalc('local_gaussian_classify(X, y, Xq, 4, ''Cluster'', conns, ''BatchSize'', 5);');
-  assert(~isempty(strfind(shown, '5 of 5 batches done on 2 servers')), 'progress shows: %s', shown);
+  run_classify = @(queries, options) ...
+      local_gaussian_classify(X, y, queries{1}, 4, queries{2:end}, options{:});
+  check_serial_bits(run_classify, conns, Xq, 'classify');
   expect_error(@() local_gaussian_classify(X, y, Xq, 4, 'Cluster', conns, 'Workers', 2), ...
                'local_gaussian_classify:badCluster', {});
 
