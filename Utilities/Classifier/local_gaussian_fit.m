@@ -94,7 +94,8 @@ function model = local_gaussian_fit(X_ref, y_ref, varargin)
   end
   counts = options.NumNeighbors;
   floors = options.VarianceFloor;
-  [batches, self_batches] = query_batches(Z_ref, true, options.BatchSize, list_length, num_classes, ...
+  list_rows = min(list_length, num_classes * max(counts));
+  [batches, self_batches] = query_batches(Z_ref, true, options.BatchSize, list_rows, num_classes, ...
                                           processes);
   show_progress = options.Progress && numel(batches) > 1;
   % The job holds the reference set and the grids, never the connections: it is sent to the
