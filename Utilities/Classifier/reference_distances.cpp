@@ -1,6 +1,7 @@
 #include "reference_distances.h"
 
 #include <cpuid.h>
+#include <immintrin.h>
 
 namespace {
 
@@ -23,6 +24,24 @@ template <typename V>
 __attribute__((always_inline)) inline void load_lanes(V* v, const double* p)
 {
     __builtin_memcpy(v, p, sizeof *v);
+}
+
+// Bit l set where lane l of `sum` lies below lane l of `bound`. Each has the instruction set of its
+// width, so the scans that use them are flattened into functions of that set (an always-inline
+// call across instruction sets is refused).
+inline uint32_t below_mask(const Lanes2* sum, const Lanes2* bound)
+{
+    return static_cast<uint32_t>(_mm_movemask_pd(_mm_cmplt_pd(*sum, *bound)));
+}
+
+__attribute__((target("avx"))) inline uint32_t below_mask(const Lanes4* sum, const Lanes4* bound)
+{
+    return static_cast<uint32_t>(_mm256_movemask_pd(_mm256_cmp_pd(*sum, *bound, _CMP_LT_OQ)));
+}
+
+__attribute__((target("avx512f"))) inline uint32_t below_mask(const Lanes8* sum, const Lanes8* bound)
+{
+    return static_cast<uint32_t>(_mm512_cmp_pd_mask(*sum, *bound, _CMP_LT_OQ));
 }
 
 // R references at a time against the block: R independent sums per lane vector keep the adders
@@ -62,28 +81,26 @@ __attribute__((always_inline)) inline void scan_group(const ReferenceScan& s, in
         for (int32_t r = 0; r < R; ++r)
             for (int32_t w = 0; w < kQueriesPerBlock; ++w)
                 rows[w * row_stride + columns[r]] = sum[r][w / L][w % L];
-    // Most references come below no lane's threshold: one test for the group.
+    // Most references come below no lane's threshold: one test for the group, on the nearest of
+    // its references in each lane.
     V bound[U];
     for (int32_t u = 0; u < U; ++u)
         load_lanes(&bound[u], thresholds + u * L);
-    auto below = sum[0][0] < bound[0];
-    for (int32_t r = 0; r < R; ++r)
-        for (int32_t u = 0; u < U; ++u)
-            below |= sum[r][u] < bound[u];
-    long long any = 0;
-    for (int32_t l = 0; l < L; ++l)
-        any |= below[l];
+    uint32_t any = 0;
+    for (int32_t u = 0; u < U; ++u) {
+        V nearest = sum[0][u];
+        for (int32_t r = 1; r < R; ++r)
+            nearest = sum[r][u] < nearest ? sum[r][u] : nearest;
+        any |= below_mask(&nearest, &bound[u]);
+    }
     if (any == 0)
         return;
     // One bit per (reference, lane) below its threshold, visited in reference order; the sink may
     // lower thresholds, so each is tested afresh.
     uint64_t candidates = 0;
     for (int32_t r = 0; r < R; ++r)
-        for (int32_t u = 0; u < U; ++u) {
-            const auto is_below = sum[r][u] < bound[u];
-            for (int32_t l = 0; l < L; ++l)
-                candidates |= static_cast<uint64_t>(is_below[l] & 1) << (r * kQueriesPerBlock + u * L + l);
-        }
+        for (int32_t u = 0; u < U; ++u)
+            candidates |= static_cast<uint64_t>(below_mask(&sum[r][u], &bound[u])) << (r * kQueriesPerBlock + u * L);
     for (; candidates != 0; candidates &= candidates - 1) {
         const int32_t bit = __builtin_ctzll(candidates);
         const int32_t r = bit / kQueriesPerBlock;
@@ -106,17 +123,17 @@ __attribute__((always_inline)) inline void scan_with(const ReferenceScan& s)
         scan_group<V, 1>(s, m);
 }
 
-void scan_two(const ReferenceScan& s)
+__attribute__((flatten)) void scan_two(const ReferenceScan& s)
 {
     scan_with<Lanes2>(s);
 }
 
-__attribute__((target("avx2"))) void scan_four(const ReferenceScan& s)
+__attribute__((target("avx2"), flatten)) void scan_four(const ReferenceScan& s)
 {
     scan_with<Lanes4>(s);
 }
 
-__attribute__((target("avx512f"))) void scan_eight(const ReferenceScan& s)
+__attribute__((target("avx512f"), flatten)) void scan_eight(const ReferenceScan& s)
 {
     scan_with<Lanes8>(s);
 }
