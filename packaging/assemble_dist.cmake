@@ -12,8 +12,7 @@ endforeach()
 
 set(PROJECT_SOURCE_DIR ${SOURCE_DIR})
 include(${SOURCE_DIR}/packaging/package_identity.cmake)
-include(${SOURCE_DIR}/cmake/ExactArithmetic.cmake)
-include(${SOURCE_DIR}/cmake/Plugins.cmake)
+include(${SOURCE_DIR}/cmake/PluginDefinition.cmake)
 
 set(packaging ${SOURCE_DIR}/packaging)
 set(stage ${OUTPUT_DIR}/stage)
@@ -84,10 +83,9 @@ file(COPY ${packaging}/PKG_ADD ${packaging}/PKG_DEL DESTINATION ${pkg}/inst)
 
 file(GLOB plugin_sources ${CLASSIFIER_SOURCE_DIR}/*.cpp ${CLASSIFIER_SOURCE_DIR}/*.h)
 file(GLOB shared_sources ${CLASSIFIER_SOURCE_DIR}/shared/*.cpp ${CLASSIFIER_SOURCE_DIR}/shared/*.h)
-file(COPY ${plugin_sources} ${packaging}/src/Makefile ${CLASSIFIER_EXPORTS_DIR}/octave.map DESTINATION ${pkg}/src)
+file(COPY ${plugin_sources} ${packaging}/src/Makefile ${CLASSIFIER_PLUGIN_DEFINITION} ${CLASSIFIER_EXPORTS_DIR}/octave.map
+     DESTINATION ${pkg}/src)
 file(COPY ${shared_sources} DESTINATION ${pkg}/src/shared)
-list(JOIN CLASSIFIER_EXACT_OPTIONS " " exact_options)
-file(WRITE ${pkg}/src/exact_arithmetic.mk "EXACT_OPTIONS := ${exact_options}\n")
 # Each plug-in's help file, followed by the package's tests of that plug-in.
 foreach(name ${CLASSIFIER_PLUGINS})
     file(READ ${CLASSIFIER_SOURCE_DIR}/${name}.m help_text)

@@ -1,8 +1,10 @@
 # Checks what the archives in DIST_DIR hold: the Octave package has its layout, and each MATLAB zip
-# carries that platform's three plug-ins, byte for byte as built, beside their help files, with no
-# other binary (the stand-in host libraries and the test host stay behind). The plug-ins as
-# unpacked then go through the binding checks of the build trees (CHECK_BINARIES). The archives
-# are unpacked into UNPACK_DIR (default: DIST_DIR/unpacked).
+# carries that platform's plug-ins (those of cmake/plugins.mk under SOURCE_DIR), byte for byte as
+# built, beside their help files, with no other binary (the stand-in host libraries and the test
+# host stay behind). The plug-ins as unpacked then go through the binding checks of the build
+# trees (CHECK_BINARIES). The archives are unpacked into UNPACK_DIR (default: DIST_DIR/unpacked).
+set(PROJECT_SOURCE_DIR ${SOURCE_DIR})
+include(${SOURCE_DIR}/cmake/PluginDefinition.cmake)
 if(NOT DEFINED UNPACK_DIR)
     set(UNPACK_DIR ${DIST_DIR}/unpacked)
 endif()
@@ -28,8 +30,11 @@ endfunction()
 unpack(${PACKAGE}.tar.gz)
 # The help files call report_missing_plugin when their plug-in is not reached.
 foreach(path DESCRIPTION COPYING INDEX inst/PKG_ADD inst/report_missing_plugin.m src/Makefile
-             src/exact_arithmetic.mk src/octave.map src/help/ClassMoments.m src/help/ClassScore.m src/help/RivalMoments.m src/shared/gateway_frame.cpp)
+             src/plugins.mk src/octave.map src/shared/gateway_frame.cpp)
     require(${PACKAGE}/${path})
+endforeach()
+foreach(plugin ${CLASSIFIER_PLUGINS})
+    require(${PACKAGE}/src/help/${plugin}.m)
 endforeach()
 file(STRINGS ${unpacked}/${PACKAGE}/DESCRIPTION license REGEX "^License:")
 if(NOT license STREQUAL "License: BSD-3-Clause")
@@ -41,10 +46,13 @@ foreach(platform "mexa64;${MATLAB_DIR}" "mexw64;${WINDOWS_MATLAB_DIR}")
     list(GET platform 1 built)
     set(dir ${PACKAGE}-${suffix})
     unpack(${dir}.zip)
-    foreach(path INSTALL.txt COPYING ClassMoments.m ClassScore.m RivalMoments.m report_missing_plugin.m)
+    set(expected_binaries "")
+    foreach(path INSTALL.txt COPYING report_missing_plugin.m)
         require(${dir}/${path})
     endforeach()
-    foreach(plugin ClassMoments ClassScore RivalMoments)
+    foreach(plugin ${CLASSIFIER_PLUGINS})
+        require(${dir}/${plugin}.m)
+        list(APPEND expected_binaries ${plugin}.${suffix})
         execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${built}/${plugin}.${suffix}
                             ${unpacked}/${dir}/${plugin}.${suffix} RESULT_VARIABLE differs)
         if(differs)
@@ -54,7 +62,8 @@ foreach(platform "mexa64;${MATLAB_DIR}" "mexw64;${WINDOWS_MATLAB_DIR}")
     file(GLOB_RECURSE binaries RELATIVE ${unpacked}/${dir} ${unpacked}/${dir}/*.mex* ${unpacked}/${dir}/*.so*
          ${unpacked}/${dir}/*.dll ${unpacked}/${dir}/*.exe ${unpacked}/${dir}/mexhost)
     list(SORT binaries)
-    if(NOT binaries STREQUAL "ClassMoments.${suffix};ClassScore.${suffix};RivalMoments.${suffix}")
+    list(SORT expected_binaries)
+    if(NOT binaries STREQUAL expected_binaries)
         set(problems "${problems}\n  ${dir}.zip holds the binaries ${binaries}")
     endif()
 endforeach()
