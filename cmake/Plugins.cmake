@@ -82,13 +82,16 @@ function(classifier_add_standin_host)
         return()
     endif()
 
-    # Every case called many times, serially and from several threads (the reliability suite).
+    # Every case called many times, serially and from several threads: the reliability suite's
+    # program, built with the test host whose case reader and caller it shares, in every tree that
+    # has one (the ThreadSanitizer tree runs it too).
     find_package(Threads REQUIRED)
     add_executable(repeated_calls
-        ${PROJECT_SOURCE_DIR}/host/testhost/repeated_calls.cpp
+        ${PROJECT_SOURCE_DIR}/tests/reliability/repeated_calls.cpp
         ${PROJECT_SOURCE_DIR}/host/testhost/case_call.cpp
         ${PROJECT_SOURCE_DIR}/host/testhost/case_file.cpp
         ${PROJECT_SOURCE_DIR}/host/testhost/plugin_loader.cpp)
+    target_include_directories(repeated_calls PRIVATE ${PROJECT_SOURCE_DIR}/host/testhost)
     classifier_hold_standin_host(repeated_calls)
     target_link_libraries(repeated_calls PRIVATE Threads::Threads)
     classifier_exact_arithmetic(repeated_calls)
