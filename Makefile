@@ -7,7 +7,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: all user-deps developer-deps build full test demo dist fuzz bench
+.PHONY: all user-deps developer-deps bench-deps build full test demo dist fuzz bench
 
 all: build
 
@@ -16,6 +16,9 @@ user-deps:
 
 developer-deps:
 	@bash tools/install_deps.sh developer
+
+bench-deps:
+	@bash tools/install_deps.sh bench
 
 build: user-deps
 	$(CONFIGURE)
@@ -45,7 +48,7 @@ fuzz: full
 
 # Benchmarks of the plug-ins against the floors of their work and against host code, with the
 # release flags; the tables go to the screen and to bench/results.md.
-bench: developer-deps
+bench: bench-deps
 	$(CONFIGURE) -DCLASSIFIER_BENCH=ON
 	cmake --build $(BUILD) --target bench_programs --parallel $(JOBS)
 	bash bench/run_bench.sh $(BUILD) bench/results.md

@@ -16,11 +16,13 @@
 #include <map>
 #include <memory>
 #include <initializer_list>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "bench_inputs.h"
 #include "class_moment_tables.h"
+#include "class_neighbour_lists.h"
 #include "class_scores.h"
 #include "floors.h"
 #include "host_call.h"
@@ -32,6 +34,12 @@ constexpr int32_t kInCache = 5000;
 constexpr int32_t kBeyondCache = 400000;
 constexpr int kRepetitions = 15;
 constexpr int kTinyCallsPerTiming = 1000;
+// The neighbour search: N = Q = 10,000 with 5 classes and 10 neighbours per class, full lists; a
+// run takes a good part of a second, so fewer repetitions.
+constexpr int32_t kSearchSize = 10000;
+constexpr int32_t kSearchClasses = 5;
+constexpr int32_t kSearchNeighbors = 10;
+constexpr int kSearchRepetitions = 5;
 
 // 64 features, 1,000 queries, lists of 500, 10 classes, 10 neighbours wanted.
 BenchShape reference_shape(int32_t Num_Ref)
@@ -276,6 +284,68 @@ void scaling_bench(benchmark::State& state, BenchShape s)
         state.SetIterationTime(call());
 }
 
+// Normal features, labels 1..5 drawn uniformly, queries from the same distribution.
+struct SearchData {
+    std::vector<double> X, y_s, X_t, Classes;
+    ClassNeighbourProblem p;
+    std::vector<double> workspace, IX;
+    HostCall call;
+};
+
+SearchData* make_search_data(int32_t Fea_Dim)
+{
+    SearchData* d = new SearchData{};
+    std::mt19937_64 random(20261218u + static_cast<uint64_t>(Fea_Dim));
+    std::normal_distribution<double> normal;
+    const size_t cells = static_cast<size_t>(Fea_Dim) * kSearchSize;
+    for (size_t e = 0; e < cells; ++e)
+        d->X.push_back(normal(random));
+    for (size_t e = 0; e < cells; ++e)
+        d->X_t.push_back(normal(random));
+    for (int32_t j = 0; j < kSearchSize; ++j)
+        d->y_s.push_back(1.0 + static_cast<double>(random() % kSearchClasses));
+    for (int32_t l = 1; l <= kSearchClasses; ++l)
+        d->Classes.push_back(l);
+    d->p = ClassNeighbourProblem{d->X.data(), Fea_Dim, kSearchSize, d->y_s.data(), d->X_t.data(), kSearchSize,
+                                 kSearchNeighbors, d->Classes.data(), kSearchClasses, kSearchSize, nullptr};
+    d->workspace.resize(static_cast<size_t>(class_neighbour_workspace_bytes(d->p)) / sizeof(double) + 1);
+    d->IX.resize(static_cast<size_t>(class_neighbour_rows(d->p)) * kSearchSize);
+    static const double wanted = kSearchNeighbors;
+    static const double whole = INFINITY;
+    d->call = HostCall{load_bench_plugin(BENCH_PLUGIN_DIR, "ClassNeighbors"),
+                       {host_matrix(d->X.data(), Fea_Dim, kSearchSize), host_matrix(d->y_s.data(), 1, kSearchSize),
+                        host_matrix(d->X_t.data(), Fea_Dim, kSearchSize), host_matrix(&wanted, 1, 1),
+                        host_matrix(d->Classes.data(), kSearchClasses, 1), host_matrix(&whole, 1, 1),
+                        host_matrix(nullptr, 0, 0)},
+                       1};
+    return d;
+}
+
+SearchData& search_data(int32_t Fea_Dim)
+{
+    static std::map<int32_t, std::unique_ptr<SearchData>> made;
+    std::unique_ptr<SearchData>& d = made[Fea_Dim];
+    if (!d)
+        d.reset(make_search_data(Fea_Dim));
+    return *d;
+}
+
+void search_bench(benchmark::State& state, int32_t Fea_Dim, bool plugin)
+{
+    SearchData& d = search_data(Fea_Dim);
+    const TimedRun core = [&d] {
+        return seconds_of([&] { class_neighbour_lists(d.p, widest_distance_lanes(), d.workspace.data(), d.IX.data()); });
+    };
+    const TimedRun floor = [&d] {
+        double sink = 0.0;
+        const double seconds =
+            seconds_of([&] { sink = distance_floor(d.X.data(), d.p.Fea_Dim, kSearchSize, d.X_t.data(), kSearchSize); });
+        benchmark::DoNotOptimize(sink);
+        return seconds;
+    };
+    paired(state, plugin ? plugin_call(d.call) : core, {{"floor", floor}});
+}
+
 // Tiny inputs: X 2 x 3, three labels, one list of two, one class. An iteration is
 // kTinyCallsPerTiming calls, since one lasts well under a microsecond; outputs are freed between them.
 struct TinyCalls {
@@ -340,14 +410,20 @@ public:
 };
 
 template <class... Args>
-void add(const std::string& name, Args&&... args)
+void add_repeated(int repetitions, const std::string& name, Args&&... args)
 {
     benchmark::RegisterBenchmark(name.c_str(), std::forward<Args>(args)...)
         ->UseManualTime()
         ->Unit(benchmark::kMicrosecond)
-        ->Repetitions(kRepetitions)
+        ->Repetitions(repetitions)
         ->ReportAggregatesOnly(true)
         ->MinTime(0.05);
+}
+
+template <class... Args>
+void add(const std::string& name, Args&&... args)
+{
+    add_repeated(kRepetitions, name, std::forward<Args>(args)...);
 }
 
 struct ScalingRow {
@@ -400,6 +476,12 @@ void register_all()
     add("tiny.ClassScore", tiny_bench, &TinyCalls::class_score);
     for (const ScalingRow& row : scaling_rows())
         add("scaling." + row.quantity + "/" + std::to_string(row.value), scaling_bench, row.shape);
+    for (int32_t features : {10, 64}) {
+        add_repeated(kSearchRepetitions, "ClassNeighbors.kernel/" + std::to_string(features), search_bench, features,
+                     false);
+        add_repeated(kSearchRepetitions, "ClassNeighbors.plugin/" + std::to_string(features), search_bench, features,
+                     true);
+    }
 }
 
 // Appends printf-formatted text to the report.
@@ -460,6 +542,25 @@ std::string tables(const std::map<std::string, double>& medians)
     for (const std::string name : {"tiny.ClassMoments", "tiny.ClassScore"})
         say(&out, "| %s | %.0f | %.0f | %.2f |\n", name.c_str() + 5, t(name) * ns_per_call,
             t(name + ":empty_us") * ns_per_call, t(name + ":per_empty"));
+    say(&out, "\n### C++: ClassNeighbors against its floor\n\n");
+    say(&out, "N = Q = 10,000 (normal features), 5 classes, Num_Neighbors 10, full lists (50 rows per query), "
+              "milliseconds for all queries, on the vector path this processor takes (%s). Floor: every "
+              "exact distance alone, on the same path, each stored, nothing selected. Medians of %d "
+              "interleaved repetitions of back-to-back pairs.\n\n",
+        widest_distance_lanes() == DistanceLanes::Eight  ? "AVX-512F, 8 lanes"
+        : widest_distance_lanes() == DistanceLanes::Four ? "AVX2, 4 lanes"
+                                                         : "SSE2, 2 lanes",
+        kSearchRepetitions);
+    say(&out, "| figure | 10 features: ms | floor | / floor | 64 features: ms | floor | / floor | target |\n");
+    say(&out, "|---|---:|---:|---:|---:|---:|---:|---|\n");
+    for (const std::string what : {"kernel", "plugin"}) {
+        say(&out, "| ClassNeighbors %s |", what == "kernel" ? "search" : "plug-in, test host");
+        for (int32_t features : {10, 64}) {
+            const std::string name = "ClassNeighbors." + what + "/" + std::to_string(features);
+            say(&out, " %.1f | %.1f | %.2f |", t(name) / 1e3, t(name + ":floor_us") / 1e3, t(name + ":per_floor"));
+        }
+        say(&out, " %s |\n", what == "kernel" ? "<= 1.5 x floor" : "");
+    }
     say(&out, "\n### C++: ClassMoments plug-in scaling (test host, N = 5,000)\n\n");
     say(&out, "One quantity varies from the reference batch above; time relative to its first row, "
               "and per unit of the varied quantity relative to the same. Times include the creation "

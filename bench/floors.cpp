@@ -1,5 +1,10 @@
 #include "floors.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "reference_distances.h"
 // The floor of the scores takes log from where the plug-ins do.
 #include "shared/system_log.h"
 
@@ -84,4 +89,24 @@ double score_floor(const BenchInputs& in, const double* locmeans, const double* 
         quotients = quotients + locmeans[e] / locvars[e];
     }
     return logs + quotients;
+}
+
+double distance_floor(const double* X, int32_t Fea_Dim, int32_t Num_Ref, const double* X_t, int32_t Num_y_t)
+{
+    std::vector<double> block(static_cast<size_t>(Fea_Dim) * kQueriesPerBlock);
+    std::vector<double> rows(static_cast<size_t>(Num_Ref) * kQueriesPerBlock);
+    const std::vector<double> never(kQueriesPerBlock, -std::numeric_limits<double>::infinity());
+    std::vector<int32_t> columns(Num_Ref);
+    for (int32_t j = 0; j < Num_Ref; ++j)
+        columns[j] = j;
+    const DistanceLanes lanes = widest_distance_lanes();
+    double sink = 0.0;
+    for (int32_t first = 0; first < Num_y_t; first += kQueriesPerBlock) {
+        const int32_t in_block = std::min(kQueriesPerBlock, Num_y_t - first);
+        interleave_query_block(X_t, Fea_Dim, first, in_block, block.data());
+        scan_references(lanes, ReferenceScan{X, Fea_Dim, columns.data(), Num_Ref, block.data(), never.data(),
+                                             rows.data(), Num_Ref, CandidateSink{nullptr, nullptr}});
+        sink += rows[first % Num_Ref];
+    }
+    return sink;
 }

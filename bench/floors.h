@@ -16,6 +16,10 @@ int64_t moment_floor(const BenchInputs& in, const MomentSelection& sel, double* 
 // floor that required arithmetic takes.
 int64_t two_pass_floor(const BenchInputs& in, const MomentSelection& sel, double* means, double* vars);
 
+// Every query's squared distance to every reference, the exact way and on the vector path that
+// ClassNeighbors takes, each stored; nothing selected. Returns one of the distances.
+double distance_floor(const double* X, int32_t Fea_Dim, int32_t Num_Ref, const double* X_t, int32_t Num_y_t);
+
 // As many logarithms and divisions as the scores of in.queries against the tables take: one log
 // per prior and per variance read, one division per variance.
 double score_floor(const BenchInputs& in, const double* locmeans, const double* locvars);

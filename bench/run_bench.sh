@@ -9,10 +9,14 @@ source_dir=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# The peer also runs with OpenBLAS where its libblas.so.3 is found (OPENBLAS_DIR to point elsewhere).
+openblas_dir=${OPENBLAS_DIR:-/usr/lib/x86_64-linux-gnu/openblas-pthread}
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 "$build/bench/bench_plugins" --benchmark_color=false --results_file="$work/cpp.md"
 octave-cli --no-gui --norc --quiet --no-history --eval \
     "addpath('$source_dir/bench/octave'); bench_plugins('$build/octave', '$build/bench/empty', '$work/octave.md')"
+octave-cli --no-gui --norc --quiet --eval \
+    "addpath('$source_dir/bench/octave'); bench_classify('$build/octave', '$source_dir/Utilities/Classifier', '$source_dir/bench/peer_knn.py', '$openblas_dir', '$work/classify.md')"
 
 cpu=$(lscpu | sed -n 's/^Model name: *//p' | head -1)
 caches=$(lscpu | sed -n 's/^\(L[123][a-z]*\) cache: *\(.*\)/\1 \2/p' | paste -sd ';' - | sed 's/;/; /g')
@@ -27,5 +31,7 @@ caches=$(lscpu | sed -n 's/^\(L[123][a-z]*\) cache: *\(.*\)/\1 \2/p' | paste -sd
     cat "$work/cpp.md"
     echo
     cat "$work/octave.md"
+    echo
+    cat "$work/classify.md"
 } > "$results"
 echo "Tables written to $results"

@@ -5,18 +5,13 @@ function worker_speedup(worker_counts)
   if nargin < 1
     worker_counts = [2 4 8 16];
   end
-  num_features = 10;
-  num_classes = 5;
   num_samples = 10000;
-  y_ref = mod(0:num_samples - 1, num_classes);
-  X_ref = 3 * sin((1:num_features).' * (1:num_samples) * 0.37) + 0.5 * repmat(y_ref, num_features, 1);
-  X_query = 3 * cos((1:num_features).' * (1:num_samples) * 0.29) + ...
-            0.5 * repmat(mod(0:num_samples - 1, num_classes), num_features, 1);
+  [X_ref, y_ref, X_query] = synthetic_problem(num_samples, num_samples);
   started = tic;
   [~, serial_scores] = local_gaussian_classify(X_ref, y_ref, X_query, 10, 'Progress', false);
   serial_time = toc(started);
   fprintf('%d references, %d queries, %d features, %d classes, %d cores\n', num_samples, ...
-          size(X_query, 2), num_features, num_classes, nproc_count());
+          size(X_query, 2), size(X_ref, 1), numel(unique(y_ref)), nproc_count());
   fprintf('workers   seconds   speed-up   same bits\n');
   fprintf('%7d   %7.2f   %8.2f   %9s\n', 1, serial_time, 1, 'yes');
   for workers = worker_counts

@@ -11,6 +11,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -37,6 +38,8 @@ Signature signature_of(const std::string& plugin)
         return {2, 5};
     if (plugin == "ClassScore")
         return {1, 5};
+    if (plugin == "ClassNeighbors")
+        return {1, 7};
     return {4, 7};
 }
 
@@ -154,6 +157,13 @@ std::vector<std::pair<int64_t, int64_t>> documented_shapes(const Case& c)
         return {{rows(0), columns(2) * rows(4)}, {rows(0), columns(2) * rows(4)}};
     if (c.plugin == "ClassScore")
         return {{columns(0), count_of(in[4])}};
+    if (c.plugin == "ClassNeighbors") {
+        // The list length: Inf or a count of every sample or more mean every sample.
+        const int64_t available = columns(0) - (in[6].values.empty() || columns(0) == 0 ? 0 : 1);
+        const double limit = in[5].values[0];
+        const int64_t listed = limit >= static_cast<double>(available) ? available : count_of(in[5]);
+        return {{std::min(listed, rows(4) * count_of(in[3])), columns(2)}};
+    }
     const int64_t rival = (count_of(in[5]) - 1) * rows(1);
     return {{rows(0), rows(1)}, {rows(0), rows(1)}, {rows(0), rival}, {rows(0), rival}};
 }
@@ -223,9 +233,10 @@ bool names_int32(double v)
 // labels and counts all lie in the 32-bit range; the gateway's success says the examined indices do.
 bool within_reference_model(const Case& c)
 {
-    const std::vector<int> decoded = c.plugin == "ClassMoments" ? std::vector<int>{1, 3, 4}
-                                     : c.plugin == "ClassScore" ? std::vector<int>{4}
-                                                                : std::vector<int>{1, 2, 4, 5, 6};
+    const std::vector<int> decoded = c.plugin == "ClassMoments"     ? std::vector<int>{1, 3, 4}
+                                     : c.plugin == "ClassScore"     ? std::vector<int>{4}
+                                     : c.plugin == "ClassNeighbors" ? std::vector<int>{3, 6}
+                                                                    : std::vector<int>{1, 2, 4, 5, 6};
     for (int k : decoded)
         for (double v : c.inputs[k].values)
             if (!names_int32(v))

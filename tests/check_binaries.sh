@@ -14,7 +14,7 @@
 set -u
 octave_dir=$1 matlab_dir=$2 windows_dir=$3 userflags_dir=${4:-}
 
-plugins=(ClassMoments ClassScore RivalMoments)
+plugins=(ClassMoments ClassNeighbors ClassScore RivalMoments)
 # The oldest C library the Linux plug-ins load with: no symbol version newer than this is needed.
 oldest_glibc=2.17
 
@@ -22,9 +22,10 @@ oldest_glibc=2.17
 # creation call. RivalMoments reads the column count of X (mxGetN) to check its neighbour indices.
 frame_ops="mxGetPr mxGetM mxGetN mxGetNumberOfElements mxIsDouble mxIsComplex mxIsSparse CREATE
            mexErrMsgTxt mexErrMsgIdAndTxt"
-declare -A host_ops=([ClassMoments]=$frame_ops [ClassScore]=$frame_ops [RivalMoments]=$frame_ops)
+declare -A host_ops=([ClassMoments]=$frame_ops [ClassNeighbors]=$frame_ops [ClassScore]=$frame_ops
+                     [RivalMoments]=$frame_ops)
 # What each plug-in takes from the C math library (libm.so.6 on Linux, the C runtime on Windows).
-declare -A math_ops=([ClassMoments]="" [ClassScore]="log" [RivalMoments]="")
+declare -A math_ops=([ClassMoments]="" [ClassNeighbors]="" [ClassScore]="log" [RivalMoments]="")
 # Undefined weak symbols that the compiler's start-up files reference; nothing binds them.
 startup_weak="_ITM_deregisterTMCloneTable _ITM_registerTMCloneTable __gmon_start__"
 

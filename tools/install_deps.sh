@@ -2,7 +2,8 @@
 # Installs the Debian packages that a build needs, when any is missing.
 #   install_deps.sh user        the Octave plug-ins and the demo (make build, make demo)
 #   install_deps.sh developer   every host, the sanitizers, the fuzzers and the benchmarks
-#                               (make test, make dist, make fuzz, make bench)
+#                               (make test, make dist, make fuzz)
+#   install_deps.sh bench       the developer's, and the benchmarks' peer (make bench)
 set -euo pipefail
 
 user_packages=(
@@ -13,16 +14,22 @@ user_packages=(
 )
 developer_packages=(
     "${user_packages[@]}"
-    binutils octave-parallel
+    binutils octave-parallel iproute2
     g++-mingw-w64-x86-64 wine wine64
     libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev valgrind
+)
+# The peer of the classification benchmark: scikit-learn, its BLAS held to one thread.
+bench_packages=(
+    "${developer_packages[@]}"
+    python3-sklearn python3-threadpoolctl
 )
 
 case "${1:-}" in
     user) packages=("${user_packages[@]}") ;;
     developer) packages=("${developer_packages[@]}") ;;
-    *) echo "usage: $0 user|developer" >&2; exit 2 ;;
+    bench) packages=("${bench_packages[@]}") ;;
+    *) echo "usage: $0 user|developer|bench" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -11,7 +11,8 @@
 %                'flag'    true or false, or 1 or 0 (returned as logical),
 %                'priors'  a vector of finite nonnegative numbers,
 %                'floor'   a finite nonnegative number (returned as double),
-%                'floors'  a vector of those (returned sorted, unique, double);
+%                'floors'  a vector of those (returned sorted, unique, double),
+%                'cluster' the connections that pconnect returned (CLUSTER_SERVERS);
 %              numbers in full (not sparse) arrays.
 %   caller     the prefix of the error identifiers: a bad value of option Name ends the call with
 %              caller:badName, an unknown name or a missing value with caller:badOption.
@@ -77,5 +78,7 @@ function value = checked_value(value, kind, name, caller)
         error(id, '%s must be one finite nonnegative number.', name);
       end
       value = unique(double(value(:))).';
+    case 'cluster'
+      cluster_servers(value, caller);
   end
 end

@@ -8,12 +8,15 @@
 %   ties, 0 when all its scores are NaN (CLASS_WINNERS). Arguments are taken as checked by
 %   LOCAL_GAUSSIAN_CLASSIFY; this is a separate function so that worker processes can call it.
 %
-%   See also LOCAL_GAUSSIAN_CLASSIFY, NEAREST_NEIGHBOUR_LISTS, CLASS_WINNERS.
+%   The lists are ClassNeighbors': of each query's first list_length references by distance, the
+%   num_neighbors nearest of every class, which is all that ClassMoments takes from them.
+%
+%   See also LOCAL_GAUSSIAN_CLASSIFY, CLASSNEIGHBORS, CLASS_WINNERS.
 
 function [winner, scores] = classify_query_batch(X_ref, class_codes, X_query, self_index, ...
                                                  num_neighbors, list_length, priors, variance_floor)
   num_classes = numel(priors);
-  IX = nearest_neighbour_lists(X_ref, X_query, list_length, self_index);
+  IX = ClassNeighbors(X_ref, class_codes, X_query, num_neighbors, (1:num_classes).', list_length, self_index);
   [means, vars] = ClassMoments(X_ref, class_codes, IX, num_neighbors, (1:num_classes).');
   [winner, scores] = class_winners(X_query, means, vars, priors, variance_floor);
 end

@@ -6,7 +6,8 @@
 %   classified from a list that leaves it out. correct(i, j) is the number of them whose lowest
 %   score, with neighbour_counts(i) neighbours per class and variance_floors(j) added to the local
 %   variances, is their own class: the labels of CLASSIFY_QUERY_BATCH with those settings, counted.
-%   The lists are made once, ClassMoments runs once per count and ClassScore once per count and
+%   The lists are made once, at the largest count: each class's first entries in them are the
+%   ones a smaller count takes. ClassMoments runs once per count and ClassScore once per count and
 %   floor. Arguments are taken as checked by LOCAL_GAUSSIAN_FIT; this is a separate function so
 %   that worker processes can call it.
 %
@@ -15,7 +16,8 @@
 function correct = leave_one_out_counts(X_ref, class_codes, X_query, self_index, neighbour_counts, ...
                                         variance_floors, list_length, priors)
   num_classes = numel(priors);
-  IX = nearest_neighbour_lists(X_ref, X_query, list_length, self_index);
+  IX = ClassNeighbors(X_ref, class_codes, X_query, max(neighbour_counts), (1:num_classes).', ...
+                      list_length, self_index);
   truth = class_codes(self_index).';
   correct = zeros(numel(neighbour_counts), numel(variance_floors));
   for i = 1:numel(neighbour_counts)

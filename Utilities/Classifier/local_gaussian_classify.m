@@ -3,8 +3,9 @@
 %   [labels, scores] = local_gaussian_classify(..., 'Name', value, ...)
 %
 %   For every query, the num_neighbors nearest reference samples of each class (Euclidean
-%   distance) give that class a local Gaussian with diagonal covariance (ClassMoments); the query
-%   is scored against every class (ClassScore) and takes the class with the lowest score.
+%   distance, ClassNeighbors) give that class a local Gaussian with diagonal covariance
+%   (ClassMoments); the query is scored against every class (ClassScore) and takes the class with
+%   the lowest score.
 %
 %   X_ref          F x N reference features, one column per sample (real numbers, finite).
 %   y_ref          N class labels: numbers or a cell array of strings. The class order is the
@@ -24,26 +25,41 @@
 %   happens they come back as double.
 %
 %   Options (an option given as [] takes its default):
-%     'ListLength'   entries in every query's neighbour list, nearest first. Default: every
-%                    reference sample (but the query itself with 'LeaveOneOut'), so each class
-%                    contributes its num_neighbors nearest samples whatever its size. The distances
-%                    to all references are formed and sorted anyway, so the full list costs only
-%                    memory, which the batch size accounts for; a shorter list saves memory but a
-%                    class with fewer than num_neighbors samples in it uses only those.
+%     'ListLength'   entries of every query's neighbour list, nearest first, that count. Default:
+%                    every reference sample (but the query itself with 'LeaveOneOut'), so each
+%                    class contributes its num_neighbors nearest samples whatever its size; with a
+%                    shorter list a class with fewer than num_neighbors samples in it uses only
+%                    those. Only what ClassMoments takes of a list is listed (ClassNeighbors): at
+%                    most num_neighbors entries of each class, so a long list costs nothing more.
 %     'Priors'       one prior per class, in class order, nonnegative. Default: the class
 %                    frequencies in y_ref.
 %     'LeaveOneOut'  true: the queries are the reference samples themselves (X_query [] or equal
 %                    to X_ref) and query i never lists reference sample i; any other sample, even
 %                    at distance zero, stays listed. Default false.
 %     'BatchSize'    queries per batch. The moment tables of a batch hold F x batch x C doubles
-%                    each, the distance and neighbour tables N x batch; the default keeps a batch
-%                    near 64 MiB. Results are the same to the last bit for every batch size.
+%                    each, its lists min(ListLength, C x num_neighbors) x batch; the default keeps
+%                    a batch near 64 MiB. Results are the same to the last bit for every batch
+%                    size.
 %     'Progress'     true (default): show an updating line while more than one batch runs;
 %                    false: quiet.
 %     'Workers'      number of worker processes (default 1). Octave uses parcellfun from the
 %                    parallel package, loading it when installed and warning and running serially
-%                    when not; MATLAB uses parfor (serial without a parallel pool). Results are the
-%                    same bits as the serial run.
+%                    when not; MATLAB uses parfor on the open parallel pool, whichever cluster it
+%                    runs on (parpool with any cluster profile; serial without a pool), taking up
+%                    to Workers of its workers, which need the plug-ins on their path. Results are
+%                    the same bits as the serial run.
+%     'Cluster'      Octave only: the connections that pconnect (parallel package) returned for
+%                    servers started with pserver; the batches run on the servers and come back
+%                    in order, the same bits as the serial run. The reference set goes to each
+%                    server once per call. Each server runs as many batches side by side as its
+%                    'nlocaljobs' (network_set), or else its processors. A server that cannot find
+%                    the plug-ins ends the call with local_gaussian_classify:missingPlugins, naming
+%                    it. A server that fails, dies or is cut off ends the call with
+%                    local_gaussian_classify:serverFailed or :serverLost, naming it, and closes
+%                    the connections (the parallel package closes them all when one breaks); a
+%                    server silent for longer than 2 minutes, or ten times the longest round of
+%                    batches finished in this call, counts as cut off. No partial result is
+%                    returned (RUN_BATCHES_ON_CLUSTER). Not with Workers.
 %     'Standardize'  true: every feature is centred and scaled by its mean and standard deviation
 %                    over the reference samples, in X_ref and X_query alike, before anything else;
 %                    a feature that is constant over the reference samples is dropped
@@ -64,7 +80,7 @@
 %     labels = local_gaussian_classify(X, y, [], 5, 'LeaveOneOut', true);
 %     accuracy = mean(labels(:) == y(:))
 %
-%   See also LOCAL_GAUSSIAN_FIT, LOCAL_GAUSSIAN_PREDICT, CLASSMOMENTS, CLASSSCORE,
+%   See also LOCAL_GAUSSIAN_FIT, LOCAL_GAUSSIAN_PREDICT, CLASSNEIGHBORS, CLASSMOMENTS, CLASSSCORE,
 %   NEAREST_NEIGHBOUR_LISTS, READ_LABELLED_CSV.
 
 function [labels, scores] = local_gaussian_classify(X_ref, y_ref, X_query, num_neighbors, varargin)
@@ -74,10 +90,14 @@ function [labels, scores] = local_gaussian_classify(X_ref, y_ref, X_query, num_n
   end
   options = checked_options(varargin, 4, ...
       struct('ListLength', [], 'Priors', [], 'LeaveOneOut', false, 'BatchSize', [], ...
-             'Progress', true, 'Workers', 1, 'Standardize', false, 'VarianceFloor', 0), ...
+             'Progress', true, 'Workers', 1, 'Standardize', false, 'VarianceFloor', 0, 'Cluster', []), ...
       struct('ListLength', 'count', 'Priors', 'priors', 'LeaveOneOut', 'flag', 'BatchSize', 'count', ...
-             'Progress', 'flag', 'Workers', 'count', 'Standardize', 'flag', 'VarianceFloor', 'floor'), ...
+             'Progress', 'flag', 'Workers', 'count', 'Standardize', 'flag', 'VarianceFloor', 'floor', ...
+             'Cluster', 'cluster'), ...
       'local_gaussian_classify');
+  if ~isempty(options.Cluster) && options.Workers > 1
+    error('local_gaussian_classify:badCluster', 'Give Workers or Cluster, not both.');
+  end
   X_ref = checked_features(X_ref, 'X_ref', 'local_gaussian_classify');
   num_ref = size(X_ref, 2);
   if options.LeaveOneOut
@@ -108,13 +128,26 @@ function [labels, scores] = local_gaussian_classify(X_ref, y_ref, X_query, num_n
     [X_ref, X_query] = standardize_features(X_ref, X_query);
   end
 
-  [batches, self_batches] = query_batches(X_query, options.LeaveOneOut, options.BatchSize, num_ref, ...
-                                          list_length, num_classes, options.Workers);
+  processes = options.Workers;
+  cluster = [];
+  if ~isempty(options.Cluster)
+    [~, server_processes] = cluster_servers(options.Cluster, 'local_gaussian_classify');
+    processes = sum(server_processes);
+    cluster = struct('connections', options.Cluster, ...
+                     'plugins', {{'ClassNeighbors', 'ClassMoments', 'ClassScore'}});
+  end
+  % A batch holds per query only what ClassMoments takes of its list (ClassNeighbors).
+  list_rows = min(list_length, num_classes * num_neighbors);
+  [batches, self_batches] = query_batches(X_query, options.LeaveOneOut, options.BatchSize, list_rows, ...
+                                          num_classes, processes);
   show_progress = options.Progress && numel(batches) > 1;
+  % The job takes only what it uses: it is sent to cluster servers, which cannot take the
+  % connections in options.
+  variance_floor = options.VarianceFloor;
   job = @(queries, self) classify_query_batch(X_ref, class_codes, queries, self, num_neighbors, ...
-                                              list_length, priors, options.VarianceFloor);
+                                              list_length, priors, variance_floor);
   results = run_query_batches(job, batches, self_batches, 2, options.Workers, show_progress, ...
-                              'local_gaussian_classify');
+                              'local_gaussian_classify', cluster);
   winner = vertcat(results{1}{:}, zeros(0, 1));
   scores = vertcat(results{2}{:}, zeros(0, num_classes));
   labels = labels_of_winners(classes, winner);

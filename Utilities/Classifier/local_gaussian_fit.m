@@ -86,8 +86,9 @@ function model = local_gaussian_fit(X_ref, y_ref, varargin)
   end
   counts = options.NumNeighbors;
   floors = options.VarianceFloor;
-  [batches, self_batches] = query_batches(Z_ref, true, options.BatchSize, num_ref, list_length, ...
-                                          num_classes, options.Workers);
+  list_rows = min(list_length, num_classes * max(counts));
+  [batches, self_batches] = query_batches(Z_ref, true, options.BatchSize, list_rows, num_classes, ...
+                                          options.Workers);
   show_progress = options.Progress && numel(batches) > 1;
   job = @(queries, self) leave_one_out_counts(Z_ref, class_codes, queries, self, counts, floors, ...
                                               list_length, priors);

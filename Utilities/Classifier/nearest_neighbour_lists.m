@@ -6,8 +6,8 @@
 %   to query i by Euclidean distance, nearest first: the neighbour index matrix that ClassMoments
 %   reads.
 %
-%   X_ref       F x N reference features, one column per sample.
-%   X_query     F x Q query features.
+%   X_ref       F x N reference features, one column per sample, finite.
+%   X_query     F x Q query features, finite (ClassNeighbors:badFeature otherwise).
 %   list_length entries per list, 0 to N (N - 1 with self_index).
 %   self_index  optional, one reference column number per query: query i is reference sample
 %               self_index(i) and is left out of its own list (leave-one-out). Another sample at
@@ -20,9 +20,11 @@
 %
 %   Lists are ordered by the squared distance, summed feature by feature in a fixed order, so each
 %   query's list depends on that query alone and never on how the queries are batched. Equal
-%   distances keep the lower column number first.
+%   distances keep the lower column number first. ClassNeighbors finds them (a bounded selection
+%   per query, no table of all distances); for classification it lists only what ClassMoments
+%   takes, which is what LOCAL_GAUSSIAN_CLASSIFY uses.
 %
-%   See also LOCAL_GAUSSIAN_CLASSIFY, CLASSMOMENTS.
+%   See also LOCAL_GAUSSIAN_CLASSIFY, CLASSNEIGHBORS, CLASSMOMENTS.
 
 function IX = nearest_neighbour_lists(X_ref, X_query, list_length, self_index)
   X_ref = checked_features(X_ref, 'X_ref');
@@ -47,27 +49,13 @@ function IX = nearest_neighbour_lists(X_ref, X_query, list_length, self_index)
     error('nearest_neighbour_lists:badListLength', ...
           'list_length must be an integer from 0 to %d, the reference samples a list can hold.', available);
   end
-  % One query at a time keeps the working set at the size of X_ref, which is several times faster
-  % than sweeping a distance table of the whole batch once per feature.
-  ref_rows = X_ref.';
-  distances = zeros(num_ref, num_query);
-  for i = 1:num_query
-    difference = bsxfun(@minus, ref_rows, X_query(:, i).');
-    squares = difference .* difference;
-    distance = zeros(num_ref, 1);
-    for k = 1:num_features
-      distance = distance + squares(:, k);
-    end
-    distances(:, i) = distance;
+  % One class holding every sample: its list_length nearest are the first list_length of the
+  % full list. At least one neighbour must be asked for; a list of 0 rows has none anyway.
+  if ~leave_self_out
+    self_index = [];
   end
-  % sort is stable in both hosts, so ties stay in column order.
-  [~, order] = sort(distances, 1);
-  if leave_self_out
-    % Exactly one entry per column is the query itself; dropping it keeps the column order.
-    keep = bsxfun(@ne, order, reshape(self_index, 1, num_query));
-    order = reshape(order(keep), num_ref - 1, num_query);
-  end
-  IX = order(1:list_length, :);
+  IX = ClassNeighbors(X_ref, ones(1, num_ref), X_query, max(1, double(list_length)), 1, double(list_length), ...
+                      double(self_index));
 end
 
 function X = checked_features(X, name)

@@ -6,7 +6,7 @@
 %   current folder), the help file shadows it: the call ends with <name>:shadowed, naming the folder
 %   that must come first. Otherwise it ends with <name>:notBuilt.
 %
-%   See also CLASSMOMENTS, CLASSSCORE, RIVALMOMENTS, BUILD_PLUGINS.
+%   See also CLASSNEIGHBORS, CLASSMOMENTS, CLASSSCORE, RIVALMOMENTS, BUILD_PLUGINS.
 
 function report_missing_plugin(help_file)
   [help_folder, name] = fileparts(help_file);

@@ -1,18 +1,25 @@
-%RUN_QUERY_BATCHES Runs a job on every batch of queries, in this process or in worker processes.
+%RUN_QUERY_BATCHES Runs a job on every batch of queries, in this process, in worker processes or
+%   on cluster servers.
 %   results = run_query_batches(job, query_batches, self_batches, num_outputs, num_workers, ...
 %                               show_progress, caller)
+%   results = run_query_batches(..., cluster)
 %
 %   job is called as [out_1, ..., out_n] = job(query_batches{b}, self_batches{b}) for every batch
 %   b, n = num_outputs; results{o}{b} is output o of batch b. With num_workers above 1 and more
 %   than one batch the batches run in worker processes: parcellfun from Octave's parallel package
 %   (loaded when installed; a warning and a serial run when not), parfor in MATLAB. show_progress
-%   shows an updating line that names the caller. The results do not depend on where a batch ran.
+%   shows an updating line that names the caller. cluster, when given and not empty, is a struct
+%   with the connections that pconnect returned and the names of the plug-ins the job needs
+%   (fields connections, plugins): the batches then run on those servers (RUN_BATCHES_ON_CLUSTER,
+%   whose errors name the caller). The results do not depend on where a batch ran.
 %
 %   See also LOCAL_GAUSSIAN_CLASSIFY, LOCAL_GAUSSIAN_FIT, QUERY_BATCHES.
 
 function results = run_query_batches(job, query_batches, self_batches, num_outputs, num_workers, ...
-                                     show_progress, caller)
-  if num_workers > 1 && numel(query_batches) > 1
+                                     show_progress, caller, cluster)
+  if nargin > 7 && ~isempty(cluster)
+    results = run_on_cluster(job, query_batches, self_batches, num_outputs, show_progress, caller, cluster);
+  elseif num_workers > 1 && numel(query_batches) > 1
     results = run_on_workers(job, query_batches, self_batches, num_outputs, num_workers, ...
                              show_progress, caller);
   else
@@ -34,22 +41,12 @@ function results = run_serially(job, query_batches, self_batches, num_outputs, s
     end
     done = done + size(query_batches{b}, 2);
     if show_progress
-      shown = show_line(shown, sprintf('%s: %d of %d queries', caller, done, total));
+      shown = progress_line(shown, sprintf('%s: %d of %d queries', caller, done, total));
     end
   end
   if show_progress
     fprintf(1, '\n');
   end
-end
-
-function shown = show_line(previous, text)
-  % Backspaces rather than a carriage return, so the line updates in a terminal and in MATLAB's
-  % command window alike.
-  fprintf(1, '%s%s', repmat(sprintf('\b'), 1, numel(previous)), text);
-  if exist('OCTAVE_VERSION', 'builtin') ~= 0
-    fflush(stdout);
-  end
-  shown = text;
 end
 
 function results = run_on_workers(job, query_batches, self_batches, num_outputs, num_workers, ...
@@ -77,6 +74,15 @@ function results = run_on_workers(job, query_batches, self_batches, num_outputs,
       results{o} = cellfun(@(outputs) outputs{o}, batch_results, 'UniformOutput', false);
     end
   end
+end
+
+function results = run_on_cluster(job, query_batches, self_batches, num_outputs, show_progress, ...
+                                  caller, cluster)
+  settings = struct('caller', caller, 'plugins', {cluster.plugins}, 'progress', show_progress, ...
+                    'silence', 120);
+  outputs = run_batches_on_cluster(cluster.connections, job, num2cell([query_batches, self_batches], 2), ...
+                                   num_outputs, settings);
+  results = num2cell(outputs, 1).';
 end
 
 function ok = parallel_package_loaded()

@@ -1,5 +1,6 @@
 #include "reference_model.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -139,6 +140,83 @@ void class_score(const Case& c, Outcome* out)
     out->outputs = {score};
 }
 
+// A label's class by plain conversion; NaN and values beyond 32 bits name none.
+bool names_class(double label, int32_t* id)
+{
+    if (!(label > -2147483649.0 && label < 2147483648.0))
+        return false;
+    *id = as_int(label);
+    return true;
+}
+
+int32_t listed_class(const Array& classes, double label)
+{
+    int32_t id = 0;
+    int32_t listed = 0;
+    if (!names_class(label, &id))
+        return -1;
+    for (uint64_t l = 0; l < classes.rows; ++l)
+        if (names_class(classes.values[l], &listed) && listed == id)
+            return static_cast<int32_t>(l);
+    return -1;
+}
+
+// The full list sorted, cut to the list length, each class's first Num_Neighbors kept in order;
+// the rows left repeat the farthest entry of a class that has all of them, else name the first
+// sample of no listed class that is not the query.
+void class_neighbors(const Case& c, Outcome* out)
+{
+    const Array& X = c.inputs[0];
+    const Array& y_s = c.inputs[1];
+    const Array& X_t = c.inputs[2];
+    const int64_t wanted = as_int(c.inputs[3].values[0]);
+    const Array& classes = c.inputs[4];
+    const Array& self = c.inputs[6];
+    const int64_t references = static_cast<int64_t>(X.columns);
+    const int64_t available = references - (self.values.empty() || references == 0 ? 0 : 1);
+    const double limit = c.inputs[5].values[0];
+    const int64_t list_length = limit >= static_cast<double>(available) ? available : as_int(limit);
+    const int64_t rows = std::min<int64_t>(list_length, static_cast<int64_t>(classes.rows) * wanted);
+    Array IX = table(static_cast<uint64_t>(rows), X_t.columns);
+    for (uint64_t i = 0; i < X_t.columns; ++i) {
+        const int64_t own = self.values.empty() ? -1 : as_int(self.values[i]) - 1;
+        std::vector<std::pair<double, int64_t>> full;
+        for (int64_t j = 0; j < references; ++j) {
+            if (j == own)
+                continue;
+            double sum = 0.0;
+            for (uint64_t k = 0; k < X.rows; ++k) {
+                const double d = X.values[j * X.rows + k] - X_t.values[i * X.rows + k];
+                sum += d * d;
+            }
+            full.push_back({sum, j});
+        }
+        std::stable_sort(full.begin(), full.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        full.resize(static_cast<size_t>(list_length));
+        std::vector<int64_t> taken(classes.rows, 0);
+        std::vector<int64_t> listed;
+        for (const auto& entry : full) {
+            const int32_t l = listed_class(classes, y_s.values[entry.second]);
+            if (l >= 0 && taken[l] < wanted) {
+                ++taken[l];
+                listed.push_back(entry.second);
+            }
+        }
+        int64_t filler = -1;
+        for (int64_t j = 0; j < references && filler < 0; ++j)
+            if (j != own && listed_class(classes, y_s.values[j]) < 0)
+                filler = j;
+        for (auto r = listed.rbegin(); r != listed.rend(); ++r)
+            if (taken[listed_class(classes, y_s.values[*r])] == wanted) {
+                filler = *r;
+                break;
+            }
+        for (int64_t r = 0; r < rows; ++r)
+            IX.values[i * rows + r] = 1.0 + static_cast<double>(r < static_cast<int64_t>(listed.size()) ? listed[r] : filler);
+    }
+    out->outputs = {IX};
+}
+
 } // namespace
 
 bool reference_outcome(const Case& c, Outcome* expected)
@@ -148,6 +226,8 @@ bool reference_outcome(const Case& c, Outcome* expected)
         class_moments(c, expected);
     else if (c.plugin == "RivalMoments" && c.inputs.size() == 7)
         rival_moments(c, expected);
+    else if (c.plugin == "ClassNeighbors" && c.inputs.size() == 7)
+        class_neighbors(c, expected);
     else if (c.plugin == "ClassScore" && c.inputs.size() == 5)
         class_score(c, expected);
     else

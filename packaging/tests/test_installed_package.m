@@ -1,4 +1,4 @@
-function test_installed_package (archive, name, work_dir, cases_file, results_file)
+function test_installed_package (archive, name, plugin_list, work_dir, cases_file, results_file)
   % Installs the package archive as a user would, into a throwaway prefix, loads it and checks
   % what the user gets: the plug-ins resolve to the compiled files with their help, the demo runs,
   % every test block of every installed function passes, and the case table's results are written
@@ -19,7 +19,8 @@ function test_installed_package (archive, name, work_dir, cases_file, results_fi
   installed = pkg ("list", name);
   package_dir = installed{1}.dir;
 
-  plugins = {"ClassMoments", "ClassScore", "RivalMoments"};
+  % The build's list of plug-ins, separated by commas.
+  plugins = strsplit (plugin_list, ",");
   plugin_dir = fileparts (which (plugins{1}));
   for p = 1:numel (plugins)
     [~, ~, ext] = fileparts (which (plugins{p}));

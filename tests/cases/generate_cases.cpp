@@ -1,6 +1,7 @@
 // Writes a deterministic batch of random cases within the plug-ins' data model, each checked against
 // the reference model. Every host runs the same batch, so their results also compare bit for bit.
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -144,6 +145,36 @@ Case rival_moments_case(int n, Random& r)
     return c;
 }
 
+// Leave-one-out or separate queries, list limits below, at and beyond the samples (Inf), classes
+// absent from the references or from the list, and repeated feature values for exact ties.
+Case class_neighbors_case(int n, Random& r)
+{
+    const References ref = references(r);
+    const bool leave_one_out = r.below(3) == 0;
+    const int queries = leave_one_out ? ref.samples : r.below(5);
+    const int available = ref.samples - (leave_one_out ? 1 : 0);
+    const double list_lengths[] = {INFINITY, static_cast<double>(r.below(available + 1)),
+                                   static_cast<double>(available + 3), r.below(available + 1) + 0.5};
+    const double counts[] = {1, 2, 3, 5, 16, 2.9};
+    const int listed = r.below(4);
+    Case c = reference_case("random_class_neighbors_" + std::to_string(n), "ClassNeighbors", 1);
+    c.inputs.push_back(input(ref.features, ref.samples, ref.X));
+    c.inputs.push_back(input(ref.samples, 1, ref.labels));
+    c.inputs.push_back(
+        input(ref.features, queries, leave_one_out ? ref.X : fill(ref.features * queries, r, &Random::feature)));
+    c.inputs.push_back(input(1, 1, {counts[r.below(6)]}));
+    std::vector<double> classes;
+    for (int k = 0; k < listed; ++k)
+        classes.push_back(r.label(ref.classes + 1));
+    c.inputs.push_back(input(listed, 1, classes));
+    c.inputs.push_back(input(1, 1, {list_lengths[r.below(4)]}));
+    std::vector<double> self;
+    for (int i = 0; leave_one_out && i < queries; ++i)
+        self.push_back(i + 1);
+    c.inputs.push_back(input(1, static_cast<int>(self.size()), self));
+    return c;
+}
+
 Case class_score_case(int n, Random& r)
 {
     const int features = r.features(5);
@@ -176,5 +207,9 @@ int main()
         write_case(stdout, rival_moments_case(n, r));
         write_case(stdout, class_score_case(n, r));
     }
+    // A sequence of its own, so that the cases above stay as they were.
+    Random neighbours{20261219};
+    for (int n = 0; n < 150; ++n)
+        write_case(stdout, class_neighbors_case(n, neighbours));
     return 0;
 }

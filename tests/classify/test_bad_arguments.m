@@ -53,6 +53,8 @@ function test_bad_arguments(fake_plugin_dir)
     'badVarianceFloor',  {X, y, Xq, 3, 'VarianceFloor', NaN}
     'badVarianceFloor',  {X, y, Xq, 3, 'VarianceFloor', [0 1]}
     'badVarianceFloor',  {X, y, Xq, 3, 'VarianceFloor', sparse(1)}
+    'badCluster',        {X, y, Xq, 3, 'Cluster', 'node1'}
+    'badCluster',        {X, y, Xq, 3, 'Cluster', {'node1', 'node2'}}
     'tooFewReferences',  {X(:, 1), y(1), [], 3, 'LeaveOneOut', true}
     'tooFewReferences',  {zeros(3, 0), [], Xq, 3}
   };

@@ -8,18 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include "double_bits.h"
 #include "shared/neighbour_class_moments.h"
 
 namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-uint64_t bits(double v)
-{
-    uint64_t b = 0;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
 
 #define EXPECT_BITS(expected, actual) EXPECT_EQ(bits(expected), bits(actual)) << (expected) << " vs " << (actual)
 

@@ -1,0 +1,92 @@
+// ClassNeighbors: every query's nearest reference samples of every class, as ClassMoments' lists.
+
+#include <cmath>
+#include <cstdlib>
+
+#include "class_neighbour_lists.h"
+#include "shared/gateway_frame.h"
+
+namespace {
+enum Input { IN_X, IN_Y_S, IN_X_T, IN_NUM_NEIGHBORS_D, IN_CLASSES, IN_LIST_LENGTH_D, IN_SELF_D, NUM_INPUTS };
+enum Output { OUT_IX_D, NUM_OUTPUTS };
+
+void require_finite(const PluginSignature& plugin, const mxArray* const* prhs, int slot, int32_t rows)
+{
+    const int64_t bad = first_non_finite(input_data(prhs[slot]), input_elements(prhs[slot]));
+    if (bad >= 0)
+        raise_error(plugin, "badFeature", "Input %d (%s) element (%lld, %lld) is %s; features must be finite.", slot + 1,
+                    plugin.input_names[slot], static_cast<long long>(bad % rows + 1),
+                    static_cast<long long>(bad / rows + 1), format_value(input_data(prhs[slot])[bad]).text);
+}
+} // namespace
+
+extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
+{
+    const char* const input_names[NUM_INPUTS] = {"X",       "y_s",           "X_t", "Num_Neighbors_d",
+                                                 "Classes", "List_Length_d", "self_d"};
+    const char* const output_names[NUM_OUTPUTS] = {"IX_d"};
+    const PluginSignature plugin{"ClassNeighbors", NUM_OUTPUTS, NUM_INPUTS, output_names, input_names};
+
+    check_argument_counts(plugin, nlhs, nrhs);
+    check_real_double_inputs(plugin, prhs);
+
+    ClassNeighbourProblem p{};
+    p.X = input_data(prhs[IN_X]);
+    p.Fea_Dim = input_rows(plugin, prhs, IN_X);
+    p.Num_Ref = input_columns(plugin, prhs, IN_X);
+    require_finite(plugin, prhs, IN_X, p.Fea_Dim);
+    p.y_s = input_data(prhs[IN_Y_S]);
+    require_elements(plugin, prhs, IN_Y_S, p.Num_Ref, "one label per reference sample");
+    p.X_t = input_data(prhs[IN_X_T]);
+    const int32_t query_rows = input_rows(plugin, prhs, IN_X_T);
+    p.Num_y_t = input_columns(plugin, prhs, IN_X_T);
+    if (query_rows != p.Fea_Dim)
+        raise_error(plugin, "badSize", "Input %d (%s) has %d rows; it must have %d, one per feature of input %d (%s).",
+                    IN_X_T + 1, input_names[IN_X_T], query_rows, p.Fea_Dim, IN_X + 1, input_names[IN_X]);
+    require_finite(plugin, prhs, IN_X_T, p.Fea_Dim);
+    p.Num_Neighbors = decode_count(plugin, prhs, IN_NUM_NEIGHBORS_D);
+    if (p.Num_Neighbors < 1)
+        raise_error(plugin, "badCount", "Input %d (%s) is %s; at least one neighbour per class must be asked for.",
+                    IN_NUM_NEIGHBORS_D + 1, input_names[IN_NUM_NEIGHBORS_D],
+                    format_value(input_data(prhs[IN_NUM_NEIGHBORS_D])[0]).text);
+    p.Classes = input_data(prhs[IN_CLASSES]);
+    p.Num_Classes = input_rows(plugin, prhs, IN_CLASSES);
+    require_elements(plugin, prhs, IN_CLASSES, p.Num_Classes, "one class label per row");
+    p.List_Length = decode_count(plugin, prhs, IN_LIST_LENGTH_D);
+    const double list_length = input_data(prhs[IN_LIST_LENGTH_D])[0];
+    if (p.List_Length < 0 && list_length != INFINITY)
+        raise_error(plugin, "badCount", "Input %d (%s) is %s; the list length must be a count from 0, or Inf.",
+                    IN_LIST_LENGTH_D + 1, input_names[IN_LIST_LENGTH_D], format_value(list_length).text);
+    const int64_t self_elements = input_elements(prhs[IN_SELF_D]);
+    if (self_elements != 0) {
+        if (self_elements != p.Num_y_t)
+            raise_error(plugin, "badSize",
+                        "Input %d (%s) has %lld element%s; it must be empty or hold one reference column per query "
+                        "(%d).",
+                        IN_SELF_D + 1, input_names[IN_SELF_D], static_cast<long long>(self_elements),
+                        self_elements == 1 ? "" : "s", p.Num_y_t);
+        p.self = input_data(prhs[IN_SELF_D]);
+        const int32_t bad = first_bad_self(p.self, p.Num_y_t, p.Num_Ref);
+        if (bad >= 0)
+            raise_error(plugin, "badIndex",
+                        "Input %d (%s) element %d is %s; a query's own reference column must be an integer from 1 "
+                        "to %d.",
+                        IN_SELF_D + 1, input_names[IN_SELF_D], bad + 1, format_value(p.self[bad]).text, p.Num_Ref);
+    }
+    // Inf, or a count of every sample or more: the full lists.
+    const int32_t available = available_references(p);
+    if (p.List_Length < 0 || p.List_Length > available)
+        p.List_Length = available;
+
+    const int32_t rows = class_neighbour_rows(p);
+    double* IX_d = create_output(plhs, OUT_IX_D, rows, p.Num_y_t);
+    if (rows == 0 || p.Num_y_t == 0)
+        return;
+    const int64_t bytes = class_neighbour_workspace_bytes(p);
+    void* workspace = std::malloc(static_cast<size_t>(bytes));
+    if (workspace == nullptr)
+        raise_error(plugin, "outOfMemory", "The search needs %lld bytes of working memory, which are not available.",
+                    static_cast<long long>(bytes));
+    class_neighbour_lists(p, widest_distance_lanes(), workspace, IX_d);
+    std::free(workspace);
+}

@@ -1,0 +1,98 @@
+%CLASSNEIGHBORS Every query's nearest reference samples of every class, as ClassMoments' lists.
+%   IX_d = ClassNeighbors(X, y_s, X_t, Num_Neighbors_d, Classes, List_Length_d, self_d)
+%
+%   The full neighbour list of a query holds every reference sample, nearest first by the squared
+%   Euclidean distance (summed feature by feature in feature order), equal distances in column
+%   order; with self_d the query's own sample is left out, and List_Length_d keeps the first
+%   List_Length entries. ClassMoments, given that list, takes each class's first Num_Neighbors
+%   entries of it. ClassNeighbors lists exactly those entries and no others, in the same order, so
+%   that ClassMoments (and ClassScore after it), called with the same Num_Neighbors_d and
+%   Classes, gives the same bits as on the full list, at the cost of the distances alone.
+%
+%   Inputs (real, non-sparse double arrays):
+%     X                Fea_Dim x N reference features, one column per sample; finite.
+%     y_s              class label of every reference sample (N elements); labels compare by
+%                      truncation toward zero, as in ClassMoments.
+%     X_t              Fea_Dim x Num_y_t query features, one column per query; finite.
+%     Num_Neighbors_d  neighbours per class (first element, truncated), at least 1.
+%     Classes          Num_Classes x 1 column of class labels; samples of other labels are never
+%                      listed but count towards the list length, as in the full list.
+%     List_Length_d    how many entries of the full list count (first element, truncated), 0 or
+%                      more; Inf, or the number of samples or more, for all of them.
+%     self_d           [] , or one reference column number per query (1 to N): query i is sample
+%                      self_d(i) and never lists itself (leave-one-out). Another sample at
+%                      distance zero stays listed.
+%
+%   Output: IX_d, min(List_Length, Num_Classes*Num_Neighbors) x Num_y_t column numbers of X.
+%   Column i lists, nearest first, the entries above; when they are fewer than the rows, the rows
+%   left repeat the farthest entry of a class that has all Num_Neighbors listed (its scan in
+%   ClassMoments stops before them, other classes skip them), or, when no class has that many,
+%   name a sample of no listed class, which every class skips.
+%
+%   The search runs on one thread; the distances are formed with the processor's widest vector
+%   instructions that the system supports, each query in a lane of its own, so the bits are those
+%   of the plain sum on every processor.
+%
+%   Errors: wrong argument counts, inputs that are not real double arrays
+%   (ClassNeighbors:badType), NaN or infinite features (ClassNeighbors:badFeature), an X_t whose
+%   rows differ from X's, a y_s with fewer than N labels, a Classes with fewer labels than rows or
+%   a self_d of the wrong length (ClassNeighbors:badSize), empty, NaN or too small counts
+%   (ClassNeighbors:badCount), own columns that are not integers from 1 to N
+%   (ClassNeighbors:badIndex), sizes of 2^31 or more (ClassNeighbors:tooLarge) and too little
+%   memory for the search (ClassNeighbors:outOfMemory) end the call with a message.
+%
+%   Example:
+%     X = [0 1 2 3 10 11]; y_s = [1 1 2 2 1 2];
+%     IX_d = ClassNeighbors(X, y_s, 0.4, 2, [1; 2], Inf, [])
+%     % IX_d = [1; 2; 3; 4]: the two nearest of class 1, then of class 2
+%     [m, v] = ClassMoments(X, y_s, IX_d, 2, [1; 2]);
+%
+%   See also ClassMoments, ClassScore, nearest_neighbour_lists.
+
+function varargout = ClassNeighbors(varargin)
+  report_missing_plugin(mfilename('fullpath'));
+end
+
+%!test
+%! % The example above, and one nearest per class.
+%! X = [0 1 2 3 10 11]; y_s = [1 1 2 2 1 2];
+%! assert (ClassNeighbors (X, y_s, 0.4, 2, [1; 2], Inf, []), [1; 2; 3; 4]);
+%! assert (ClassNeighbors (X, y_s, 0.4, 1, [1; 2], Inf, []), [1; 3]);
+
+%!test
+%! % A list limit of 3 keeps samples 1, 2 and 3 of the full list: class 2 has one left.
+%! assert (ClassNeighbors ([0 1 2 3 10 11], [1 1 2 2 1 2], 0.4, 2, [1; 2], 3, []), [1; 2; 3]);
+
+%!test
+%! % Class 2 has one sample: four entries for five rows, the last row repeats class 1's third.
+%! assert (ClassNeighbors ([0 1 2 3 4], [1 1 1 1 2], 0, 3, [1; 2], Inf, []), [1; 2; 3; 5; 3]);
+
+%!test
+%! % Leave-one-out: sample 2 repeats sample 1 and stays listed; neither lists itself.
+%! X = [0 0 5 6]; y_s = [1 1 2 2];
+%! assert (ClassNeighbors (X, y_s, X(:, 1:2), 1, [1; 2], Inf, [1 2]), [2 1; 3 3]);
+
+%!test
+%! % ClassMoments on these lists gives the bits of ClassMoments on the full sorted lists.
+%! X = round (4 * sin ((1:3)' * (1:30))); y_s = mod (1:30, 3) + 1; Q = cos ((1:3)' * (1:7));
+%! D = zeros (30, 7);
+%! for k = 1:3
+%!   D += (X(k, :)' - Q(k, :)) .^ 2;
+%! endfor
+%! [~, full] = sort (D);
+%! for K = [1 4 16]
+%!   for L = [30 8]
+%!     IX = ClassNeighbors (X, y_s, Q, K, [1; 2; 3], L, []);
+%!     [m, v] = ClassMoments (X, y_s, IX, K, [1; 2; 3]);
+%!     [fm, fv] = ClassMoments (X, y_s, full(1:L, :), K, [1; 2; 3]);
+%!     assert (num2hex ([m v]), num2hex ([fm fv]));
+%!   endfor
+%! endfor
+
+%!error <Too few output arguments> ClassNeighbors (1, 1, 1, 1, 1, 1, [])
+%!error <Too many input arguments> IX = ClassNeighbors (1, 1, 1, 1, 1, 1, [], 1)
+%!error id=ClassNeighbors:badType IX = ClassNeighbors (single (1), 1, 1, 1, 1, 1, [])
+%!error id=ClassNeighbors:badFeature IX = ClassNeighbors ([1 NaN], [1 1], 1, 1, 1, 1, [])
+%!error id=ClassNeighbors:badSize IX = ClassNeighbors ([1 2], [1 1], [1; 2], 1, 1, 1, [])
+%!error id=ClassNeighbors:badCount IX = ClassNeighbors ([1 2], [1 1], 1, 0, 1, 1, [])
+%!error id=ClassNeighbors:badIndex IX = ClassNeighbors ([1 2], [1 1], 1, 1, 1, 1, 3)

@@ -1,0 +1,187 @@
+#include "reference_distances.h"
+
+#include <cpuid.h>
+
+namespace {
+
+// GCC's vector extensions: the same code, compiled for each instruction set by the function it is
+// inlined into. Subtraction, multiplication and addition stay separate instructions, and no
+// function here enables fused multiply-add.
+typedef double Lanes2 __attribute__((vector_size(16)));
+typedef double Lanes4 __attribute__((vector_size(32)));
+typedef double Lanes8 __attribute__((vector_size(64)));
+
+template <typename V>
+constexpr int32_t lanes_of()
+{
+    return static_cast<int32_t>(sizeof(V) / sizeof(double));
+}
+
+// The helper writes through a pointer: a vector passed by value would depend on the instruction
+// set of the caller for its calling convention.
+template <typename V>
+__attribute__((always_inline)) inline void load_lanes(V* v, const double* p)
+{
+    __builtin_memcpy(v, p, sizeof *v);
+}
+
+// R references at a time against the block: R independent sums per lane vector keep the adders
+// busy, and each load of the queries' features serves R references.
+template <typename V, int32_t R>
+__attribute__((always_inline)) inline void scan_group(const ReferenceScan& s, int32_t m)
+{
+    const int32_t Fea_Dim = s.Fea_Dim;
+    const double* block_queries = s.block_queries;
+    const double* thresholds = s.thresholds;
+    double* rows = s.rows;
+    const int64_t row_stride = s.row_stride;
+    const int32_t* columns = s.columns + m;
+    constexpr int32_t L = lanes_of<V>();
+    constexpr int32_t U = kQueriesPerBlock / L;
+    const double* x[R];
+    for (int32_t r = 0; r < R; ++r)
+        x[r] = s.X + static_cast<int64_t>(columns[r]) * Fea_Dim;
+    V sum[R][U];
+    for (int32_t r = 0; r < R; ++r)
+        for (int32_t u = 0; u < U; ++u)
+            sum[r][u] = V{}; // +0.0 in every lane
+    for (int32_t k = 0; k < Fea_Dim; ++k) {
+        V q[U];
+        for (int32_t u = 0; u < U; ++u)
+            load_lanes(&q[u], block_queries + static_cast<int64_t>(k) * kQueriesPerBlock + u * L);
+        for (int32_t r = 0; r < R; ++r) {
+            // A scalar minus a vector: the scalar goes to every lane, one broadcast.
+            const double xk = x[r][k];
+            for (int32_t u = 0; u < U; ++u) {
+                const V d = xk - q[u];
+                sum[r][u] = sum[r][u] + d * d;
+            }
+        }
+    }
+    if (rows != nullptr)
+        for (int32_t r = 0; r < R; ++r)
+            for (int32_t w = 0; w < kQueriesPerBlock; ++w)
+                rows[w * row_stride + columns[r]] = sum[r][w / L][w % L];
+    // Most references come below no lane's threshold: one test for the group.
+    V bound[U];
+    for (int32_t u = 0; u < U; ++u)
+        load_lanes(&bound[u], thresholds + u * L);
+    auto below = sum[0][0] < bound[0];
+    for (int32_t r = 0; r < R; ++r)
+        for (int32_t u = 0; u < U; ++u)
+            below |= sum[r][u] < bound[u];
+    long long any = 0;
+    for (int32_t l = 0; l < L; ++l)
+        any |= below[l];
+    if (any == 0)
+        return;
+    // One bit per (reference, lane) below its threshold, visited in reference order; the sink may
+    // lower thresholds, so each is tested afresh.
+    uint64_t candidates = 0;
+    for (int32_t r = 0; r < R; ++r)
+        for (int32_t u = 0; u < U; ++u) {
+            const auto is_below = sum[r][u] < bound[u];
+            for (int32_t l = 0; l < L; ++l)
+                candidates |= static_cast<uint64_t>(is_below[l] & 1) << (r * kQueriesPerBlock + u * L + l);
+        }
+    for (; candidates != 0; candidates &= candidates - 1) {
+        const int32_t bit = __builtin_ctzll(candidates);
+        const int32_t r = bit / kQueriesPerBlock;
+        const int32_t w = bit % kQueriesPerBlock;
+        const double distance = sum[r][w / L][w % L];
+        if (distance < thresholds[w])
+            s.sink.offer(s.sink.context, w, columns[r], distance);
+    }
+}
+
+template <typename V>
+__attribute__((always_inline)) inline void scan_with(const ReferenceScan& s)
+{
+    constexpr int32_t R = lanes_of<V>();
+    static_assert(R * kQueriesPerBlock <= 64, "a group's candidates fit one 64-bit mask");
+    int32_t m = 0;
+    for (; m + R <= s.count; m += R)
+        scan_group<V, R>(s, m);
+    for (; m < s.count; ++m)
+        scan_group<V, 1>(s, m);
+}
+
+void scan_two(const ReferenceScan& s)
+{
+    scan_with<Lanes2>(s);
+}
+
+__attribute__((target("avx2"))) void scan_four(const ReferenceScan& s)
+{
+    scan_with<Lanes4>(s);
+}
+
+__attribute__((target("avx512f"))) void scan_eight(const ReferenceScan& s)
+{
+    scan_with<Lanes8>(s);
+}
+
+// Extended register state that the operating system saves on a thread switch (XCR0).
+unsigned long long saved_register_state()
+{
+    unsigned int low = 0;
+    unsigned int high = 0;
+    __asm__ volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    return (static_cast<unsigned long long>(high) << 32) | low;
+}
+
+} // namespace
+
+DistanceLanes widest_distance_lanes()
+{
+    unsigned int a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid(1, &a, &b, &c, &d) || (c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0)
+        return DistanceLanes::Two;
+    // The system must save the wide registers on a thread switch: SSE and AVX state in XCR0, and
+    // for 512 bits the mask and upper registers too.
+    constexpr unsigned long long kVectorState = 0x6;
+    constexpr unsigned long long kWideState = 0xe6;
+    const unsigned long long state = saved_register_state();
+    if ((state & kVectorState) != kVectorState || !__get_cpuid_count(7, 0, &a, &b, &c, &d))
+        return DistanceLanes::Two;
+    if ((state & kWideState) == kWideState && (b & bit_AVX512F) != 0)
+        return DistanceLanes::Eight;
+    return (b & bit_AVX2) != 0 ? DistanceLanes::Four : DistanceLanes::Two;
+}
+
+double reference_distance(const double* reference, const double* query, int32_t Fea_Dim)
+{
+    double sum = 0.0;
+    for (int32_t k = 0; k < Fea_Dim; ++k) {
+        const double d = reference[k] - query[k];
+        sum = sum + d * d;
+    }
+    return sum;
+}
+
+void interleave_query_block(const double* X_t, int32_t Fea_Dim, int32_t first_query, int32_t queries_in_block,
+                            double* block_queries)
+{
+    // Lanes beyond the last query repeat it; their candidates are never asked for.
+    for (int32_t w = 0; w < kQueriesPerBlock; ++w) {
+        const int32_t query = first_query + (w < queries_in_block ? w : queries_in_block - 1);
+        const double* q = X_t + static_cast<int64_t>(query) * Fea_Dim;
+        for (int32_t k = 0; k < Fea_Dim; ++k)
+            block_queries[static_cast<int64_t>(k) * kQueriesPerBlock + w] = q[k];
+    }
+}
+
+void scan_references(DistanceLanes lanes, const ReferenceScan& scan)
+{
+    switch (lanes) {
+    case DistanceLanes::Eight:
+        scan_eight(scan);
+        return;
+    case DistanceLanes::Four:
+        scan_four(scan);
+        return;
+    case DistanceLanes::Two:
+        scan_two(scan);
+        return;
+    }
+}

@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# Usage: cluster_sandbox.sh NUM_SERVERS TLS|PLAIN SECONDS OCTAVE_CODE
+#
+# Starts NUM_SERVERS cluster servers (pserver of Octave's parallel package), each in a network
+# namespace of its own with a host name of its own, joined by a bridge in the client's namespace,
+# and runs OCTAVE_CODE there as the client, killed after SECONDS. Nothing reaches any other
+# network: every address lives in the namespaces made here. Everything made here is removed on
+# exit, whatever happens. Exits 77 (skipped) with the reason when the machine cannot do this.
+#
+# The client's Octave finds, in its environment: CLUSTER_HOSTS (the servers' host names, by
+# spaces), CLUSTER_NAMESPACES (their namespaces), CLUSTER_LINKS (the client's end of each server's
+# link, whose counters show the bytes sent to that server), CLUSTER_AUTH (TLS: the client's
+# authentication file), CLUSTER_WRONG_AUTH (TLS: one of the same user with a wrong password).
+set -uo pipefail
+
+num_servers=$1 mode=$2 seconds=$3 octave_code=$4
+
+skip() { echo "SKIPPED: $*"; exit 77; }
+
+[ "$(id -u)" -eq 0 ] || skip "network namespaces need root"
+for tool in ip setpriv unshare timeout; do
+    command -v $tool >/dev/null || skip "$tool is not installed"
+done
+server_binary=/usr/libexec/octave-pserver
+[ -x $server_binary ] || skip "octave-parallel's server ($server_binary) is not installed"
+
+if [ "$mode" = TLS ]; then
+    octave-cli --no-gui --norc --quiet --no-history --eval \
+        "pkg load parallel; exit (exist ('parallel_generate_srp_data') == 0)" \
+        || skip "this build of octave-parallel has no TLS (no parallel_generate_srp_data; pconnect reports 'TLS not available')"
+fi
+
+id=lgc$$
+client_ns=$id-c
+work=$(mktemp -d /tmp/$id.XXXXXX)
+chmod 755 "$work"
+namespaces=() hosts=() links=()
+for i in $(seq 1 "$num_servers"); do
+    namespaces+=("$id-s$i") hosts+=("$id-node$i") links+=("$id-v$i")
+done
+
+cleanup() {
+    for ns in "${namespaces[@]}" "$client_ns"; do
+        if [ -e "/run/netns/$ns" ]; then
+            pids=$(ip netns pids "$ns")
+            [ -n "$pids" ] && kill -9 $pids 2>/dev/null
+            ip netns del "$ns" 2>/dev/null
+        fi
+        rm -rf "/etc/netns/$ns"
+    done
+    for host in "${hosts[@]}"; do
+        rm -f "/tmp/.octave-$host.pid" /tmp/octave_error-"$host"*
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+ip netns add "$client_ns" 2>"$work/netns.err" || skip "cannot make network namespaces: $(cat "$work/netns.err")"
+ip -n "$client_ns" link set lo up
+ip -n "$client_ns" link add br0 type bridge || skip "cannot make a bridge in a namespace"
+ip -n "$client_ns" addr add 10.254.0.1/24 dev br0
+ip -n "$client_ns" link set br0 up
+# A send to a cut-off server gives up after seconds rather than the default quarter of an hour.
+ip netns exec "$client_ns" sysctl -q -w net.ipv4.tcp_retries2=5
+
+host_table="127.0.0.1 localhost
+10.254.0.1 $id-client"
+for i in $(seq 1 "$num_servers"); do
+    ns=${namespaces[i-1]}
+    ip netns add "$ns" || skip "cannot make network namespaces"
+    ip link add "${links[i-1]}" netns "$client_ns" type veth peer name eth0 netns "$ns" \
+        || skip "cannot make veth pairs between namespaces"
+    ip -n "$client_ns" link set "${links[i-1]}" master br0 up
+    ip -n "$ns" addr add "10.254.0.$((i + 1))/24" dev eth0
+    ip -n "$ns" link set eth0 up
+    ip -n "$ns" link set lo up
+    host_table+="
+10.254.0.$((i + 1)) ${hosts[i-1]}"
+done
+# ip netns exec puts /etc/netns/NAME/hosts in place of /etc/hosts, so every namespace resolves the
+# host names, as pconnect needs at the client and at every server.
+for ns in "$client_ns" "${namespaces[@]}"; do
+    mkdir -p "/etc/netns/$ns"
+    echo "$host_table" > "/etc/netns/$ns/hosts"
+done
+
+# The servers refuse to run as root; they run as nobody, with a home of their own.
+server_options="--octave-binary=$(command -v octave-cli)"
+if [ "$mode" = TLS ]; then
+    # Authentication data as a user makes it: parallel_generate_srp_data asks for the password and
+    # writes server and client files under the package prefix of the home it runs in. The servers
+    # share the home that holds the right data; the wrong data names the same user with another
+    # password.
+    for kind in right wrong; do
+        mkdir -p "$work/$kind-home"
+        printf '%s horse\n%s horse\n' $kind $kind | HOME=$work/$kind-home timeout -s KILL 60 \
+            octave-cli --no-gui --norc --quiet --no-history --eval "pkg load parallel; parallel_generate_srp_data ('lgc')" \
+            >"$work/$kind-auth.log" 2>&1 || { echo "could not make authentication data:"; cat "$work/$kind-auth.log"; exit 1; }
+    done
+    client_file() {
+        echo "$(HOME=$work/$1-home octave-cli --no-gui --norc --quiet --no-history --eval 'disp (pkg ("prefix"))')/parallel-srp-data/client/user_passwd"
+    }
+    auth=$(client_file right) wrong_auth=$(client_file wrong)
+    [ -f "$auth" ] && [ -f "$wrong_auth" ] || { echo "no client authentication file at $auth"; exit 1; }
+    chown -R nobody "$work/right-home"
+else
+    server_options+=" --no-auth"
+    auth='' wrong_auth=''
+fi
+for i in $(seq 1 "$num_servers"); do
+    home=$work/home$i
+    [ "$mode" = TLS ] && home=$work/right-home
+    mkdir -p "$home" && chown nobody "$home"
+    ip netns exec "${namespaces[i-1]}" unshare --uts sh -c \
+        "hostname ${hosts[i-1]} && HOME=$home setpriv --reuid=nobody --regid=nogroup --clear-groups $server_binary $server_options" \
+        >"$work/server$i.log" 2>&1 || { echo "server $i did not start:"; cat "$work/server$i.log"; exit 1; }
+done
+# Wait, for at most 5 seconds each, until every server listens.
+for i in $(seq 1 "$num_servers"); do
+    listening=no
+    for _ in $(seq 1 50); do
+        ip netns exec "${namespaces[i-1]}" ss -tln | grep -q ':12502 ' && { listening=yes; break; }
+        sleep 0.1
+    done
+    [ $listening = yes ] || { echo "server $i does not listen:"; cat "$work/server$i.log"; exit 1; }
+done
+
+# The client starts in an empty folder: a server uses the client's folder when it exists there
+# too, and must not find anything in it.
+mkdir -p "$work/client" && cd "$work/client" || exit 1
+CLUSTER_HOSTS="${hosts[*]}" CLUSTER_NAMESPACES="${namespaces[*]}" CLUSTER_LINKS="${links[*]}" \
+CLUSTER_AUTH=$auth CLUSTER_WRONG_AUTH=$wrong_auth \
+    timeout -s KILL "$seconds" ip netns exec "$client_ns" \
+    octave-cli --no-gui --norc --quiet --no-history --eval "$octave_code"
+status=$?
+[ $status -eq 137 ] && echo "the client was killed after $seconds seconds"
+exit $status

@@ -1,0 +1,226 @@
+// The neighbour search on its own: its lists against the full sorted lists, on every vector path
+// that this processor has, and the distances of every path against the plain sum, bit for bit.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "class_neighbour_lists.h"
+#include "double_bits.h"
+#include "shared/class_label.h"
+
+namespace {
+
+const double kInf = std::numeric_limits<double>::infinity();
+
+std::vector<DistanceLanes> paths_here()
+{
+    std::vector<DistanceLanes> paths{DistanceLanes::Two};
+    if (widest_distance_lanes() != DistanceLanes::Two)
+        paths.push_back(DistanceLanes::Four);
+    if (widest_distance_lanes() == DistanceLanes::Eight)
+        paths.push_back(DistanceLanes::Eight);
+    return paths;
+}
+
+struct Problem {
+    std::vector<double> X, y_s, X_t, Classes, self;
+    int32_t Fea_Dim = 0, Num_Neighbors = 1, List_Length = 0;
+    ClassNeighbourProblem view() const
+    {
+        ClassNeighbourProblem p{};
+        p.X = X.data();
+        p.Fea_Dim = Fea_Dim;
+        p.Num_Ref = static_cast<int32_t>(y_s.size());
+        p.y_s = y_s.data();
+        p.X_t = X_t.data();
+        p.Num_y_t = Fea_Dim == 0 ? static_cast<int32_t>(self.size()) : static_cast<int32_t>(X_t.size() / Fea_Dim);
+        p.Num_Neighbors = Num_Neighbors;
+        p.Classes = Classes.data();
+        p.Num_Classes = static_cast<int32_t>(Classes.size());
+        p.List_Length = std::min(List_Length, available_references(p));
+        p.self = self.empty() ? nullptr : self.data();
+        return p;
+    }
+};
+
+std::vector<double> search(const Problem& problem, DistanceLanes lanes)
+{
+    const ClassNeighbourProblem p = problem.view();
+    std::vector<double> IX(static_cast<size_t>(class_neighbour_rows(p)) * p.Num_y_t, -7.0);
+    std::vector<double> workspace(static_cast<size_t>(class_neighbour_workspace_bytes(p)) / sizeof(double) + 1);
+    class_neighbour_lists(p, lanes, workspace.data(), IX.data());
+    return IX;
+}
+
+// The class position of a label in the list, -1 when none: what ClassMoments matches.
+int listed_class(const Problem& problem, double label)
+{
+    for (size_t l = 0; l < problem.Classes.size(); ++l)
+        if (same_class(label, problem.Classes[l]))
+            return static_cast<int>(l);
+    return -1;
+}
+
+// Per query: the full list sorted the plain way, cut to the list length, each class's first
+// Num_Neighbors of it kept in order; the search must give these entries first, then only rows
+// that every class's scan passes by.
+void expect_lists_of_full_order(const Problem& problem, const std::vector<double>& IX)
+{
+    const ClassNeighbourProblem p = problem.view();
+    const int32_t rows = class_neighbour_rows(p);
+    for (int32_t i = 0; i < p.Num_y_t; ++i) {
+        std::vector<std::pair<double, int32_t>> full;
+        for (int32_t j = 0; j < p.Num_Ref; ++j)
+            if (p.self == nullptr || j != static_cast<int32_t>(p.self[i]) - 1)
+                full.push_back({reference_distance(p.X + j * p.Fea_Dim, p.X_t + i * p.Fea_Dim, p.Fea_Dim), j});
+        std::stable_sort(full.begin(), full.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        full.resize(p.List_Length);
+        std::vector<int32_t> taken(problem.Classes.size(), 0);
+        std::vector<double> expected;
+        for (const auto& entry : full) {
+            const int l = listed_class(problem, problem.y_s[entry.second]);
+            if (l >= 0 && taken[l] < p.Num_Neighbors) {
+                // Repeated labels in the list are one class.
+                for (size_t m = 0; m < problem.Classes.size(); ++m)
+                    if (same_class(problem.Classes[m], problem.Classes[l]))
+                        ++taken[m];
+                expected.push_back(entry.second + 1.0);
+            }
+        }
+        ASSERT_LE(expected.size(), static_cast<size_t>(rows)) << "query " << i;
+        const double* column = IX.data() + static_cast<size_t>(i) * rows;
+        for (size_t r = 0; r < expected.size(); ++r)
+            ASSERT_EQ(bits(expected[r]), bits(column[r])) << "query " << i << " row " << r;
+        for (int32_t r = static_cast<int32_t>(expected.size()); r < rows; ++r) {
+            const int32_t j = static_cast<int32_t>(column[r]) - 1;
+            ASSERT_TRUE(j >= 0 && j < p.Num_Ref && column[r] == j + 1.0) << "query " << i << " row " << r;
+            ASSERT_TRUE(p.self == nullptr || j != static_cast<int32_t>(p.self[i]) - 1) << "query " << i;
+            const int l = listed_class(problem, problem.y_s[j]);
+            ASSERT_TRUE(l < 0 || taken[l] == p.Num_Neighbors) << "query " << i << " row " << r << " filler of class "
+                                                              << l << " with " << (l < 0 ? 0 : taken[l]);
+        }
+    }
+}
+
+Problem random_problem(std::mt19937_64& random)
+{
+    auto below = [&](int n) { return static_cast<int>(random() % static_cast<uint64_t>(n)); };
+    std::normal_distribution<double> normal;
+    Problem problem;
+    problem.Fea_Dim = below(4) == 0 ? 0 : 1 + below(below(3) == 0 ? 70 : 5);
+    const int32_t num_ref = below(90);
+    const int32_t classes = 1 + below(6);
+    const bool grid = below(2) == 0;
+    for (int32_t e = 0; e < problem.Fea_Dim * num_ref; ++e)
+        problem.X.push_back(grid ? below(3) - 1.0 : normal(random));
+    if (num_ref > 2 && problem.Fea_Dim > 0)
+        std::copy_n(problem.X.begin(), problem.Fea_Dim, problem.X.end() - problem.Fea_Dim);
+    for (int32_t j = 0; j < num_ref; ++j)
+        problem.y_s.push_back(1 + below(classes) + (below(5) == 0 ? 0.5 : 0.0));
+    for (int32_t l = 0; l < classes + below(2); ++l)
+        if (below(5) != 0)
+            problem.Classes.push_back(1.0 + l);
+    if (below(4) == 0 && !problem.Classes.empty())
+        problem.Classes.push_back(problem.Classes[0]); // a repeated label
+    problem.Num_Neighbors = 1 + below(below(4) == 0 ? 40 : 6);
+    if (below(2) == 0 && num_ref > 0) {
+        problem.X_t = problem.X;
+        for (int32_t j = 0; j < num_ref; ++j)
+            problem.self.push_back(j + 1.0);
+    } else {
+        const int32_t queries = below(20);
+        for (int32_t e = 0; e < problem.Fea_Dim * queries; ++e)
+            problem.X_t.push_back(grid ? below(3) - 1.0 : normal(random));
+    }
+    const int32_t available = num_ref - (problem.self.empty() ? 0 : 1);
+    problem.List_Length = below(2) == 0 ? available : below(available + 1);
+    return problem;
+}
+
+TEST(ClassNeighbourLists, RandomProblemsGiveTheFullListsEntriesOnEveryPath)
+{
+    std::mt19937_64 random(20261218);
+    int with_lists = 0;
+    for (int n = 0; n < 400; ++n) {
+        const Problem problem = random_problem(random);
+        if (problem.Fea_Dim == 0)
+            continue; // the queries have no columns to count
+        const std::vector<double> first = search(problem, DistanceLanes::Two);
+        SCOPED_TRACE("problem " + std::to_string(n));
+        expect_lists_of_full_order(problem, first);
+        for (DistanceLanes lanes : paths_here())
+            ASSERT_EQ(first, search(problem, lanes));
+        with_lists += !first.empty();
+    }
+    EXPECT_GT(with_lists, 200);
+}
+
+TEST(ClassNeighbourLists, VectorPathsSumEveryLaneAsThePlainLoop)
+{
+    // Features of mixed magnitudes, so that any change in the order of the sum shows.
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    const int32_t Fea_Dim = 37, Num_Ref = 53, queries = 5;
+    std::vector<double> X(Fea_Dim * Num_Ref), Q(Fea_Dim * queries);
+    for (double& v : X)
+        v = unit(random) * std::pow(10.0, static_cast<int>(random() % 30) - 15);
+    for (double& v : Q)
+        v = unit(random) * std::pow(10.0, static_cast<int>(random() % 30) - 15);
+    std::vector<double> block(Fea_Dim * kQueriesPerBlock);
+    interleave_query_block(Q.data(), Fea_Dim, 0, queries, block.data());
+    const std::vector<double> never(kQueriesPerBlock, -kInf);
+    std::vector<int32_t> columns(Num_Ref);
+    for (int32_t j = 0; j < Num_Ref; ++j)
+        columns[j] = j;
+    for (DistanceLanes lanes : paths_here()) {
+        std::vector<double> rows(kQueriesPerBlock * Num_Ref, -1.0);
+        scan_references(lanes, ReferenceScan{X.data(), Fea_Dim, columns.data(), Num_Ref, block.data(), never.data(),
+                                             rows.data(), Num_Ref, CandidateSink{nullptr, nullptr}});
+        for (int32_t w = 0; w < kQueriesPerBlock; ++w)
+            for (int32_t j = 0; j < Num_Ref; ++j) {
+                const int32_t query = std::min(w, queries - 1);
+                ASSERT_EQ(bits(reference_distance(X.data() + j * Fea_Dim, Q.data() + query * Fea_Dim, Fea_Dim)),
+                          bits(rows[w * Num_Ref + j]))
+                    << "lane " << w << " reference " << j;
+            }
+    }
+}
+
+TEST(ClassNeighbourLists, OverflowingDistancesTieAsInfinityInColumnOrder)
+{
+    // Sample 2 lies at 0; samples 1, 3 and 4 overflow to Inf and tie in column order: class 1 takes
+    // 2 and 1, class 2 takes 4 (after 1), and the last row repeats class 1's farthest.
+    Problem problem;
+    problem.Fea_Dim = 1;
+    problem.X = {1e200, -1e200, 2e200, 0.0};
+    problem.y_s = {1, 1, 1, 2};
+    problem.X_t = {-1e200};
+    problem.Classes = {1, 2};
+    problem.Num_Neighbors = 2;
+    problem.List_Length = 4;
+    for (DistanceLanes lanes : paths_here())
+        EXPECT_EQ((std::vector<double>{2, 1, 4, 1}), search(problem, lanes));
+}
+
+TEST(ClassNeighbourLists, InputChecksFindTheFirstBadValue)
+{
+    const std::vector<double> features = {1.0, -0.0, 1e308, kInf, std::nan("")};
+    EXPECT_EQ(3, first_non_finite(features.data(), 5));
+    EXPECT_EQ(-1, first_non_finite(features.data(), 3));
+    const std::vector<double> self = {1, 3, 2.5, 0, 4, std::nan("")};
+    EXPECT_EQ(-1, first_bad_self(self.data(), 2, 3));
+    EXPECT_EQ(2, first_bad_self(self.data(), 3, 3));
+    EXPECT_EQ(3, first_bad_self(self.data() + 1, 3, 3) + 2); // 0 is no column
+    EXPECT_EQ(0, first_bad_self(self.data() + 4, 2, 3));     // 4 is beyond 3 columns
+    EXPECT_EQ(0, first_bad_self(self.data() + 5, 1, 3));     // NaN
+}
+
+} // namespace
