@@ -70,15 +70,8 @@ foreach(category "Classification;host_functions" "Demo;demo_files")
     endif()
 endforeach()
 file(COPY ${packaging}/COPYING DESTINATION ${pkg})
+# Each function file carries its own test blocks, where `test` finds them once installed.
 stage_host_files(${pkg}/inst)
-# The package's tests of a function follow it in its installed file, where `test` finds them.
-foreach(file ${host_functions})
-    get_filename_component(name ${file} NAME_WE)
-    if(EXISTS ${packaging}/tests/${name}.tests)
-        file(READ ${packaging}/tests/${name}.tests tests_text)
-        file(APPEND ${pkg}/inst/${name}.m "\n${tests_text}")
-    endif()
-endforeach()
 # The demo folder joins the path while the package is loaded.
 file(COPY ${packaging}/PKG_ADD ${packaging}/PKG_DEL DESTINATION ${pkg}/inst)
 
@@ -87,11 +80,9 @@ file(GLOB shared_sources ${CLASSIFIER_SOURCE_DIR}/shared/*.cpp ${CLASSIFIER_SOUR
 file(COPY ${plugin_sources} ${packaging}/src/Makefile ${CLASSIFIER_PLUGIN_DEFINITION} ${CLASSIFIER_EXPORTS_DIR}/octave.map
      DESTINATION ${pkg}/src)
 file(COPY ${shared_sources} DESTINATION ${pkg}/src/shared)
-# Each plug-in's help file, followed by the package's tests of that plug-in.
+# Each plug-in's help file, with its test blocks.
 foreach(name ${CLASSIFIER_PLUGINS})
-    file(READ ${CLASSIFIER_SOURCE_DIR}/${name}.m help_text)
-    file(READ ${packaging}/tests/${name}.tests tests_text)
-    file(WRITE ${pkg}/src/help/${name}.m "${help_text}\n${tests_text}")
+    file(COPY ${CLASSIFIER_SOURCE_DIR}/${name}.m DESTINATION ${pkg}/src/help)
 endforeach()
 write_archive(${OUTPUT_DIR}/${CLASSIFIER_PACKAGE}.tar.gz czf gnutar ${CLASSIFIER_PACKAGE})
 
