@@ -12,7 +12,7 @@ plugin.ClassScore = class_scores.cpp
 plugin.RivalMoments = rival_moment_tables.cpp shared/neighbour_class_moments.cpp
 
 # The gateway frame, compiled against each host's declarations.
-frame = shared/gateway_frame.cpp shared/neighbour_inputs.cpp
+frame = shared/gateway_frame.cpp shared/gateway_inputs.cpp
 
 cxx_standard = 17
 
