@@ -95,9 +95,7 @@ function [labels, scores] = local_gaussian_classify(X_ref, y_ref, X_query, num_n
              'Progress', 'flag', 'Workers', 'count', 'Standardize', 'flag', 'VarianceFloor', 'floor', ...
              'Cluster', 'cluster'), ...
       'local_gaussian_classify');
-  if ~isempty(options.Cluster) && options.Workers > 1
-    error('local_gaussian_classify:badCluster', 'Give Workers or Cluster, not both.');
-  end
+  [processes, cluster] = batch_placement(options.Workers, options.Cluster, 'local_gaussian_classify');
   X_ref = checked_features(X_ref, 'X_ref', 'local_gaussian_classify');
   num_ref = size(X_ref, 2);
   if options.LeaveOneOut
@@ -128,14 +126,6 @@ function [labels, scores] = local_gaussian_classify(X_ref, y_ref, X_query, num_n
     [X_ref, X_query] = standardize_features(X_ref, X_query);
   end
 
-  processes = options.Workers;
-  cluster = [];
-  if ~isempty(options.Cluster)
-    [~, server_processes] = cluster_servers(options.Cluster, 'local_gaussian_classify');
-    processes = sum(server_processes);
-    cluster = struct('connections', options.Cluster, ...
-                     'plugins', {{'ClassNeighbors', 'ClassMoments', 'ClassScore'}});
-  end
   % A batch holds per query only what ClassMoments takes of its list (ClassNeighbors).
   list_rows = min(list_length, num_classes * num_neighbors);
   [batches, self_batches] = query_batches(X_query, options.LeaveOneOut, options.BatchSize, list_rows, ...

@@ -23,7 +23,13 @@
 %                     and standard deviation, constant ones dropped (see LOCAL_GAUSSIAN_CLASSIFY).
 %     'Priors', 'ListLength'  as for LOCAL_GAUSSIAN_CLASSIFY (ListLength at most N - 1); kept in
 %                     the model for prediction.
-%     'BatchSize', 'Progress', 'Workers'  as for LOCAL_GAUSSIAN_CLASSIFY, for the tuning only.
+%     'BatchSize', 'Progress', 'Workers', 'Cluster'  as for LOCAL_GAUSSIAN_CLASSIFY, for the
+%                     tuning only; the model keeps none of them. With 'Cluster' (Octave) the
+%                     leave-one-out batches run on the servers, the reference set sent to each
+%                     server once per call, and the model is the same to the last bit as a serial
+%                     fit's. The cluster's faults end the call as in LOCAL_GAUSSIAN_CLASSIFY, with
+%                     identifiers local_gaussian_fit:missingPlugins, :serverFailed, :serverLost and
+%                     :badCluster.
 %
 %   The grids are sorted and their repeats dropped. The tuning is cheap: every sample's
 %   neighbour list is made once, ClassMoments runs once per neighbour count and ClassScore once
@@ -67,11 +73,13 @@ function model = local_gaussian_fit(X_ref, y_ref, varargin)
   options = checked_options(varargin, 2, ...
       struct('NumNeighbors', [1 2 3 5 7 10 15 20 30 50], ...
              'VarianceFloor', [0 0.001 0.003 0.01 0.03 0.1 0.3 1], 'Standardize', true, ...
-             'Priors', [], 'ListLength', [], 'BatchSize', [], 'Progress', true, 'Workers', 1), ...
+             'Priors', [], 'ListLength', [], 'BatchSize', [], 'Progress', true, 'Workers', 1, ...
+             'Cluster', []), ...
       struct('NumNeighbors', 'counts', 'VarianceFloor', 'floors', 'Standardize', 'flag', ...
              'Priors', 'priors', 'ListLength', 'count', 'BatchSize', 'count', 'Progress', 'flag', ...
-             'Workers', 'count'), ...
+             'Workers', 'count', 'Cluster', 'cluster'), ...
       caller);
+  [processes, cluster] = batch_placement(options.Workers, options.Cluster, caller);
   X_ref = checked_features(X_ref, 'X_ref', caller);
   num_ref = size(X_ref, 2);
   [classes, class_codes] = class_order(y_ref, num_ref, caller);
@@ -88,11 +96,14 @@ function model = local_gaussian_fit(X_ref, y_ref, varargin)
   floors = options.VarianceFloor;
   list_rows = min(list_length, num_classes * max(counts));
   [batches, self_batches] = query_batches(Z_ref, true, options.BatchSize, list_rows, num_classes, ...
-                                          options.Workers);
+                                          processes);
   show_progress = options.Progress && numel(batches) > 1;
+  % The job holds the reference set and the grids, never the connections: it is sent to the
+  % cluster servers.
   job = @(queries, self) leave_one_out_counts(Z_ref, class_codes, queries, self, counts, floors, ...
                                               list_length, priors);
-  results = run_query_batches(job, batches, self_batches, 1, options.Workers, show_progress, caller);
+  results = run_query_batches(job, batches, self_batches, 1, options.Workers, show_progress, caller, ...
+                              cluster);
   correct = zeros(numel(counts), numel(floors));
   for b = 1:numel(results{1})
     correct = correct + results{1}{b};

@@ -13,11 +13,15 @@
 %     'LeaveOneOut'  true: classify the model's reference samples, each from the others (the
 %                    fit's accuracy for the chosen settings is the fraction of these labels that
 %                    are right). Default false.
-%     'BatchSize', 'Progress', 'Workers'  how the work is cut up and run; never the results.
+%     'BatchSize', 'Progress', 'Workers', 'Cluster'  how the work is cut up and where it runs;
+%                    never the results. The model holds no connections: give the Cluster to every
+%                    call. Once the arguments are checked, the cluster's faults end the call with
+%                    the errors of LOCAL_GAUSSIAN_CLASSIFY (local_gaussian_classify:serverLost and
+%                    the like), which does the work.
 %
 %   A query whose scores are all NaN gets no class, as in LOCAL_GAUSSIAN_CLASSIFY.
 %
-%   Errors: bad arguments, a model that is not one of LOCAL_GAUSSIAN_FIT and queries with another
+%   Errors: bad arguments (Workers above 1 with a Cluster among them), a model that is not one of LOCAL_GAUSSIAN_FIT and queries with another
 %   number of features end the call with an identifier local_gaussian_predict:* before any
 %   plug-in is called.
 %
@@ -29,9 +33,11 @@ function [labels, scores] = local_gaussian_predict(model, X_query, varargin)
     error([caller ':notEnoughInputs'], 'Give a model of local_gaussian_fit and query features.');
   end
   options = checked_options(varargin, 2, ...
-      struct('LeaveOneOut', false, 'BatchSize', [], 'Progress', true, 'Workers', 1), ...
-      struct('LeaveOneOut', 'flag', 'BatchSize', 'count', 'Progress', 'flag', 'Workers', 'count'), ...
+      struct('LeaveOneOut', false, 'BatchSize', [], 'Progress', true, 'Workers', 1, 'Cluster', []), ...
+      struct('LeaveOneOut', 'flag', 'BatchSize', 'count', 'Progress', 'flag', 'Workers', 'count', ...
+             'Cluster', 'cluster'), ...
       caller);
+  batch_placement(options.Workers, options.Cluster, caller);
   check_model(model, caller);
   if options.LeaveOneOut
     if ~(isempty(X_query) || isequal(X_query, model.X_ref))
@@ -49,7 +55,8 @@ function [labels, scores] = local_gaussian_predict(model, X_query, varargin)
   [labels, scores] = local_gaussian_classify(model.X_ref, model.y_ref, X_query, model.NumNeighbors, ...
       'Priors', model.Priors, 'Standardize', model.Standardize, 'VarianceFloor', model.VarianceFloor, ...
       'ListLength', model.ListLength, 'LeaveOneOut', options.LeaveOneOut, ...
-      'BatchSize', options.BatchSize, 'Progress', options.Progress, 'Workers', options.Workers);
+      'BatchSize', options.BatchSize, 'Progress', options.Progress, 'Workers', options.Workers, ...
+      'Cluster', options.Cluster);
 end
 
 function check_model(model, caller)

@@ -68,7 +68,8 @@ function test_fit_predict(data_dir)
   assert(same_bits(model.Standardization.Center, mean(X, 2)) && same_bits(model.Standardization.Spread, std(X, 0, 2)), ...
          'the model should keep the reference mean and standard deviation');
   assert(isequal(local_gaussian_fit(X, y, 'NumNeighbors', [], 'VarianceFloor', [], 'Standardize', [], ...
-                                    'Progress', false), model), 'options given as [] should take their defaults');
+                                    'Cluster', [], 'Progress', false), model), ...
+         'options given as [] should take their defaults');
 
   % Progress passes through: one line per batch of the leave-one-out pass, nothing when off.
   shown = evalc('local_gaussian_fit(X, y, ''BatchSize'', 10);');

@@ -26,6 +26,7 @@ function test_fit_predict_bad_arguments(fake_plugin_dir)
     'badWorkers',        {X, y, 'Workers', 0}
     'badBatchSize',      {X, y, 'BatchSize', 1.5}
     'badProgress',       {X, y, 'Progress', 2}
+    'badCluster',        {X, y, 'Cluster', {'node1'}}
     'badOption',         {X, y, 'LeaveOneOut', true}
     'badOption',         {X, y, 'NumNeighbors'}
   };
@@ -43,6 +44,7 @@ function test_fit_predict_bad_arguments(fake_plugin_dir)
     'badLeaveOneOut',    {model, Xq, 'LeaveOneOut', true}
     'badWorkers',        {model, Xq, 'Workers', -2}
     'badBatchSize',      {model, Xq, 'BatchSize', 0}
+    'badCluster',        {model, Xq, 'Cluster', 'node1'}
     'badOption',         {model, Xq, 'VarianceFloor', 0.1}
   }; [repmat({'badModel'}, numel(not_models), 1), cellfun(@(m) {m, Xq}, not_models(:), 'UniformOutput', false)]];
   tables = {'local_gaussian_fit', fit_cases; 'local_gaussian_predict', predict_cases};
@@ -58,7 +60,8 @@ function test_fit_predict_bad_arguments(fake_plugin_dir)
   assert(strcmp(error_of('local_gaussian_fit', {X, y, 'numneighbors', 3, 'Progress', false}), 'fake:pluginCalled') && ...
          strcmp(error_of('local_gaussian_fit', {X, y, 'NumNeighbors', [], 'VarianceFloor', [], 'Standardize', []}), ...
                 'fake:pluginCalled') && ...
-         strcmp(error_of('local_gaussian_predict', {model, Xq, 'Progress', false}), 'fake:pluginCalled'), ...
+         strcmp(error_of('local_gaussian_predict', {model, Xq, 'Cluster', [], 'Progress', false}), ...
+                'fake:pluginCalled'), ...
          'valid arguments should reach the plug-ins');
   fprintf('fit and predict bad arguments: %d and %d cases rejected before any plug-in call\n', ...
           size(fit_cases, 1), size(predict_cases, 1));

@@ -1,6 +1,7 @@
 function test_cluster_jobs(classifier_dir, plugin_dir)
   % Run by cluster_sandbox.sh with three servers. Jobs across the servers give the serial bits,
-  % send the reference set once per server and call, and show their batches done; a server without
+  % send the reference set once per server and call, and show their batches done, for
+  % local_gaussian_classify and for local_gaussian_fit and local_gaussian_predict; a server without
   % the plug-ins is named; a server killed or cut off mid-job ends the call with an error naming
   % it, within a bounded time, with no result.
   sandbox = cluster_environment();
@@ -12,19 +13,9 @@ function test_cluster_jobs(classifier_dir, plugin_dir)
   add_paths(conns(2:3), plugin_dir, classifier_dir);
   network_set(conns(2), 'nlocaljobs', 1);
   network_set(conns(3), 'nlocaljobs', 2);
-  runs = {{Xq}, {[], 'LeaveOneOut', true}};
-  for r = 1:numel(runs)
-    arguments = runs{r};
-    [labels, scores] = local_gaussian_classify(X, y, arguments{1}, 4, arguments{2:end}, 'Progress', false);
-    for batch_size = {{}, {'BatchSize', 3}}
-      [cluster_labels, cluster_scores] = local_gaussian_classify(X, y, arguments{1}, 4, arguments{2:end}, ...
-          'Cluster', conns, batch_size{1}{:}, 'Progress', false);
-      assert(same_bits(cluster_scores, scores) && same_bits(cluster_labels, labels), ...
-             'run %d: the cluster changes the result', r);
-    end
-  end
-  shown = evalc('local_gaussian_classify(X, y, Xq, 4, ''Cluster'', conns, ''BatchSize'', 5);');
-  assert(~isempty(strfind(shown, '5 of 5 batches done on 2 servers')), 'progress shows: %s', shown);
+  run_classify = @(queries, options) ...
+      local_gaussian_classify(X, y, queries{1}, 4, queries{2:end}, options{:});
+  check_serial_bits(run_classify, conns, Xq, 'classify');
   expect_error(@() local_gaussian_classify(X, y, Xq, 4, 'Cluster', conns, 'Workers', 2), ...
                'local_gaussian_classify:badCluster', {});
 
@@ -43,6 +34,7 @@ function test_cluster_jobs(classifier_dir, plugin_dir)
   [labels, scores] = local_gaussian_classify(X_wide, y_wide, X_query, 3, 'BatchSize', 5, 'Progress', false);
   assert(same_bits(cluster_scores, scores) && same_bits(cluster_labels, labels), ...
          'the wide job on the cluster changes the result');
+  fit_sent = check_fit_predict_on_cluster(conns, sandbox.links(1:2));
   sclose(conns);
 
   % The third server has the help files but not the plug-ins; once it has them, the same
@@ -52,6 +44,8 @@ function test_cluster_jobs(classifier_dir, plugin_dir)
   add_paths(conns(3), classifier_dir);
   expect_error(@() local_gaussian_classify(X, y, Xq, 4, 'Cluster', conns), ...
                'local_gaussian_classify:missingPlugins', {hosts{3}, 'ClassMoments'}, {hosts{1}});
+  expect_error(@() local_gaussian_fit(X, y, 'Cluster', conns), 'local_gaussian_fit:missingPlugins', ...
+               {hosts{3}, 'ClassMoments'}, {hosts{1}});
   add_paths(conns(3), plugin_dir);
   [labels, scores] = local_gaussian_classify(X, y, Xq, 4, 'Progress', false);
   [cluster_labels, cluster_scores] = local_gaussian_classify(X, y, Xq, 4, 'Cluster', conns, 'Progress', false);
@@ -96,7 +90,8 @@ function test_cluster_jobs(classifier_dir, plugin_dir)
   assert(elapsed > 4.5 && elapsed < 30, 'the cut-off server was noticed after %.1f s', elapsed);
   expect_error(@() local_gaussian_classify(X, y, Xq, 4, 'Cluster', conns), 'local_gaussian_classify:badCluster', {});
   fprintf('cluster: the cut-off server ended the call after %.1f s\n', elapsed);
-  fprintf('cluster: serial bits on two servers, reference set sent once (%d and %d bytes), faults named\n', sent);
+  fprintf(['cluster: serial bits on two servers, reference set sent once (%d and %d bytes; in a fit ' ...
+           '%d and %d), faults named\n'], sent, fit_sent);
 end
 
 function add_paths(connections, varargin)
@@ -104,22 +99,4 @@ function add_paths(connections, varargin)
   % the help files of the same names.
   reval(sprintf('addpath (%s);', strjoin(cellfun(@(d) ['''' d ''''], varargin, 'UniformOutput', false), ', ')), ...
         connections);
-end
-
-function expect_error(call, identifier, mentioned, not_mentioned)
-  % call must end with identifier and a message naming every mentioned string and no other.
-  if nargin < 4
-    not_mentioned = {};
-  end
-  try
-    call();
-  catch failure
-    assert(strcmp(failure.identifier, identifier), 'expected %s, got %s: %s', identifier, ...
-           failure.identifier, failure.message);
-    assert(all(cellfun(@(s) ~isempty(strfind(failure.message, s)), mentioned)) && ...
-           all(cellfun(@(s) isempty(strfind(failure.message, s)), not_mentioned)), ...
-           'the message names the wrong servers: %s', failure.message);
-    return;
-  end
-  error('expected %s, but the call returned', identifier);
 end
