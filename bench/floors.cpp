@@ -6,7 +6,7 @@
 
 #include "reference_distances.h"
 // The floor of the scores takes log from where the plug-ins do.
-#include "shared/system_log.h"
+#include "shared/runtime_log.h"
 
 namespace {
 

@@ -1,18 +1,11 @@
-# One function per host binding; each plug-in is built from the same sources for every host.
+# One function per host binding; each plug-in is built from the same sources for every host, as
+# cmake/plugins.mk lists them.
+include(${CMAKE_CURRENT_LIST_DIR}/PluginDefinition.cmake)
 
-set(CLASSIFIER_SOURCE_DIR ${PROJECT_SOURCE_DIR}/Utilities/Classifier)
-set(CLASSIFIER_PLUGINS ClassMoments ClassNeighbors ClassScore RivalMoments)
-set(CLASSIFIER_EXPORTS_DIR ${PROJECT_SOURCE_DIR}/cmake/exports)
-
-# The numeric core: plain C++, no host. A static library, so each plug-in takes only what it calls.
+# The numeric core of every plug-in: plain C++, no host. A static library for the unit tests, the
+# fuzzers and the benchmarks; each plug-in compiles the core sources it lists.
 function(classifier_add_numeric_core)
-    add_library(classifier_numeric STATIC
-        ${CLASSIFIER_SOURCE_DIR}/shared/neighbour_class_moments.cpp
-        ${CLASSIFIER_SOURCE_DIR}/class_moment_tables.cpp
-        ${CLASSIFIER_SOURCE_DIR}/rival_moment_tables.cpp
-        ${CLASSIFIER_SOURCE_DIR}/class_scores.cpp
-        ${CLASSIFIER_SOURCE_DIR}/class_neighbour_lists.cpp
-        ${CLASSIFIER_SOURCE_DIR}/reference_distances.cpp)
+    add_library(classifier_numeric STATIC ${CLASSIFIER_CORE_SOURCES})
     target_include_directories(classifier_numeric PUBLIC ${CLASSIFIER_SOURCE_DIR})
     set_target_properties(classifier_numeric PROPERTIES POSITION_INDEPENDENT_CODE ON)
     classifier_exact_arithmetic(classifier_numeric)
@@ -20,14 +13,12 @@ endfunction()
 
 # The gateway frame, compiled against one host's declarations.
 function(classifier_add_frame host)
-    add_library(classifier_frame_${host} STATIC
-        ${CLASSIFIER_SOURCE_DIR}/shared/gateway_frame.cpp
-        ${CLASSIFIER_SOURCE_DIR}/shared/neighbour_inputs.cpp)
+    add_library(classifier_frame_${host} STATIC ${CLASSIFIER_FRAME_SOURCES})
     target_include_directories(classifier_frame_${host} PUBLIC ${CLASSIFIER_SOURCE_DIR})
     set_target_properties(classifier_frame_${host} PROPERTIES POSITION_INDEPENDENT_CODE ON)
     classifier_exact_arithmetic(classifier_frame_${host})
+    target_compile_options(classifier_frame_${host} PUBLIC ${CLASSIFIER_${host}_COMPILE_OPTIONS})
     if(host STREQUAL "octave")
-        target_compile_definitions(classifier_frame_${host} PUBLIC CLASSIFIER_HOST_OCTAVE)
         target_include_directories(classifier_frame_${host} SYSTEM PUBLIC ${OCTAVE_INCLUDE_DIR})
     else()
         target_include_directories(classifier_frame_${host} PUBLIC ${PROJECT_SOURCE_DIR}/host/include)
@@ -37,32 +28,19 @@ endfunction()
 # Plug-in NAME for HOST (octave, mexa64, mexw64), written to OUTPUT_DIR with the help file beside it.
 function(classifier_add_plugin name host output_dir)
     set(target ${name}_${host})
-    add_library(${target} MODULE ${CLASSIFIER_SOURCE_DIR}/${name}.cpp)
-    target_link_libraries(${target} PRIVATE classifier_frame_${host} classifier_numeric)
+    add_library(${target} MODULE ${CLASSIFIER_SOURCE_DIR}/${name}.cpp ${CLASSIFIER_${name}_CORE_SOURCES})
+    target_link_libraries(${target} PRIVATE classifier_frame_${host})
     classifier_exact_arithmetic(${target})
+    target_link_options(${target} PRIVATE ${CLASSIFIER_${host}_LINK_OPTIONS})
     # No run path: a shipped plug-in must not name a folder of this machine. The host process
     # already holds the libraries a plug-in needs when it loads one.
     set_target_properties(${target} PROPERTIES
-        OUTPUT_NAME ${name} PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${output_dir} RUNTIME_OUTPUT_DIRECTORY ${output_dir}
-        SKIP_BUILD_RPATH ON)
+        OUTPUT_NAME ${name} PREFIX "" SUFFIX ".${host}" LIBRARY_OUTPUT_DIRECTORY ${output_dir}
+        RUNTIME_OUTPUT_DIRECTORY ${output_dir} SKIP_BUILD_RPATH ON)
     if(host STREQUAL "octave")
-        # Host operations stay undefined and bind at load time to the Octave process's own.
         set_target_properties(${target} PROPERTIES SUFFIX ".mex")
-        target_link_options(${target} PRIVATE -Wl,-Bsymbolic -Wl,--as-needed
-            -Wl,--version-script=${CLASSIFIER_EXPORTS_DIR}/octave.map)
-    elseif(host STREQUAL "mexa64")
-        set_target_properties(${target} PROPERTIES SUFFIX ".mexa64")
+    else()
         target_link_libraries(${target} PRIVATE mx mex)
-        target_link_options(${target} PRIVATE -Wl,--as-needed -Wl,--no-undefined
-            -Wl,--version-script=${CLASSIFIER_EXPORTS_DIR}/mexa64.map)
-    elseif(host STREQUAL "mexw64")
-        set_target_properties(${target} PROPERTIES SUFFIX ".mexw64")
-        target_link_libraries(${target} PRIVATE mx mex)
-        # Stripped (-s) of the symbol table and of the debug information that the static runtime
-        # brings along; the unwind tables (.pdata, .xdata), which an error raised through the
-        # plug-in needs, are part of the loaded image and stay.
-        target_link_options(${target} PRIVATE -static-libgcc -static-libstdc++ -s
-            ${CLASSIFIER_EXPORTS_DIR}/mexw64.def)
     endif()
     # A rule of its own, so that an edited help file is copied even when the plug-in is not relinked.
     add_custom_command(OUTPUT ${output_dir}/${name}.m
@@ -104,13 +82,16 @@ function(classifier_add_standin_host)
         return()
     endif()
 
-    # Every case called many times, serially and from several threads (the reliability suite).
+    # Every case called many times, serially and from several threads: the reliability suite's
+    # program, built with the test host whose case reader and caller it shares, in every tree that
+    # has one (the ThreadSanitizer tree runs it too).
     find_package(Threads REQUIRED)
     add_executable(repeated_calls
-        ${PROJECT_SOURCE_DIR}/host/testhost/repeated_calls.cpp
+        ${PROJECT_SOURCE_DIR}/tests/reliability/repeated_calls.cpp
         ${PROJECT_SOURCE_DIR}/host/testhost/case_call.cpp
         ${PROJECT_SOURCE_DIR}/host/testhost/case_file.cpp
         ${PROJECT_SOURCE_DIR}/host/testhost/plugin_loader.cpp)
+    target_include_directories(repeated_calls PRIVATE ${PROJECT_SOURCE_DIR}/host/testhost)
     classifier_hold_standin_host(repeated_calls)
     target_link_libraries(repeated_calls PRIVATE Threads::Threads)
     classifier_exact_arithmetic(repeated_calls)

@@ -2,7 +2,7 @@
 
 #include "class_moment_tables.h"
 #include "shared/gateway_frame.h"
-#include "shared/neighbour_inputs.h"
+#include "shared/gateway_inputs.h"
 
 namespace {
 enum Input { IN_X, IN_Y_S, IN_IX_D, IN_NUM_NEIGHBORS_D, IN_CLASSES, NUM_INPUTS };

@@ -75,9 +75,19 @@ end
 %! assert (m, [NaN; NaN]);
 %! assert (v, [1; 1]);
 
+%!test
+%! % Two queries, three classes: columns run through the queries class by class. With 16
+%! % neighbours nothing is added: an exact zero variance becomes 1e-4, one sample gives 1, none
+%! % gives NaN means.
+%! X = [1 1 5; 2 4 6];
+%! [m, v] = ClassMoments (X, [7 7 8], [1 3; 2 2; 3 1], 16, [7; 8; 9]);
+%! assert (m, [1 1 5 5 NaN NaN; 3 3 6 6 NaN NaN]);
+%! assert (v, [1e-4 1e-4 1 1 1 1; 2 2 1 1 1 1]);
+
 %!error <Too few output arguments> ClassMoments (1, 1, 1, 1, 1)
 %!error <Too many input arguments> [m, v] = ClassMoments (1, 1, 1, 1, 1, 1)
 %!error id=ClassMoments:badType [m, v] = ClassMoments (single (1), 1, 1, 1, 1)
 %!error id=ClassMoments:badCount [m, v] = ClassMoments (1, 1, 1, [], 1)
 %!error id=ClassMoments:badSize [m, v] = ClassMoments (1, 1, 1, 1, zeros (2, 0))
 %!error <Input 3 \(IX_d\) entry \(1, 1\) is not a neighbour index> [m, v] = ClassMoments (1, 1, 2, 1, 1)
+%!error <Too few output arguments> m = ClassMoments ([10 20], [1 2], [1; 2], 2, 1)

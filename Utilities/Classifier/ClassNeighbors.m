@@ -93,6 +93,7 @@ end
 %!error <Too many input arguments> IX = ClassNeighbors (1, 1, 1, 1, 1, 1, [], 1)
 %!error id=ClassNeighbors:badType IX = ClassNeighbors (single (1), 1, 1, 1, 1, 1, [])
 %!error id=ClassNeighbors:badFeature IX = ClassNeighbors ([1 NaN], [1 1], 1, 1, 1, 1, [])
+%!error id=ClassNeighbors:badFeature IX = ClassNeighbors (Inf, 1, 1, 1, 1, 1, [])
 %!error id=ClassNeighbors:badSize IX = ClassNeighbors ([1 2], [1 1], [1; 2], 1, 1, 1, [])
 %!error id=ClassNeighbors:badCount IX = ClassNeighbors ([1 2], [1 1], 1, 0, 1, 1, [])
 %!error id=ClassNeighbors:badIndex IX = ClassNeighbors ([1 2], [1 1], 1, 1, 1, 1, 3)

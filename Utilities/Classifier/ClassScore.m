@@ -73,7 +73,20 @@ end
 %! [~, predicted] = min (s, [], 2);
 %! assert (predicted', y);
 
+%!test
+%! % Scored against the tables of ClassMoments, each query is nearest its own class; a zero prior
+%! % gives +Inf.
+%! [m, v] = ClassMoments ([0 1 10 11], [1 1 2 2], [1 3; 2 4; 3 1; 4 2], 2, [1; 2]);
+%! s = ClassScore ([0.5 10.5], m, v, [0.5 0.5], 2);
+%! assert (s(1, 1), -2 * log (0.5) + log (0.5 + 1e-4));
+%! [~, best] = min (s, [], 2);
+%! assert (best, [1; 2]);
+%! s = ClassScore ([0.5 10.5], m, v, [1 0], 2);
+%! assert (s(:, 2), [Inf; Inf]);
+
 %!error <Too many output arguments> [a, b] = ClassScore (3, 1, 1, 1, 1)
 %!error id=ClassScore:badType s = ClassScore (3, sparse (1), 1, 1, 1)
 %!error <Input 5 \(Num_Classes_d\) is -1; the number of classes must not be negative> s = ClassScore (3, 1, 1, 1, -1)
 %!error id=ClassScore:badSize s = ClassScore (3, 1, 1, [], 1)
+%!error <Too few output arguments> ClassScore (1, 1, 1, 1, 1)
+%!error <Too few input arguments> s = ClassScore (1, 1, 1, 1)

@@ -1,16 +1,17 @@
 function build_plugins(output_dir)
 %BUILD_PLUGINS Compile the plug-ins inside the running host, exact to the last bit.
 %   build_plugins()            builds ClassMoments, ClassNeighbors, ClassScore and RivalMoments
-%                              (the list in cmake/Plugins.cmake) beside this file.
+%                              (the list in cmake/plugins.mk) beside this file.
 %   build_plugins(output_dir)  builds them into output_dir, with their help files beside them.
 %
 %   GNU Octave: mkoctfile --mex; the plug-ins (.mex) bind to the Octave process when loaded.
 %   MATLAB: mex -compatibleArrayDims (32-bit array dimensions); the plug-ins get mexext.
 %
-%   The compiler must be GCC or Clang (on Windows, MinGW-w64: mex -setup C++). The options that
-%   keep every result exact are read from cmake/ExactArithmetic.cmake of this source tree and come
-%   after any flags in CXXFLAGS, so -ffast-math there cannot change a result. Run it from a source
-%   checkout: the installed packages carry no sources.
+%   The compiler must be GCC or Clang (on Windows, MinGW-w64: mex -setup C++). The plug-ins, their
+%   sources and the options that keep every result exact are read from cmake/plugins.mk of this
+%   source tree, which every build of the project follows; the options come after any flags in
+%   CXXFLAGS, so -ffast-math there cannot change a result. Run it from a source checkout: the
+%   installed packages carry no sources.
 %
 %   A compile or link that fails ends with build_plugins:failed and the compiler's output.
 %
@@ -25,20 +26,16 @@ function build_plugins(output_dir)
   if ~exist(output_dir, 'dir')
     mkdir(output_dir);
   end
-  exact = cmake_list(fullfile(root, 'cmake', 'ExactArithmetic.cmake'), 'CLASSIFIER_EXACT_OPTIONS');
-  plugins = cmake_list(fullfile(root, 'cmake', 'Plugins.cmake'), 'CLASSIFIER_PLUGINS');
-
-  % Every plug-in is linked with all of the shared sources; what it does not call it never runs.
-  library = [source_paths(here, '*.cpp'), source_paths(fullfile(here, 'shared'), '*.cpp')];
-  library = library(~ismember(library, fullfile(here, strcat(plugins, '.cpp'))));
+  definition = plugin_definition(fullfile(root, 'cmake', 'plugins.mk'), fullfile(root, 'cmake', 'exports'));
+  plugins = definition.plugins;
 
   for p = 1:numel(plugins)
     name = plugins{p};
-    sources = [{fullfile(here, [name '.cpp'])}, library];
+    sources = fullfile(here, [{[name '.cpp']}, definition.(['plugin_' name]), definition.frame]);
     if exist('OCTAVE_VERSION', 'builtin')
-      build_octave_plugin(name, sources, here, root, output_dir, exact);
+      build_octave_plugin(name, sources, here, output_dir, definition);
     else
-      build_matlab_plugin(name, sources, here, root, output_dir, exact);
+      build_matlab_plugin(name, sources, here, root, output_dir, definition);
     end
     help_file = fullfile(here, [name '.m']);
     target = fullfile(output_dir, [name '.m']);
@@ -49,21 +46,20 @@ function build_plugins(output_dir)
   end
 end
 
-function build_octave_plugin(name, sources, here, root, output_dir, exact)
+function build_octave_plugin(name, sources, here, output_dir, definition)
   % The options go through the environment so that they follow the user's CXXFLAGS and LDFLAGS.
   saved = {getenv('CXXFLAGS'), getenv('LDFLAGS')};
   restore = onCleanup(@() restore_flags(saved));
-  setenv('CXXFLAGS', strjoin([{strtrim(mkoctfile('-p', 'CXXFLAGS')), '-std=c++17'}, exact], ' '));
-  setenv('LDFLAGS', strjoin([{strtrim(mkoctfile('-p', 'LDFLAGS'))}, exact], ' '));
-  % No host library: mexFunction alone is exported and the host operations bind at load time.
-  map = fullfile(root, 'cmake', 'exports', 'octave.map');
+  setenv('CXXFLAGS', strjoin([{strtrim(mkoctfile('-p', 'CXXFLAGS')), standard_option(definition)}, ...
+                              definition.exact_compile], ' '));
+  setenv('LDFLAGS', strjoin([{strtrim(mkoctfile('-p', 'LDFLAGS'))}, definition.exact_link], ' '));
   % mkoctfile passes the output path to the linker unquoted, so the plug-in is linked inside its
   % folder under its bare name: an output folder with spaces in its path works.
   start_dir = pwd;
   back = onCleanup(@() cd(start_dir));
   cd(output_dir);
-  [output, status] = run_mkoctfile([{'--mex', '-DCLASSIFIER_HOST_OCTAVE', ['-I' here], '-Wl,--as-needed', ...
-                                     ['-Wl,--version-script=' map], '-o', [name '.mex']}, sources]);
+  [output, status] = run_mkoctfile([{'--mex'}, definition.compile_octave, {['-I' here]}, ...
+                                    definition.link_octave, {'-o', [name '.mex']}, sources]);
   if status ~= 0
     error('build_plugins:failed', 'mkoctfile failed for %s:\n%s', name, output);
   end
@@ -97,7 +93,7 @@ function restore_flags(saved)
   end
 end
 
-function build_matlab_plugin(name, sources, here, root, output_dir, exact)
+function build_matlab_plugin(name, sources, here, root, output_dir, definition)
   if ispc
     compiler = mex.getCompilerConfigurations('C++', 'Selected');
     if isempty(compiler) || isempty(strfind(lower(compiler.Name), 'mingw'))
@@ -105,23 +101,35 @@ function build_matlab_plugin(name, sources, here, root, output_dir, exact)
             'Select the MinGW-w64 C++ compiler first (mex -setup C++): the exact-arithmetic options are GCC options.');
     end
   end
-  flags = strjoin(exact, ' ');
+  % mex links against the running host's own libraries and export list.
+  compile_flags = strjoin([{standard_option(definition)}, definition.exact_compile], ' ');
+  link_flags = strjoin(definition.exact_link, ' ');
   % The project's own declarations of the host interface, with 32-bit array dimensions.
   mex('-compatibleArrayDims', '-outdir', output_dir, '-output', name, ['-I' here], ...
-      ['-I' fullfile(root, 'host', 'include')], ['CXXFLAGS=$CXXFLAGS -std=c++17 ' flags], ...
-      ['LDFLAGS=$LDFLAGS ' flags], sources{:});
+      ['-I' fullfile(root, 'host', 'include')], ['CXXFLAGS=$CXXFLAGS ' compile_flags], ...
+      ['LDFLAGS=$LDFLAGS ' link_flags], sources{:});
 end
 
-function paths = source_paths(folder, pattern)
-  listing = dir(fullfile(folder, pattern));
-  paths = sort(fullfile(folder, {listing.name}));
+function option = standard_option(definition)
+  option = ['-std=c++' definition.cxx_standard{1}];
 end
 
-% The words of set(VARIABLE ...) in a CMake file of this tree.
-function words = cmake_list(cmake_file, variable)
-  tokens = regexp(fileread(cmake_file), ['set\(' variable '([^)]*)\)'], 'tokens', 'once');
-  if isempty(tokens)
-    error('build_plugins:cmakeList', 'No %s in %s.', variable, cmake_file);
+% The NAME = WORDS lines of the plug-in definition as a struct of word lists, a dot in NAME read
+% as an underscore (plugin.ClassScore as plugin_ClassScore), with the export folder in place of
+% $(EXPORTS), and the plug-ins' names, in the file's order, in .plugins.
+function definition = plugin_definition(file, exports_dir)
+  lines = regexp(fileread(file), '^([A-Za-z0-9_.]+)[ \t]*=[ \t]*([^\r\n]*)', 'tokens', 'lineanchors');
+  if isempty(lines)
+    error('build_plugins:definition', 'No plug-in definition in %s.', file);
   end
-  words = regexp(strtrim(tokens{1}), '\s+', 'split');
+  definition = struct('plugins', {{}});
+  for k = 1:numel(lines)
+    key = lines{k}{1};
+    words = regexp(strtrim(lines{k}{2}), '\s+', 'split');
+    words = strrep(words(~cellfun('isempty', words)), '$(EXPORTS)', exports_dir);
+    definition.(strrep(key, '.', '_')) = words;
+    if strncmp(key, 'plugin.', 7)
+      definition.plugins{end + 1} = key(8:end);
+    end
+  end
 end

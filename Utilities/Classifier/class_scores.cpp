@@ -1,7 +1,7 @@
 #include "class_scores.h"
 
 #include "shared/cache_prefetch.h"
-#include "shared/system_log.h"
+#include "shared/runtime_log.h"
 
 void class_scores(const double* X, int32_t numfea, int32_t numtest, const double* locmeans, const double* locvars,
                   const double* priors, int32_t Num_Classes, double* expscore)

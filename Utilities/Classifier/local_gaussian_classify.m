@@ -161,3 +161,60 @@ function labels = labels_of_winners(classes, winner)
              'large or small may need ''Standardize''.'], sum(unclassified), numel(winner));
   end
 end
+
+%!shared X, y
+%! X = [0 1 2 10 11 12; 5 4 6 1 0 2];
+%! y = [3 3 3 7 7 7];
+
+%!test
+%! % Labels and scores are those of the plug-ins called directly on the same neighbour lists.
+%! Q = [1 11 6; 5 1 3];
+%! [labels, scores] = local_gaussian_classify (X, y, Q, 2);
+%! [m, v] = ClassMoments (X, y, nearest_neighbour_lists (X, Q, 6), 2, [3; 7]);
+%! expected = ClassScore (Q, m, v, [0.5; 0.5], 2);
+%! assert (scores, expected);
+%! [~, best] = min (expected, [], 2);
+%! assert (labels(:), [3; 7](best));
+
+%!test
+%! % Leave-one-out: no sample lists itself.
+%! [labels, scores] = local_gaussian_classify (X, y, [], 2, "LeaveOneOut", true);
+%! IX = nearest_neighbour_lists (X, X, 5, 1:6);
+%! assert (! any (any (IX == repmat (1:6, 5, 1))));
+%! [m, v] = ClassMoments (X, y, IX, 2, [3; 7]);
+%! assert (scores, ClassScore (X, m, v, [0.5; 0.5], 2));
+%! assert (labels(:), y(:));
+
+%!error <positive integer> local_gaussian_classify (X, y, X, 0)
+
+%!test
+%! % Batch sizes 1, 7, all and the default give the same bits, with and without leave-one-out.
+%! X = 3 * sin (0.7 * (1:3)' * (1:40) + (1:3)');
+%! X(:, [31 32]) = X(:, [4 4]);
+%! labels = [2 5 9];
+%! y = labels(mod (floor (5 * sqrt (1:40)), 3) + 1);
+%! Xq = 3 * cos (0.45 * (1:3)' * (1:25));
+%! runs = {{Xq}, {[], "LeaveOneOut", true}};
+%! for r = 1:numel (runs)
+%!   arguments = runs{r};
+%!   num_query = size (Xq, 2);
+%!   if (r == 2)
+%!     num_query = size (X, 2);
+%!   endif
+%!   [labels, scores] = local_gaussian_classify (X, y, arguments{1}, 4, arguments{2:end}, "Progress", false);
+%!   for batch_size = [1 7 num_query]
+%!     [batch_labels, batch_scores] = local_gaussian_classify (X, y, arguments{1}, 4, arguments{2:end}, ...
+%!                                                             "BatchSize", batch_size, "Progress", false);
+%!     assert (size (batch_scores), size (scores));
+%!     assert (isequal (num2hex (batch_scores), num2hex (scores)), "run %d: batch size %d changes the scores", ...
+%!             r, batch_size);
+%!     assert (isequal (num2hex (batch_labels), num2hex (labels)), "run %d: batch size %d changes the labels", ...
+%!             r, batch_size);
+%!   endfor
+%! endfor
+%! % The progress line reports every batch and ends with the total.
+%! shown = evalc ("local_gaussian_classify (X, y, Xq, 4, 'BatchSize', 7);");
+%! assert (! isempty (strfind (shown, "25 of 25 queries")) && numel (strfind (shown, " of 25 queries")) == 4, ...
+%!         "the progress line should count the queries of every batch");
+%! quiet = evalc ("local_gaussian_classify (X, y, Xq, 4, 'BatchSize', 7, 'Progress', false);");
+%! assert (isempty (quiet), "Progress false should print nothing");

@@ -121,3 +121,23 @@ function model = local_gaussian_fit(X_ref, y_ref, varargin)
                  'NumNeighborsGrid', counts, 'VarianceFloorGrid', floors, 'Accuracy', accuracy, ...
                  'LeaveOneOutAccuracy', accuracy(row, column));
 end
+
+%!shared X, y
+%! X = [0 1 2 3 10 11 12 13; 5 4 6 5 1 0 2 1];
+%! y = [3 3 3 3 7 7 7 7];
+
+%!test
+%! % The accuracy table holds leave-one-out accuracy; the chosen pair is its best, simplest entry.
+%! model = local_gaussian_fit (X, y, "NumNeighbors", [2 3], "VarianceFloor", [0 0.5], "Progress", false);
+%! for i = 1:2
+%!   for j = 1:2
+%!     labels = local_gaussian_classify (X, y, [], model.NumNeighborsGrid(i), "LeaveOneOut", true, ...
+%!                                       "Standardize", true, "VarianceFloor", model.VarianceFloorGrid(j), ...
+%!                                       "Progress", false);
+%!     assert (model.Accuracy(i, j), mean (labels(:) == y(:)));
+%!   endfor
+%! endfor
+%! assert (model.LeaveOneOutAccuracy, max (model.Accuracy(:)));
+
+%!error id=local_gaussian_fit:badVarianceFloor local_gaussian_fit (X, y, "VarianceFloor", -1)
+%!error id=local_gaussian_fit:badNumNeighbors local_gaussian_fit (X, y, "NumNeighbors", 0)

@@ -87,3 +87,20 @@ function check_model(model, caller)
     error([caller ':badModel'], 'The model is not one of local_gaussian_fit: %s', err.message);
   end
 end
+
+%!shared X, y, model
+%! X = [0 1 2 3 10 11 12 13; 5 4 6 5 1 0 2 1];
+%! y = [3 3 3 3 7 7 7 7];
+%! model = local_gaussian_fit (X, y, "Progress", false);
+
+%!test
+%! % The bits of local_gaussian_classify with the chosen settings.
+%! Q = [1 11 6; 5 1 3];
+%! [labels, scores] = local_gaussian_predict (model, Q, "Progress", false);
+%! [expected_labels, expected_scores] = local_gaussian_classify (X, y, Q, model.NumNeighbors, ...
+%!     "Standardize", true, "VarianceFloor", model.VarianceFloor, "Progress", false);
+%! assert (isequal (num2hex (scores), num2hex (expected_scores)));
+%! assert (labels, expected_labels);
+
+%!error id=local_gaussian_predict:featureMismatch local_gaussian_predict (model, [1; 2; 3])
+%!error id=local_gaussian_predict:badModel local_gaussian_predict (struct ("Type", "other"), [1; 2])

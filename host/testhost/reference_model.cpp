@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "shared/system_log.h"
+#include "shared/runtime_log.h"
 
 namespace {
 

@@ -1,13 +1,14 @@
 # Checks what the archives in DIST_DIR hold: the Octave package has its layout, and each MATLAB zip
-# carries that platform's plug-ins (PLUGINS, separated by commas), byte for byte as built, beside their help files, with no
-# other binary (the stand-in host libraries and the test host stay behind). The plug-ins as
-# unpacked then go through the binding checks of the build trees (CHECK_BINARIES). The archives
-# are unpacked into UNPACK_DIR (default: DIST_DIR/unpacked).
+# carries that platform's plug-ins (those of cmake/plugins.mk under SOURCE_DIR), byte for byte as
+# built, beside their help files, with no other binary (the stand-in host libraries and the test
+# host stay behind). The plug-ins as unpacked then go through the binding checks of the build
+# trees (CHECK_BINARIES). The archives are unpacked into UNPACK_DIR (default: DIST_DIR/unpacked).
+set(PROJECT_SOURCE_DIR ${SOURCE_DIR})
+include(${SOURCE_DIR}/cmake/PluginDefinition.cmake)
 if(NOT DEFINED UNPACK_DIR)
     set(UNPACK_DIR ${DIST_DIR}/unpacked)
 endif()
 set(unpacked ${UNPACK_DIR})
-string(REPLACE "," ";" PLUGINS "${PLUGINS}")
 file(REMOVE_RECURSE ${unpacked})
 file(MAKE_DIRECTORY ${unpacked})
 set(problems "")
@@ -29,11 +30,20 @@ endfunction()
 unpack(${PACKAGE}.tar.gz)
 # The help files call report_missing_plugin when their plug-in is not reached.
 foreach(path DESCRIPTION COPYING INDEX inst/PKG_ADD inst/report_missing_plugin.m src/Makefile
-             src/exact_arithmetic.mk src/plugins.mk src/octave.map src/shared/gateway_frame.cpp)
+             src/plugins.mk src/octave.map src/shared/gateway_frame.cpp)
     require(${PACKAGE}/${path})
 endforeach()
-foreach(plugin ${PLUGINS})
+foreach(plugin ${CLASSIFIER_PLUGINS})
     require(${PACKAGE}/src/help/${plugin}.m)
+endforeach()
+# Every function that INDEX lists (the lines that start with a space) is in the package.
+file(STRINGS ${unpacked}/${PACKAGE}/INDEX listed REGEX "^ ")
+foreach(name ${listed})
+    string(STRIP "${name}" name)
+    if(NOT EXISTS ${unpacked}/${PACKAGE}/inst/${name}.m AND NOT EXISTS ${unpacked}/${PACKAGE}/inst/demo/${name}.m
+       AND NOT EXISTS ${unpacked}/${PACKAGE}/src/help/${name}.m)
+        set(problems "${problems}\n  INDEX lists ${name}, which the package does not hold")
+    endif()
 endforeach()
 file(STRINGS ${unpacked}/${PACKAGE}/DESCRIPTION license REGEX "^License:")
 if(NOT license STREQUAL "License: BSD-3-Clause")
@@ -45,11 +55,11 @@ foreach(platform "mexa64;${MATLAB_DIR}" "mexw64;${WINDOWS_MATLAB_DIR}")
     list(GET platform 1 built)
     set(dir ${PACKAGE}-${suffix})
     unpack(${dir}.zip)
+    set(expected_binaries "")
     foreach(path INSTALL.txt COPYING report_missing_plugin.m)
         require(${dir}/${path})
     endforeach()
-    set(expected_binaries "")
-    foreach(plugin ${PLUGINS})
+    foreach(plugin ${CLASSIFIER_PLUGINS})
         require(${dir}/${plugin}.m)
         list(APPEND expected_binaries ${plugin}.${suffix})
         execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${built}/${plugin}.${suffix}

@@ -1,5 +1,7 @@
 #pragma once
 
+// Gateway-frame checks that the plug-ins reading neighbour lists (ClassMoments, RivalMoments) share.
+
 #include <cstdint>
 
 #include "gateway_frame.h"

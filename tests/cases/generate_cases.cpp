@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "case_file.h"
 
 namespace {
 
@@ -45,21 +47,24 @@ struct Random {
     double label(int classes) { return (1 + below(classes)) + (below(3) == 0 ? 0.25 * below(4) : 0.0); }
 };
 
-std::string hex(double v)
+Array input(int rows, int columns, std::vector<double> values)
 {
-    uint64_t b = 0;
-    std::memcpy(&b, &v, sizeof b);
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(b));
-    return text;
+    Array a;
+    a.rows = static_cast<uint64_t>(rows);
+    a.columns = static_cast<uint64_t>(columns);
+    a.values = std::move(values);
+    return a;
 }
 
-void input(int rows, int columns, const std::vector<double>& values)
+// A case whose expectations the test host computes with its reference model.
+Case reference_case(const std::string& name, const char* plugin, int nlhs)
 {
-    std::printf("in double %d %d", rows, columns);
-    for (double v : values)
-        std::printf(" %s", hex(v).c_str());
-    std::printf("\n");
+    Case c;
+    c.name = name;
+    c.plugin = plugin;
+    c.nlhs = nlhs;
+    c.expect_reference = true;
+    return c;
 }
 
 std::vector<double> fill(int count, Random& r, double (Random::*make)())
@@ -98,25 +103,25 @@ double wanted(Random& r)
     return choices[r.below(9)];
 }
 
-void class_moments_case(int n, Random& r)
+Case class_moments_case(int n, Random& r)
 {
     const References ref = references(r);
     const int entries = r.below(9);
     const int queries = r.below(5);
     const int listed = r.below(5);
-    std::printf("case random_class_moments_%d ClassMoments 2\n", n);
-    input(ref.features, ref.samples, ref.X);
-    input(ref.samples, 1, ref.labels);
-    input(entries, queries, neighbour_lists(r, entries, queries, ref.samples));
-    input(1, 1, {wanted(r)});
+    Case c = reference_case("random_class_moments_" + std::to_string(n), "ClassMoments", 2);
+    c.inputs.push_back(input(ref.features, ref.samples, ref.X));
+    c.inputs.push_back(input(ref.samples, 1, ref.labels));
+    c.inputs.push_back(input(entries, queries, neighbour_lists(r, entries, queries, ref.samples)));
+    c.inputs.push_back(input(1, 1, {wanted(r)}));
     std::vector<double> classes;
     for (int k = 0; k < listed; ++k)
         classes.push_back(r.label(ref.classes + 1));
-    input(listed, 1, classes);
-    std::printf("expect reference\nend\n");
+    c.inputs.push_back(input(listed, 1, classes));
+    return c;
 }
 
-void rival_moments_case(int n, Random& r)
+Case rival_moments_case(int n, Random& r)
 {
     const References ref = references(r);
     const int entries = r.below(9);
@@ -128,21 +133,21 @@ void rival_moments_case(int n, Random& r)
     std::vector<double> query_labels;
     for (int i = 0; i < queries; ++i)
         query_labels.push_back(classes[r.below(listed)]);
-    std::printf("case random_rival_moments_%d RivalMoments 4\n", n);
-    input(ref.features, ref.samples, ref.X);
-    input(queries, 1, query_labels);
-    input(1, ref.samples, ref.labels);
-    input(entries, queries, neighbour_lists(r, entries, queries, ref.samples));
-    input(1, 1, {wanted(r)});
-    input(1, 1, {static_cast<double>(listed)});
+    Case c = reference_case("random_rival_moments_" + std::to_string(n), "RivalMoments", 4);
+    c.inputs.push_back(input(ref.features, ref.samples, ref.X));
+    c.inputs.push_back(input(queries, 1, query_labels));
+    c.inputs.push_back(input(1, ref.samples, ref.labels));
+    c.inputs.push_back(input(entries, queries, neighbour_lists(r, entries, queries, ref.samples)));
+    c.inputs.push_back(input(1, 1, {wanted(r)}));
+    c.inputs.push_back(input(1, 1, {static_cast<double>(listed)}));
     classes.push_back(99); // never read: beyond Num_Classes
-    input(listed + 1, 1, classes);
-    std::printf("expect reference\nend\n");
+    c.inputs.push_back(input(listed + 1, 1, classes));
+    return c;
 }
 
 // Leave-one-out or separate queries, list limits below, at and beyond the samples (Inf), classes
 // absent from the references or from the list, and repeated feature values for exact ties.
-void class_neighbors_case(int n, Random& r)
+Case class_neighbors_case(int n, Random& r)
 {
     const References ref = references(r);
     const bool leave_one_out = r.below(3) == 0;
@@ -152,42 +157,43 @@ void class_neighbors_case(int n, Random& r)
                                    static_cast<double>(available + 3), r.below(available + 1) + 0.5};
     const double counts[] = {1, 2, 3, 5, 16, 2.9};
     const int listed = r.below(4);
-    std::printf("case random_class_neighbors_%d ClassNeighbors 1\n", n);
-    input(ref.features, ref.samples, ref.X);
-    input(ref.samples, 1, ref.labels);
-    input(ref.features, queries, leave_one_out ? ref.X : fill(ref.features * queries, r, &Random::feature));
-    input(1, 1, {counts[r.below(6)]});
+    Case c = reference_case("random_class_neighbors_" + std::to_string(n), "ClassNeighbors", 1);
+    c.inputs.push_back(input(ref.features, ref.samples, ref.X));
+    c.inputs.push_back(input(ref.samples, 1, ref.labels));
+    c.inputs.push_back(
+        input(ref.features, queries, leave_one_out ? ref.X : fill(ref.features * queries, r, &Random::feature)));
+    c.inputs.push_back(input(1, 1, {counts[r.below(6)]}));
     std::vector<double> classes;
     for (int k = 0; k < listed; ++k)
         classes.push_back(r.label(ref.classes + 1));
-    input(listed, 1, classes);
-    input(1, 1, {list_lengths[r.below(4)]});
+    c.inputs.push_back(input(listed, 1, classes));
+    c.inputs.push_back(input(1, 1, {list_lengths[r.below(4)]}));
     std::vector<double> self;
     for (int i = 0; leave_one_out && i < queries; ++i)
         self.push_back(i + 1);
-    input(1, static_cast<int>(self.size()), self);
-    std::printf("expect reference\nend\n");
+    c.inputs.push_back(input(1, static_cast<int>(self.size()), self));
+    return c;
 }
 
-void class_score_case(int n, Random& r)
+Case class_score_case(int n, Random& r)
 {
     const int features = r.features(5);
     const int queries = r.below(5);
     const int classes = r.below(4);
     const int cells = features * queries * classes;
-    std::printf("case random_class_score_%d ClassScore 1\n", n);
-    input(features, queries, fill(features * queries, r, &Random::feature));
-    input(features, queries * classes, fill(cells, r, &Random::feature));
+    Case c = reference_case("random_class_score_" + std::to_string(n), "ClassScore", 1);
+    c.inputs.push_back(input(features, queries, fill(features * queries, r, &Random::feature)));
+    c.inputs.push_back(input(features, queries * classes, fill(cells, r, &Random::feature)));
     std::vector<double> vars;
     for (int k = 0; k < cells; ++k)
         vars.push_back(r.below(10) == 0 ? 1e-4 : r.unit() * 10.0 + 1e-300);
-    input(1, cells, vars);
+    c.inputs.push_back(input(1, cells, vars));
     std::vector<double> priors;
     for (int j = 0; j < classes; ++j)
         priors.push_back(r.below(5) == 0 ? 1.0 : r.unit());
-    input(1, classes, priors);
-    input(1, 1, {classes + (r.below(2) ? 0.5 : 0.0)});
-    std::printf("expect reference\nend\n");
+    c.inputs.push_back(input(1, classes, priors));
+    c.inputs.push_back(input(1, 1, {classes + (r.below(2) ? 0.5 : 0.0)}));
+    return c;
 }
 
 } // namespace
@@ -197,13 +203,13 @@ int main()
     Random r{20261218};
     std::printf("# Random cases from generate_cases; each is checked against the reference model.\n");
     for (int n = 0; n < 150; ++n) {
-        class_moments_case(n, r);
-        rival_moments_case(n, r);
-        class_score_case(n, r);
+        write_case(stdout, class_moments_case(n, r));
+        write_case(stdout, rival_moments_case(n, r));
+        write_case(stdout, class_score_case(n, r));
     }
     // A sequence of its own, so that the cases above stay as they were.
     Random neighbours{20261219};
     for (int n = 0; n < 150; ++n)
-        class_neighbors_case(n, neighbours);
+        write_case(stdout, class_neighbors_case(n, neighbours));
     return 0;
 }

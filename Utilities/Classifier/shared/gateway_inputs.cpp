@@ -1,4 +1,4 @@
-#include "neighbour_inputs.h"
+#include "gateway_inputs.h"
 
 LabelledReferences labelled_references(const PluginSignature& plugin, const mxArray* const* prhs, int x_slot,
                                        int labels_slot)

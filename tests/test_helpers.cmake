@@ -1,0 +1,30 @@
+# What the test directories of the full tree share, defined once: the root CMakeLists.txt includes
+# this before it adds them, so every one of them sees these variables and functions.
+#   work         the tests' work folder in the build tree
+#   all_cases    the joined case file that every host runs (written by the test cases.prepare)
+#   mexhost      the Linux test host, which runs, checks and compares the case results
+#   octave_cli   Octave as every suite starts it: no startup files and no history (saving the
+#                history at exit fails in Octave 7 with an error that is not one)
+#   host_suite(NAME CHECKER COMMAND...), same_as_linux(NAME [PLUGIN...])
+find_program(OCTAVE_CLI octave-cli REQUIRED)
+set(octave_cli ${OCTAVE_CLI} --no-gui --norc --quiet --no-history)
+set(work ${CMAKE_BINARY_DIR}/test-work)
+file(MAKE_DIRECTORY ${work})
+set(all_cases ${work}/all_cases.txt)
+set(mexhost $<TARGET_FILE:mexhost>)
+
+# A host suite NAME: COMMAND... writes ${work}/NAME.results from the case file; then CHECKER (a
+# test host) checks those results against the cases' expectations.
+function(host_suite name checker)
+    add_test(NAME ${name}.run COMMAND ${ARGN})
+    set_tests_properties(${name}.run PROPERTIES FIXTURES_REQUIRED cases FIXTURES_SETUP ${name}_results)
+    add_test(NAME ${name}.check COMMAND ${checker} check ${all_cases} ${work}/${name}.results)
+    set_tests_properties(${name}.check PROPERTIES FIXTURES_REQUIRED "cases;${name}_results")
+endfunction()
+
+# The results of host suite NAME are the Linux test host's bit for bit (for the PLUGINs only, if given).
+function(same_as_linux name)
+    add_test(NAME ${name}.same_bits_as_linux COMMAND ${mexhost} same ${all_cases} ${work}/linux.results
+        ${work}/${name}.results ${ARGN})
+    set_tests_properties(${name}.same_bits_as_linux PROPERTIES FIXTURES_REQUIRED "cases;linux_results;${name}_results")
+endfunction()
