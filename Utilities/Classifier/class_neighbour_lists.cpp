@@ -84,6 +84,8 @@ struct Search {
     int32_t* member_start;       // Num_Listed + 2 offsets into members
     int32_t* cursor;             // Num_Listed + 1, while the members are sorted
     int32_t* members;            // each class's reference columns, ascending, then those of none
+    int32_t* scan_columns;       // the columns the scan visits, ascending: those of listed classes,
+    int32_t scan_count;          // or with a list limit every column
     int32_t* heap_start;         // Num_Listed + 1 offsets of each class's candidates
     Candidate* heaps;            // kQueriesPerBlock x capacity, a max-heap per class
     int32_t* capacity;           // kQueriesPerBlock x Num_Listed: candidates each class keeps
@@ -91,6 +93,7 @@ struct Search {
     int32_t* self;               // kQueriesPerBlock own columns, -1 for none
     double* thresholds;          // (Num_Listed + 1) x kQueriesPerBlock: each class's farthest kept
                                  // distance per lane, -Inf where it keeps none and for no class
+    double* bounds;              // kQueriesPerBlock: the largest threshold of each lane
     double* block_queries;       // Fea_Dim x kQueriesPerBlock
     double* rows;                // kQueriesPerBlock x Num_Ref distances, with a list limit only
     double* scratch;             // Num_Ref, with a list limit only
@@ -108,12 +111,14 @@ Workspace lay_out(const ClassNeighbourProblem& p, void* memory, Search* s)
     s->member_start = w.take<int32_t>(static_cast<int64_t>(p.Num_Classes) + 2);
     s->cursor = w.take<int32_t>(static_cast<int64_t>(p.Num_Classes) + 1);
     s->members = w.take<int32_t>(N);
+    s->scan_columns = w.take<int32_t>(N);
     s->heap_start = w.take<int32_t>(static_cast<int64_t>(p.Num_Classes) + 1);
     s->heaps = w.take<Candidate>(kQueriesPerBlock * capacity);
     s->capacity = w.take<int32_t>(kQueriesPerBlock * static_cast<int64_t>(p.Num_Classes));
     s->prefilled_to = w.take<int32_t>(kQueriesPerBlock * static_cast<int64_t>(p.Num_Classes));
     s->self = w.take<int32_t>(kQueriesPerBlock);
     s->thresholds = w.take<double>((static_cast<int64_t>(p.Num_Classes) + 1) * kQueriesPerBlock);
+    s->bounds = w.take<double>(kQueriesPerBlock);
     s->block_queries = w.take<double>(kQueriesPerBlock * static_cast<int64_t>(p.Fea_Dim));
     const bool limited = is_limited(p);
     s->rows = w.take<double>(limited ? kQueriesPerBlock * N : 0);
@@ -156,6 +161,22 @@ void group_references(Search* s)
     }
     for (int32_t j = 0; j < p.Num_Ref; ++j)
         s->members[s->cursor[s->class_of[j]]++] = j;
+    // With a list limit the samples of no class are scanned too, for the distances that fix where
+    // the limited list ends.
+    const bool every_column = is_limited(p);
+    s->scan_count = 0;
+    for (int32_t j = 0; j < p.Num_Ref; ++j)
+        if (every_column || s->class_of[j] < s->Num_Listed)
+            s->scan_columns[s->scan_count++] = j;
+}
+
+// Lane w's largest threshold over the listed classes.
+double largest_threshold(const Search* s, int32_t w)
+{
+    double largest = -kInfinity;
+    for (int32_t b = 0; b < s->Num_Listed; ++b)
+        largest = std::max(largest, s->thresholds[threshold_at(b, w)]);
+    return largest;
 }
 
 // Before the scan, each class of lane w keeps its first members in column order (the query
@@ -187,6 +208,7 @@ void start_query(Search* s, int32_t w, int32_t query)
             std::make_heap(heap, heap + taken, nearer);
         s->thresholds[threshold_at(b, w)] = taken > 0 ? heap[0].distance : -kInfinity;
     }
+    s->bounds[w] = largest_threshold(s, w);
 }
 
 // A lane without a query hears of no reference.
@@ -194,6 +216,7 @@ void idle_lane(Search* s, int32_t w)
 {
     for (int32_t b = 0; b < s->Num_Listed; ++b)
         s->thresholds[threshold_at(b, w)] = -kInfinity;
+    s->bounds[w] = -kInfinity;
 }
 
 // Reference `column` at `distance` from lane w's query, nearer than the farthest candidate of its
@@ -209,8 +232,12 @@ void offer(void* context, int32_t w, int32_t column, double distance)
         return;
     const int32_t size = s->capacity[lane_classes + b];
     Candidate* heap = s->heaps + w * s->heap_stride + s->heap_start[b];
+    const double lowered = heap[0].distance;
     replace_farthest(heap, size, Candidate{distance, column});
     s->thresholds[threshold_at(b, w)] = heap[0].distance;
+    // The lane's bound only moves when its largest threshold came down.
+    if (lowered == s->bounds[w])
+        s->bounds[w] = largest_threshold(s, w);
 }
 
 // How many samples lane w's full list holds up to and including `key`.
@@ -332,14 +359,11 @@ void class_neighbour_lists(const ClassNeighbourProblem& p, DistanceLanes lanes, 
             else
                 idle_lane(&s, w);
         }
-        // Class by class, each in column order: a class's candidates only ever meet its own, and its
-        // threshold row serves the whole scan. With a list limit the samples of no class are
-        // scanned too, for the distances that fix where the limited list ends.
-        for (int32_t b = 0; b < s.Num_Listed + (limited ? 1 : 0); ++b)
-            scan_references(lanes, ReferenceScan{p.X, p.Fea_Dim, s.members + s.member_start[b],
-                                                 s.member_start[b + 1] - s.member_start[b], s.block_queries,
-                                                 s.thresholds + threshold_at(b, 0), limited ? s.rows : nullptr,
-                                                 p.Num_Ref, CandidateSink{offer, &s}});
+        // One pass in column order, so the references stream from memory as they lie; each meets
+        // the threshold of its own class, behind the lanes' bounds.
+        scan_references(lanes, ReferenceScan{p.X, p.Fea_Dim, s.scan_columns, s.scan_count, s.block_queries,
+                                             s.thresholds, limited ? s.rows : nullptr, p.Num_Ref,
+                                             CandidateSink{offer, &s}, s.class_of, s.bounds});
         for (int32_t w = 0; w < in_block; ++w)
             finish_query(&s, w, first + w, Num_Rows, IX);
     }

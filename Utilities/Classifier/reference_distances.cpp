@@ -82,10 +82,11 @@ __attribute__((always_inline)) inline void scan_group(const ReferenceScan& s, in
             for (int32_t w = 0; w < kQueriesPerBlock; ++w)
                 rows[w * row_stride + columns[r]] = sum[r][w / L][w % L];
     // Most references come below no lane's threshold: one test for the group, on the nearest of
-    // its references in each lane.
+    // its references in each lane, against the lanes' bounds when the columns' thresholds differ.
+    const int32_t* threshold_rows = s.threshold_rows;
     V bound[U];
     for (int32_t u = 0; u < U; ++u)
-        load_lanes(&bound[u], thresholds + u * L);
+        load_lanes(&bound[u], (threshold_rows == nullptr ? thresholds : s.bounds) + u * L);
     uint32_t any = 0;
     for (int32_t u = 0; u < U; ++u) {
         V nearest = sum[0][u];
@@ -97,16 +98,23 @@ __attribute__((always_inline)) inline void scan_group(const ReferenceScan& s, in
         return;
     // One bit per (reference, lane) below its threshold, visited in reference order; the sink may
     // lower thresholds, so each is tested afresh.
+    const double* row[R];
+    for (int32_t r = 0; r < R; ++r)
+        row[r] = threshold_rows == nullptr ? thresholds
+                                           : thresholds + static_cast<int64_t>(threshold_rows[columns[r]]) * kQueriesPerBlock;
     uint64_t candidates = 0;
     for (int32_t r = 0; r < R; ++r)
-        for (int32_t u = 0; u < U; ++u)
-            candidates |= static_cast<uint64_t>(below_mask(&sum[r][u], &bound[u])) << (r * kQueriesPerBlock + u * L);
+        for (int32_t u = 0; u < U; ++u) {
+            V own;
+            load_lanes(&own, row[r] + u * L);
+            candidates |= static_cast<uint64_t>(below_mask(&sum[r][u], &own)) << (r * kQueriesPerBlock + u * L);
+        }
     for (; candidates != 0; candidates &= candidates - 1) {
         const int32_t bit = __builtin_ctzll(candidates);
         const int32_t r = bit / kQueriesPerBlock;
         const int32_t w = bit % kQueriesPerBlock;
         const double distance = sum[r][w / L][w % L];
-        if (distance < thresholds[w])
+        if (distance < row[r][w])
             s.sink.offer(s.sink.context, w, columns[r], distance);
     }
 }
