@@ -45,16 +45,13 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
                     IN_X_T + 1, input_names[IN_X_T], query_rows, p.Fea_Dim, IN_X + 1, input_names[IN_X]);
     require_finite(plugin, prhs, IN_X_T, p.Fea_Dim);
     p.Num_Neighbors = decode_count(plugin, prhs, IN_NUM_NEIGHBORS_D);
-    if (p.Num_Neighbors < 1)
-        raise_error(plugin, "badCount", "Input %d (%s) is %s; at least one neighbour per class must be asked for.",
-                    IN_NUM_NEIGHBORS_D + 1, input_names[IN_NUM_NEIGHBORS_D],
-                    format_value(input_data(prhs[IN_NUM_NEIGHBORS_D])[0]).text);
+    require_count_within(plugin, prhs, IN_NUM_NEIGHBORS_D, 1, "the number of neighbours per class");
     p.Classes = input_data(prhs[IN_CLASSES]);
     p.Num_Classes = input_rows(plugin, prhs, IN_CLASSES);
     require_elements(plugin, prhs, IN_CLASSES, p.Num_Classes, "one class label per row");
     p.List_Length = decode_count(plugin, prhs, IN_LIST_LENGTH_D);
     const double list_length = input_data(prhs[IN_LIST_LENGTH_D])[0];
-    if (p.List_Length < 0 && list_length != INFINITY)
+    if (!(list_length > -1.0))
         raise_error(plugin, "badCount", "Input %d (%s) is %s; the list length must be a count from 0, or Inf.",
                     IN_LIST_LENGTH_D + 1, input_names[IN_LIST_LENGTH_D], format_value(list_length).text);
     const int64_t self_elements = input_elements(prhs[IN_SELF_D]);
@@ -73,9 +70,9 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
                         "to %d.",
                         IN_SELF_D + 1, input_names[IN_SELF_D], bad + 1, format_value(p.self[bad]).text, p.Num_Ref);
     }
-    // Inf, or a count of every sample or more: the full lists.
+    // Inf, or a count of every sample or more (beyond 32 bits too): the full lists.
     const int32_t available = available_references(p);
-    if (p.List_Length < 0 || p.List_Length > available)
+    if (!(list_length < available))
         p.List_Length = available;
 
     const int32_t rows = class_neighbour_rows(p);
