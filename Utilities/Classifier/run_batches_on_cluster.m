@@ -46,6 +46,7 @@ function outputs = run_batches_on_cluster(connections, job, batch_arguments, num
     settled = true;
     lacking = find(~cellfun(@isempty, missing));
     if ~isempty(lacking)
+      drop_job(servers);
       listing = cellfun(@(name, gone) sprintf('%s (%s)', name, strjoin(gone, ', ')), ...
                         names(lacking), missing(lacking).', 'UniformOutput', false);
       error([caller ':missingPlugins'], ['These servers cannot find the plug-ins: %s. Install ' ...
@@ -54,16 +55,21 @@ function outputs = run_batches_on_cluster(connections, job, batch_arguments, num
     settled = false;
     outputs = run_rounds(servers, processes, batch_arguments, num_outputs, settings, names);
     settled = true;
-    % The servers need not keep the reference set; the job is whole even if this fails.
-    try
-      reval('clear lgc_job;', servers);
-    catch
-    end
+    drop_job(servers);
   unwind_protect_cleanup
     if ~settled
       close_quietly(servers);
     end
   end_unwind_protect
+end
+
+% The servers need not keep the job and its reference set once a call is over; the call's outcome
+% stands even if this fails.
+function drop_job(servers)
+  try
+    reval('clear lgc_job;', servers);
+  catch
+  end
 end
 
 % Every server takes the job and checks its plug-ins; all answers are read before any is judged,
