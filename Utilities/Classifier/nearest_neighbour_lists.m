@@ -27,8 +27,8 @@
 %   See also LOCAL_GAUSSIAN_CLASSIFY, CLASSNEIGHBORS, CLASSMOMENTS.
 
 function IX = nearest_neighbour_lists(X_ref, X_query, list_length, self_index)
-  X_ref = checked_features(X_ref, 'X_ref');
-  X_query = checked_features(X_query, 'X_query');
+  X_ref = double_features(X_ref, 'X_ref');
+  X_query = double_features(X_query, 'X_query');
   num_ref = size(X_ref, 2);
   num_query = size(X_query, 2);
   num_features = size(X_ref, 1);
@@ -58,7 +58,7 @@ function IX = nearest_neighbour_lists(X_ref, X_query, list_length, self_index)
                       double(self_index));
 end
 
-function X = checked_features(X, name)
+function X = double_features(X, name)
   if ~(isnumeric(X) && isreal(X) && ~issparse(X) && ndims(X) == 2)
     error('nearest_neighbour_lists:badFeatures', '%s must be a real, full matrix of numbers.', name);
   end

@@ -37,24 +37,25 @@ function test_installed_package (archive, name, plugin_list, work_dir, cases_fil
   endfor
 
   % The demo finds its data in the installed layout and draws its picture.
-  if (exist ("run_demo", "file"))
-    picture = fullfile (work_dir, "leave_one_out_accuracy.png");
-    printed = evalc ("run_demo (picture)");
-    if (isempty (strfind (printed, "iris.csv")) || isempty (strfind (printed, "wine_data.csv")) ...
-        || numel (strfind (printed, "held out:")) != 2)
-      error ("the installed demo did not classify both data sets:\n%s", printed);
-    endif
-    [fid, message] = fopen (picture, "r");
-    if (fid < 0)
-      error ("the installed demo wrote no picture (%s):\n%s", message, printed);
-    endif
-    signature = fread (fid, 8, "uint8").';
-    fclose (fid);
-    if (! isequal (signature, [137 80 78 71 13 10 26 10]))
-      error ("the installed demo's picture %s is not a PNG", picture);
-    endif
-    printf ("the installed demo classified both data sets and drew a PNG\n");
+  if (! exist ("run_demo", "file"))
+    error ("pkg load put no run_demo on the path: the demo folder is missing from the package");
   endif
+  picture = fullfile (work_dir, "leave_one_out_accuracy.png");
+  printed = evalc ("run_demo (picture)");
+  if (isempty (strfind (printed, "iris.csv")) || isempty (strfind (printed, "wine_data.csv")) ...
+      || numel (strfind (printed, "held out:")) != 2)
+    error ("the installed demo did not classify both data sets:\n%s", printed);
+  endif
+  [fid, message] = fopen (picture, "r");
+  if (fid < 0)
+    error ("the installed demo wrote no picture (%s):\n%s", message, printed);
+  endif
+  signature = fread (fid, 8, "uint8").';
+  fclose (fid);
+  if (! isequal (signature, [137 80 78 71 13 10 26 10]))
+    error ("the installed demo's picture %s is not a PNG", picture);
+  endif
+  printf ("the installed demo classified both data sets and drew a PNG\n");
 
   % The test blocks of every installed function, as `test` runs them for each name.
   files = [dir(fullfile (package_dir, "*.m")); dir(fullfile (package_dir, "demo", "*.m"));

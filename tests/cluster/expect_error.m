@@ -3,15 +3,9 @@ function expect_error(call, identifier, mentioned, not_mentioned)
   if nargin < 4
     not_mentioned = {};
   end
-  try
-    call();
-  catch failure
-    assert(strcmp(failure.identifier, identifier), 'expected %s, got %s: %s', identifier, ...
-           failure.identifier, failure.message);
-    assert(all(cellfun(@(s) ~isempty(strfind(failure.message, s)), mentioned)) && ...
-           all(cellfun(@(s) isempty(strfind(failure.message, s)), not_mentioned)), ...
-           'the message names the wrong servers: %s', failure.message);
-    return;
-  end
-  error('expected %s, but the call returned', identifier);
+  [id, message] = caught_error(call);
+  assert(strcmp(id, identifier), 'expected %s, got %s: %s', identifier, id, message);
+  assert(all(cellfun(@(s) ~isempty(strfind(message, s)), mentioned)) && ...
+         all(cellfun(@(s) isempty(strfind(message, s)), not_mentioned)), ...
+         'the message names the wrong servers: %s', message);
 end
