@@ -1,7 +1,7 @@
 function fit_cost(varargin)
   % What a default local_gaussian_fit costs against one local_gaussian_classify call on the same
-  % reference set: the call that fit repeats for every pair of its grids, leave-one-out with the
-  % features standardised, at 10 neighbours per class. Medians of 5 alternating runs each, for the
+  % reference set, leave-one-out with the features standardised, at 10 neighbours per class: the
+  % fit makes its lists once and runs ClassMoments per count and ClassScore per pair of its grids. Medians of 5 alternating runs each, for the
   % bundled data sets and any further files of read_labelled_csv's format given as arguments.
   data_dir = fullfile(fileparts(mfilename('fullpath')), '..', 'data');
   files = [{fullfile(data_dir, 'iris.csv'), fullfile(data_dir, 'wine_data.csv')}, varargin];

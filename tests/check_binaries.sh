@@ -8,7 +8,7 @@
 #
 # usage: check_binaries.sh OCTAVE_DIR MATLAB_DIR WINDOWS_DIR [USERFLAGS_DIR]
 # An empty directory argument skips that host (an archive holds no Octave binaries). Every plug-in
-# file in a given directory is checked, the three below required. USERFLAGS_DIR is the root of the
+# file in a given directory is checked, the four below required. USERFLAGS_DIR is the root of the
 # tree built with -ffast-math in the user's flags; its plug-ins must not carry the fast-math
 # start-up routine, which would switch the host to flush-to-zero.
 set -u

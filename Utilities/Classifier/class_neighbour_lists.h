@@ -37,8 +37,9 @@ int32_t available_references(const ClassNeighbourProblem& p);
 // Rows of the lists: min(List_Length, Num_Classes * Num_Neighbors).
 int32_t class_neighbour_rows(const ClassNeighbourProblem& p);
 
-// Working memory of one call, in bytes: O(Num_Ref + Num_Classes * Num_Neighbors) per query of a
-// block, and O(Fea_Dim) for the block's queries.
+// Working memory of one call, in bytes: O(Num_Ref) for the references' classes and scan order,
+// and for each query of a block O(min(Num_Ref, Num_Classes * Num_Neighbors) + Num_Classes + Fea_Dim),
+// plus a row of Num_Ref distances only under a list limit.
 int64_t class_neighbour_workspace_bytes(const ClassNeighbourProblem& p);
 
 // Writes the class_neighbour_rows(p) x Num_y_t lists into IX (1-based columns of X as doubles),

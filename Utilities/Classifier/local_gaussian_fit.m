@@ -32,11 +32,11 @@
 %                     :badCluster.
 %
 %   The grids are sorted and their repeats dropped. The tuning is cheap: every sample's
-%   neighbour list is made once, ClassMoments runs once per neighbour count and ClassScore once
-%   per count and floor, so a default fit costs one leave-one-out classification plus ten moment
-%   and eighty score passes over the reference samples: measured, 1.2 to 1.8 times one
-%   leave-one-out call of LOCAL_GAUSSIAN_CLASSIFY on sets of 150 to 1797 samples. A query whose
-%   scores are all NaN counts as wrong.
+%   neighbour list is made once (ClassNeighbors at the largest count), ClassMoments runs once per
+%   neighbour count and ClassScore once per count and floor, so a default fit costs one
+%   leave-one-out search plus ten moment and eighty score passes over the reference samples:
+%   measured, 3.6 to 12.9 times one leave-one-out call of LOCAL_GAUSSIAN_CLASSIFY on sets of 150
+%   to 1797 samples. A query whose scores are all NaN counts as wrong.
 %
 %   model, a struct:
 %     Type               'local_gaussian_model'

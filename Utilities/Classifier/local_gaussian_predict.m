@@ -21,9 +21,9 @@
 %
 %   A query whose scores are all NaN gets no class, as in LOCAL_GAUSSIAN_CLASSIFY.
 %
-%   Errors: bad arguments (Workers above 1 with a Cluster among them), a model that is not one of LOCAL_GAUSSIAN_FIT and queries with another
-%   number of features end the call with an identifier local_gaussian_predict:* before any
-%   plug-in is called.
+%   Errors: bad arguments (Workers above 1 with a Cluster among them), a model that is not one
+%   of LOCAL_GAUSSIAN_FIT and queries with another number of features end the call with an
+%   identifier local_gaussian_predict:* before any plug-in is called.
 %
 %   See also LOCAL_GAUSSIAN_FIT, LOCAL_GAUSSIAN_CLASSIFY.
 
