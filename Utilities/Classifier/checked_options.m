@@ -66,18 +66,17 @@ function value = checked_value(value, kind, name, caller)
         error(id, '%s must be true or false.', name);
       end
       value = logical(value);
-    case 'priors'
-      if ~(is_real_numbers && isvector(value) && all(isfinite(value)) && all(value >= 0))
-        error(id, '%s must be finite nonnegative numbers in a full (not sparse) vector.', name);
-      end
-    case {'floor', 'floors'}
+    case {'priors', 'floor', 'floors'}
       if ~(is_real_numbers && isvector(value) && all(isfinite(value)) && all(value >= 0))
         error(id, '%s must be finite nonnegative numbers in a full (not sparse) vector.', name);
       end
       if strcmp(kind, 'floor') && ~isscalar(value)
         error(id, '%s must be one finite nonnegative number.', name);
       end
-      value = unique(double(value(:))).';
+      % Priors keep their class order; a grid of floors is sorted.
+      if ~strcmp(kind, 'priors')
+        value = unique(double(value(:))).';
+      end
     case 'cluster'
       cluster_servers(value, caller);
   end
