@@ -90,28 +90,26 @@ function [labels, scores] = local_gaussian_classify(X_ref, y_ref, X_query, num_n
   end
   options = checked_options(varargin, 4, ...
       struct('ListLength', [], 'Priors', [], 'LeaveOneOut', false, 'BatchSize', [], ...
-             'Progress', true, 'Workers', 1, 'Standardize', false, 'VarianceFloor', 0, 'Cluster', []), ...
-      struct('ListLength', 'count', 'Priors', 'priors', 'LeaveOneOut', 'flag', 'BatchSize', 'count', ...
+             'Progress', true, 'Workers', 1, 'Standardize', true, 'VarianceFloor', 0, 'Cluster', [], ...
+             'ObservationsIn', 'columns', 'ClassNames', []), ...
+      struct('ListLength', 'length', 'Priors', 'priors', 'LeaveOneOut', 'flag', 'BatchSize', 'count', ...
              'Progress', 'flag', 'Workers', 'count', 'Standardize', 'flag', 'VarianceFloor', 'floor', ...
-             'Cluster', 'cluster'), ...
-      'local_gaussian_classify');
+             'Cluster', 'cluster', 'ObservationsIn', 'layout', 'ClassNames', 'classes'), ...
+      'local_gaussian_classify', struct('Prior', 'Priors'));
   [processes, cluster] = batch_placement(options.Workers, options.Cluster, 'local_gaussian_classify');
-  X_ref = checked_features(X_ref, 'X_ref', 'local_gaussian_classify');
+  if options.LeaveOneOut && ~(isempty(X_query) || isequal(X_query, X_ref))
+    error('local_gaussian_classify:badLeaveOneOut', ...
+          'With LeaveOneOut the queries are the reference samples: give [] or X_ref as X_query.');
+  end
+  [X_ref, classes, class_codes] = reference_set(X_ref, y_ref, options.ObservationsIn, ...
+                                                options.ClassNames, 'local_gaussian_classify');
   num_ref = size(X_ref, 2);
   if options.LeaveOneOut
-    if isempty(X_query)
-      X_query = X_ref;
-    elseif ~isequal(X_query, X_ref)
-      error('local_gaussian_classify:badLeaveOneOut', ...
-            'With LeaveOneOut the queries are the reference samples: give [] or X_ref as X_query.');
-    end
+    X_query = X_ref;
+  else
+    X_query = query_features(X_query, size(X_ref, 1), options.ObservationsIn, 'X_ref', ...
+                             'local_gaussian_classify');
   end
-  X_query = checked_features(X_query, 'X_query', 'local_gaussian_classify');
-  if size(X_query, 1) ~= size(X_ref, 1)
-    error('local_gaussian_classify:featureMismatch', ...
-          'X_ref has %d features (rows) but X_query has %d.', size(X_ref, 1), size(X_query, 1));
-  end
-  [classes, class_codes] = class_order(y_ref, num_ref, 'local_gaussian_classify');
   num_classes = numel(classes);
   if ~is_positive_integer(num_neighbors)
     error('local_gaussian_classify:badNeighbourCount', ...
@@ -123,7 +121,7 @@ function [labels, scores] = local_gaussian_classify(X_ref, y_ref, X_query, num_n
   priors = class_priors(options.Priors, class_codes, num_classes, 'local_gaussian_classify');
 
   if options.Standardize
-    [X_ref, X_query] = standardize_features(X_ref, X_query);
+    [X_ref, X_query] = standardize_features(X_ref, X_query, 'local_gaussian_classify');
   end
 
   % A batch holds per query only what ClassMoments takes of its list (ClassNeighbors).
@@ -157,8 +155,9 @@ function labels = labels_of_winners(classes, winner)
       labels(unclassified) = NaN;
     end
     warning('local_gaussian_classify:unclassified', ...
-            ['%d of %d queries have NaN scores for every class and get no class; features this ' ...
-             'large or small may need ''Standardize''.'], sum(unclassified), numel(winner));
+            ['%d of %d queries have no finite score (NaN for every class, or +Inf beside NaN) and ' ...
+             'get no class; features this large or small need ''Standardize''.'], ...
+            sum(unclassified), numel(winner));
   end
 end
 
@@ -169,7 +168,7 @@ end
 %!test
 %! % Labels and scores are those of the plug-ins called directly on the same neighbour lists.
 %! Q = [1 11 6; 5 1 3];
-%! [labels, scores] = local_gaussian_classify (X, y, Q, 2);
+%! [labels, scores] = local_gaussian_classify (X, y, Q, 2, "Standardize", false);
 %! [m, v] = ClassMoments (X, y, nearest_neighbour_lists (X, Q, 6), 2, [3; 7]);
 %! expected = ClassScore (Q, m, v, [0.5; 0.5], 2);
 %! assert (scores, expected);
@@ -178,7 +177,7 @@ end
 
 %!test
 %! % Leave-one-out: no sample lists itself.
-%! [labels, scores] = local_gaussian_classify (X, y, [], 2, "LeaveOneOut", true);
+%! [labels, scores] = local_gaussian_classify (X, y, [], 2, "LeaveOneOut", true, "Standardize", false);
 %! IX = nearest_neighbour_lists (X, X, 5, 1:6);
 %! assert (! any (any (IX == repmat (1:6, 5, 1))));
 %! [m, v] = ClassMoments (X, y, IX, 2, [3; 7]);

@@ -33,54 +33,59 @@ function [labels, scores] = local_gaussian_predict(model, X_query, varargin)
     error([caller ':notEnoughInputs'], 'Give a model of local_gaussian_fit and query features.');
   end
   options = checked_options(varargin, 2, ...
-      struct('LeaveOneOut', false, 'BatchSize', [], 'Progress', true, 'Workers', 1, 'Cluster', []), ...
+      struct('LeaveOneOut', false, 'BatchSize', [], 'Progress', true, 'Workers', 1, 'Cluster', [], ...
+             'ObservationsIn', 'columns'), ...
       struct('LeaveOneOut', 'flag', 'BatchSize', 'count', 'Progress', 'flag', 'Workers', 'count', ...
-             'Cluster', 'cluster'), ...
+             'Cluster', 'cluster', 'ObservationsIn', 'layout'), ...
       caller);
   batch_placement(options.Workers, options.Cluster, caller);
-  check_model(model, caller);
+  model = checked_model(model, caller);
   if options.LeaveOneOut
-    if ~(isempty(X_query) || isequal(X_query, model.X_ref))
+    if ~(isempty(X_query) || isequal(oriented_features(X_query, 'X_query', options.ObservationsIn, caller), ...
+                                     model.X_ref))
       error([caller ':badLeaveOneOut'], ...
             'With LeaveOneOut the queries are the model''s reference samples: give [] as X_query.');
     end
     X_query = [];
   else
-    X_query = checked_features(X_query, 'X_query', caller);
-    if size(X_query, 1) ~= size(model.X_ref, 1)
-      error([caller ':featureMismatch'], 'The model has %d features (rows) but X_query has %d.', ...
-            size(model.X_ref, 1), size(X_query, 1));
-    end
+    X_query = query_features(X_query, size(model.X_ref, 1), options.ObservationsIn, 'The model', caller);
   end
   [labels, scores] = local_gaussian_classify(model.X_ref, model.y_ref, X_query, model.NumNeighbors, ...
       'Priors', model.Priors, 'Standardize', model.Standardize, 'VarianceFloor', model.VarianceFloor, ...
-      'ListLength', model.ListLength, 'LeaveOneOut', options.LeaveOneOut, ...
+      'ListLength', model.ListLength, 'ClassNames', model.Classes, 'LeaveOneOut', options.LeaveOneOut, ...
       'BatchSize', options.BatchSize, 'Progress', options.Progress, 'Workers', options.Workers, ...
       'Cluster', options.Cluster);
 end
 
-function check_model(model, caller)
+function model = checked_model(model, caller)
   % The fields that prediction reads, checked as the fitting function checked them, so that the
-  % classification below cannot fail on them.
-  fields = {'Type', 'X_ref', 'y_ref', 'Priors', 'NumNeighbors', 'VarianceFloor', 'Standardize', ...
-            'ListLength'};
+  % classification below cannot fail on them. A model is read as the struct of its fields, which
+  % is also what models of earlier versions were.
+  if isa(model, 'local_gaussian_model')
+    model = struct(model);
+  end
+  fields = {'Type', 'X_ref', 'y_ref', 'Classes', 'Priors', 'NumNeighbors', 'VarianceFloor', ...
+            'Standardize', 'ListLength'};
   if ~(isstruct(model) && isscalar(model) && all(isfield(model, fields)) && ...
        strcmp(model.Type, 'local_gaussian_model'))
-    error([caller ':badModel'], 'The model is not a struct returned by local_gaussian_fit.');
+    error([caller ':badModel'], 'The model is not one returned by local_gaussian_fit.');
   end
   try
     if isempty(model.NumNeighbors) || isempty(model.VarianceFloor) || isempty(model.Standardize) || ...
-       isempty(model.Priors)
+       isempty(model.Priors) || isempty(model.Classes)
       error([caller ':badModel'], 'A chosen setting is empty.');
     end
     X_ref = checked_features(model.X_ref, 'X_ref', caller);
-    [classes, class_codes] = class_order(model.y_ref, size(X_ref, 2), caller);
+    [classes, class_codes] = class_order(model.y_ref, size(X_ref, 2), caller, model.Classes);
+    if ~all(class_codes)
+      error([caller ':badModel'], 'A reference sample is of no class of the model.');
+    end
     settings = {'NumNeighbors', model.NumNeighbors, 'VarianceFloor', model.VarianceFloor, ...
                 'Standardize', model.Standardize, 'Priors', model.Priors, 'ListLength', model.ListLength};
     checked = checked_options(settings, 0, ...
         struct('NumNeighbors', [], 'VarianceFloor', [], 'Standardize', [], 'Priors', [], 'ListLength', []), ...
         struct('NumNeighbors', 'count', 'VarianceFloor', 'floor', 'Standardize', 'flag', ...
-               'Priors', 'priors', 'ListLength', 'count'), caller);
+               'Priors', 'priors', 'ListLength', 'length'), caller);
     class_priors(checked.Priors, class_codes, numel(classes), caller);
     neighbour_list_length(checked.ListLength, size(X_ref, 2), true, caller);
   catch err
