@@ -21,7 +21,8 @@
 %                'classes' class names: a vector of numbers or logical values, a cell array of
 %                          strings, or one string (returned as a column; CLASS_ORDER checks
 %                          them against the labels),
-%                'cluster' the connections that pconnect returned (CLUSTER_SERVERS);
+%                'cluster' the connections that pconnect returned (CLUSTER_SERVERS),
+%                'value'   any value, which the caller checks;
 %              numbers in full (not sparse) arrays.
 %   caller     the prefix of the error identifiers: a bad value of option Name ends the call with
 %              caller:badName, an unknown or ambiguous name or a missing value with
