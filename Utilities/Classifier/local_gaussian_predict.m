@@ -6,10 +6,18 @@
 %   reference samples and chosen settings: its neighbour count, variance floor, priors, list
 %   length and standardisation (the reference samples' mean and standard deviation).
 %
-%   model    a struct returned by LOCAL_GAUSSIAN_FIT.
-%   X_query  F x Q query features, F the model's number of features; [] with 'LeaveOneOut'.
+%   model    a model returned by LOCAL_GAUSSIAN_FIT (or the struct of its fields).
+%   X_query  F x Q query features, F the model's number of features (Q x F with
+%            'ObservationsIn', 'rows'); [] with 'LeaveOneOut'.
 %
-%   Options, as for LOCAL_GAUSSIAN_CLASSIFY:
+%   labels   Q x 1 predicted labels, in the type of the model's classes.
+%   scores   Q x C scores, column j for model.Classes(j): the LOWEST score wins, as in
+%            LOCAL_GAUSSIAN_CLASSIFY; taking the largest picks the least likely class.
+%
+%   Options, as for LOCAL_GAUSSIAN_CLASSIFY (names in any letter case, cut short while they stay
+%   unique; switches true or false, 'on' or 'off'):
+%     'ObservationsIn'  'columns' (default): X_query holds one sample per column; 'rows': one per
+%                    row, whatever layout the fit was given. The same bits either way.
 %     'LeaveOneOut'  true: classify the model's reference samples, each from the others (the
 %                    fit's accuracy for the chosen settings is the fraction of these labels that
 %                    are right). Default false.
@@ -19,13 +27,20 @@
 %                    the errors of LOCAL_GAUSSIAN_CLASSIFY (local_gaussian_classify:serverLost and
 %                    the like), which does the work.
 %
-%   A query whose scores are all NaN gets no class, as in LOCAL_GAUSSIAN_CLASSIFY.
+%   A query whose lowest score is not finite gets no class, as in LOCAL_GAUSSIAN_CLASSIFY.
 %
 %   Errors: bad arguments (Workers above 1 with a Cluster among them), a model that is not one
 %   of LOCAL_GAUSSIAN_FIT and queries with another number of features end the call with an
 %   identifier local_gaussian_predict:* before any plug-in is called.
 %
-%   See also LOCAL_GAUSSIAN_FIT, LOCAL_GAUSSIAN_CLASSIFY.
+%   Example:
+%     [X, y] = read_labelled_csv('data/wine_data.csv');
+%     model = local_gaussian_fit(X(:, 1:2:end), y(1:2:end), 'Progress', 'off');
+%     [labels, scores] = local_gaussian_predict(model, X(:, 2:2:end));
+%     held_out_accuracy = mean(labels(:) == reshape(y(2:2:end), [], 1))
+%     [lowest, best] = min(scores, [], 2);            % lowest wins: model.Classes(best) is labels
+%
+%   See also LOCAL_GAUSSIAN_FIT, LOCAL_GAUSSIAN_CLASSIFY, LOCAL_GAUSSIAN_CROSSVAL.
 
 function [labels, scores] = local_gaussian_predict(model, X_query, varargin)
   caller = 'local_gaussian_predict';

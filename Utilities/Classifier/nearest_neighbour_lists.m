@@ -30,6 +30,11 @@
 %   per query, no table of all distances); for classification it lists only what ClassMoments
 %   takes, which is what LOCAL_GAUSSIAN_CLASSIFY uses.
 %
+%   Example:
+%     X = [0 1 2 3 10 11];
+%     IX = nearest_neighbour_lists(X, [0.4 10.4], 3)               % [1 5; 2 6; 3 4]
+%     IX = nearest_neighbour_lists(X.', [0.4; 10.4], 3, 'ObservationsIn', 'rows')   % one per row
+%
 %   See also LOCAL_GAUSSIAN_CLASSIFY, CLASSNEIGHBORS, CLASSMOMENTS.
 
 function IX = nearest_neighbour_lists(X_ref, X_query, list_length, varargin)
