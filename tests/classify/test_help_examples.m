@@ -28,14 +28,14 @@ function test_help_examples(source_dir)
   end
   missing = setdiff(required, run);
   assert(isempty(missing), 'these help texts have no Example: %s', strjoin(missing, ', '));
-  assert(isempty(failed), 'help examples that fail as written:\n%s', strjoin(failed, "\n"));
+  assert(isempty(failed), 'help examples that fail as written:\n%s', strjoin(failed, sprintf('\n')));
   fprintf('help examples: %d run as written (%s)\n', numel(run), strjoin(run, ', '));
 end
 
 function code = example_of(file)
   % The lines after "%   Example..." that are indented further, without their comment marks.
   text = fileread(file);
-  lines = strsplit(text, "\n");
+  lines = strsplit(text, sprintf('\n'));
   start = find(~cellfun(@isempty, regexp(lines, '^%   Examples?\>')), 1);
   code = '';
   if isempty(start)
@@ -48,7 +48,7 @@ function code = example_of(file)
     end
     body{end + 1} = lines{l}(6:end);
   end
-  code = strjoin(body, "\n");
+  code = strjoin(body, sprintf('\n'));
 end
 
 function [ok, message] = runs(code)

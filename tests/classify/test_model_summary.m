@@ -11,7 +11,7 @@ function test_model_summary(data_dir)
   for e = 1:numel(expected)
     assert(~isempty(strfind(shown, expected{e})), 'the summary should say "%s":\n%s', expected{e}, shown);
   end
-  assert(numel(strsplit(strtrim(shown), "\n")) < 10 && isempty(strfind(shown, sprintf('%g', X(1, 2)))), ...
+  assert(numel(strsplit(strtrim(shown), sprintf('\n'))) < 10 && isempty(strfind(shown, sprintf('%g', X(1, 2)))), ...
          'the summary should be short and hold no reference sample:\n%s', shown);
   assert(strcmp(evalc('disp(model)'), shown(numel('model =') + 3:end - 1)), 'disp should print the summary');
   assert(isequal(model.Accuracy(2, 3), struct(model).Accuracy(2, 3)) && model.NumNeighbors == 10, ...
@@ -22,7 +22,7 @@ function test_model_summary(data_dir)
              '-float-hdf5', '-zip', '-v4', '-ascii'};
   folder = tempname();
   mkdir(folder);
-  cleanup = onCleanup(@() confirm_recursive_rmdir(false) + rmdir(folder, 's'));
+  cleanup = onCleanup(@() remove_folder(folder));
   fields = struct(model);
   loaded_formats = 0;
   for f = 1:numel(formats)
@@ -40,8 +40,13 @@ function test_model_summary(data_dir)
     end
   end
   assert(loaded_formats >= 9, 'the model should load in the nine formats that take structs (not -v4 or -ascii)');
-  fprintf('model summary: %d lines; saved and loaded in %d formats\n', numel(strsplit(strtrim(shown), "\n")), ...
+  fprintf('model summary: %d lines; saved and loaded in %d formats\n', numel(strsplit(strtrim(shown), sprintf('\n'))), ...
           loaded_formats);
+end
+
+function remove_folder(folder)
+  confirm_recursive_rmdir(false, 'local');
+  rmdir(folder, 's');
 end
 
 function [ok, value] = saves_and_loads(file, format, value)

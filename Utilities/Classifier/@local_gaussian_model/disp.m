@@ -21,7 +21,18 @@ function disp(model)
           fields.VarianceFloor, standardized);
   fprintf('  leave-one-out accuracy %.1f%% (best of %d settings)\n', 100 * fields.LeaveOneOutAccuracy, ...
           numel(fields.Accuracy));
-  fprintf('  fields: %s\n', strjoin(fieldnames(fields).', ', '));
+  fprintf('%s\n', wrapped(['  fields: ' strjoin(fieldnames(fields).', ', ')], 96, 10));
+end
+
+function text = wrapped(text, width, indent)
+  % Lines of at most width characters, broken after a comma, the later ones indented.
+  lines = {};
+  while numel(text) > width
+    cut = find(text(1:width) == ',', 1, 'last');
+    lines{end + 1} = text(1:cut);
+    text = [repmat(' ', 1, indent) strtrim(text(cut + 1:end))];
+  end
+  text = strjoin([lines, {text}], sprintf('\n'));
 end
 
 function text = labels_as_text(labels)
