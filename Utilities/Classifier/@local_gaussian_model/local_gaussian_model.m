@@ -13,5 +13,7 @@ function model = local_gaussian_model(fields)
   if nargin < 1
     fields = struct('Type', 'local_gaussian_model');
   end
-  model = class(fields, 'local_gaussian_model');
+  % The fields go into one: MATLAB builds every object of a class on the same fields, and models
+  % of other versions, or the empty one, hold others.
+  model = class(struct('Fields', fields), 'local_gaussian_model');
 end
