@@ -12,8 +12,8 @@
 %   How the samples are split (one of these; default 'KFold', 10):
 %     'KFold', k        k folds of nearly equal size.
 %     'Holdout', p      one fold of samples held out at random: a fraction p (0 < p < 1) of them,
-%                       or p samples. Seed the random generator (rand('seed', s) or rng(s) in
-%                       MATLAB) for the same fold again.
+%                       or p samples, drawn with randperm: seed it (rand('state', s) in Octave,
+%                       rng(s) in MATLAB) for the same fold again.
 %     'Leaveout', 'on'  every sample its own fold (the model is tuned again for every sample:
 %                       costly; the fit's own leave-one-out accuracy is model.LeaveOneOutAccuracy).
 %     'CVPartition', c  the folds of a cvpartition object c (statistics package or toolbox).

@@ -1,6 +1,7 @@
 function test_help_examples(source_dir)
-  % The Example section of every help text in Utilities/Classifier runs as written, from the top
-  % of the source tree (where the examples find data/), each in a workspace of its own. The
+  % The Example section of every help text in Utilities/Classifier, and the README's first
+  % example, run as written, from the top of the source tree (where the examples find data/),
+  % each in a workspace of its own. The
   % functions users call first must have one. build_plugins' example compiles the plug-ins: the
   % build_script suite runs that same call.
   function_dir = fullfile(source_dir, 'Utilities', 'Classifier');
@@ -25,6 +26,16 @@ function test_help_examples(source_dir)
     if ~ok
       failed{end + 1} = sprintf('%s: %s\n%s', name, message, code);
     end
+  end
+  % The README's first example too, but its addpath line: this test's path already holds the
+  % build's plug-ins, wherever the build is.
+  readme = fileread(fullfile(source_dir, 'README.md'));
+  blocks = strsplit(readme(strfind(readme, 'One example'):end), '```');
+  code = regexprep(blocks{2}, '^\s*addpath[^\n]*\n', '');
+  [ok, message] = runs(code);
+  run{end + 1} = 'README.md';
+  if ~ok
+    failed{end + 1} = sprintf('README.md: %s\n%s', message, code);
   end
   missing = setdiff(required, run);
   assert(isempty(missing), 'these help texts have no Example: %s', strjoin(missing, ', '));
