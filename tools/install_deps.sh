@@ -14,7 +14,7 @@ user_packages=(
 )
 developer_packages=(
     "${user_packages[@]}"
-    binutils octave-parallel iproute2
+    binutils octave-parallel octave-statistics iproute2
     g++-mingw-w64-x86-64 wine wine64
     libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev valgrind

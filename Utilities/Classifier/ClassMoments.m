@@ -7,7 +7,9 @@
 %   Inputs (real, non-sparse double arrays):
 %     X                Fea_Dim x N reference features, one column per reference sample.
 %     y_s              class label of every reference sample (N elements); labels compare by
-%                      truncation toward zero, so 2.7 and 2 are the same class.
+%                      truncation toward zero to 32-bit integers, so 2.7 and 2 are the same
+%                      class, and a label beyond 32 bits (below -2^31 or from 2^31 on, such as
+%                      3e9) or NaN never matches any class, not even the same value in Classes.
 %     IX_d             Num_X x Num_y_t neighbour lists: column i holds query i's neighbours as
 %                      1-based column numbers of X, nearest first.
 %     Num_Neighbors_d  how many neighbours of each class to take (first element, truncated).
@@ -15,7 +17,9 @@
 %                      listed neighbour of the class; 0 takes none. A value with no 32-bit
 %                      count (Inf, -Inf, 2^31 or more, such as 1e10) counts as -2^31: it takes
 %                      every listed neighbour and, being 15 or fewer, adds 1e-4.
-%     Classes          Num_Classes x 1 column of class labels.
+%     Classes          Num_Classes x 1 column of class labels. Num_Classes is its ROW count:
+%                      a row of labels, as unique returns for a row y_s, counts as ONE class,
+%                      its first label, and the tables get Num_y_t columns. Give Classes(:).
 %
 %   Outputs: two Fea_Dim x (Num_y_t*Num_Classes) tables. Column i + Num_y_t*(l-1) (1-based i)
 %   holds query i and class Classes(l): all queries of the first class, then all of the second,
@@ -29,6 +33,9 @@
 %   examined neighbour indices that name no labelled reference sample (ClassMoments:badIndex), and
 %   an X without columns or an empty y_s when an index is examined (ClassMoments:noReferences)
 %   end the call with a message.
+%
+%   Call it with two outputs: typed at the prompt without one, as ClassMoments(...) alone, it ends with
+%   "Too few output arguments." (the plug-in never returns ans).
 %
 %   Example:
 %     X = [10 20 30 40]; y_s = [1 2 1 1]; IX_d = [3; 2; 1; 4];
@@ -83,6 +90,18 @@ end
 %! [m, v] = ClassMoments (X, [7 7 8], [1 3; 2 2; 3 1], 16, [7; 8; 9]);
 %! assert (m, [1 1 5 5 NaN NaN; 3 3 6 6 NaN NaN]);
 %! assert (v, [1e-4 1e-4 1 1 1 1; 2 2 1 1 1 1]);
+
+%!test
+%! % What the help warns of: Classes as a row is one class, its first label; a label beyond 32
+%! % bits matches no class, not even itself.
+%! X = [10 20 30 40]; IX_d = [3; 2; 1; 4];
+%! [m, v] = ClassMoments (X, [1 2 1 1], IX_d, 2, [1 2]);
+%! [m1, v1] = ClassMoments (X, [1 2 1 1], IX_d, 2, 1);
+%! assert (isequal (size (m), [1 1]) && isequal (num2hex ([m v]), num2hex ([m1 v1])));
+%! [m, v] = ClassMoments (X, [3e9 3e9 1 1], IX_d, 2, [3e9; 1]);
+%! assert (isnan (m(1)) && v(1) == 1 && m(2) == 35);
+%! [m, v] = ClassMoments (X, [2^31-1 2^31-1 1 1], IX_d, 2, [2^31-1; 1]);
+%! assert (m(1) == 15);
 
 %!error <Too few output arguments> ClassMoments (1, 1, 1, 1, 1)
 %!error <Too many input arguments> [m, v] = ClassMoments (1, 1, 1, 1, 1, 1)

@@ -12,11 +12,14 @@
 %   Inputs (real, non-sparse double arrays):
 %     X                Fea_Dim x N reference features, one column per sample; finite.
 %     y_s              class label of every reference sample (N elements); labels compare by
-%                      truncation toward zero, as in ClassMoments.
+%                      truncation toward zero to 32-bit integers, as in ClassMoments: a label
+%                      beyond 32 bits (below -2^31 or from 2^31 on) or NaN is never listed.
 %     X_t              Fea_Dim x Num_y_t query features, one column per query; finite.
 %     Num_Neighbors_d  neighbours per class (first element, truncated), at least 1.
 %     Classes          Num_Classes x 1 column of class labels; samples of other labels are never
 %                      listed but count towards the list length, as in the full list.
+%                      Num_Classes is its ROW count: a row of labels, as unique returns for a
+%                      row y_s, counts as ONE class, its first label. Give Classes(:).
 %     List_Length_d    how many entries of the full list count (first element, truncated), 0 or
 %                      more; Inf, or the number of samples or more, for all of them.
 %     self_d           [] , or one reference column number per query (1 to N): query i is sample
@@ -40,6 +43,9 @@
 %   (ClassNeighbors:badCount), own columns that are not integers from 1 to N
 %   (ClassNeighbors:badIndex), sizes of 2^31 or more (ClassNeighbors:tooLarge) and too little
 %   memory for the search (ClassNeighbors:outOfMemory) end the call with a message.
+%
+%   Call it with an output: typed at the prompt without one, as ClassNeighbors(...) alone, it ends with
+%   "Too few output arguments." (the plug-in never returns ans).
 %
 %   Example:
 %     X = [0 1 2 3 10 11]; y_s = [1 1 2 2 1 2];
@@ -88,6 +94,12 @@ end
 %!     assert (num2hex ([m v]), num2hex ([fm fv]));
 %!   endfor
 %! endfor
+
+%!test
+%! % What the help warns of: Classes as a row is one class; a label beyond 32 bits is never listed.
+%! X = [0 1 2 3 10 11]; y_s = [1 1 2 2 1 2];
+%! assert (ClassNeighbors (X, y_s, 0.4, 2, [1 2], Inf, []), [1; 2]);
+%! assert (ClassNeighbors (X, [1 1 3e9 3e9 1 3e9], 0.4, 1, [1; 3e9], Inf, []), [1; 1]);
 
 %!error <Too few output arguments> ClassNeighbors (1, 1, 1, 1, 1, 1, [])
 %!error <Too many input arguments> IX = ClassNeighbors (1, 1, 1, 1, 1, 1, [], 1)

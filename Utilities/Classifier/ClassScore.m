@@ -4,8 +4,9 @@
 %   score(i, j) = -2*log(priors(j)) + sum over features k of
 %                 log(v) + (X(k, i) - m)^2 / v
 %   with m and v the mean and variance of feature k for query i and class j, as ClassMoments
-%   lays them out. This is -2*log(prior * Gaussian density) less numfea*log(2*pi): the lowest
-%   score marks the most probable class. No exponential is taken, whatever the output's name.
+%   lays them out. This is -2*log(prior * Gaussian density) less numfea*log(2*pi): the LOWEST
+%   score marks the most probable class, and taking the largest picks the least probable. No
+%   exponential is taken, whatever the output's name.
 %
 %   Inputs (real, non-sparse double arrays):
 %     X              numfea x numtest features of the queries, one column per query.
@@ -25,8 +26,11 @@
 %   (ClassScore:badCount), tables or priors with too few elements (ClassScore:badSize) and an X
 %   of 2^31 or more rows or columns (ClassScore:tooLarge) end the call with a message.
 %
+%   Call it with an output: typed at the prompt without one, as ClassScore(...) alone, it ends with
+%   "Too few output arguments." (the plug-in never returns ans).
+%
 %   Example:
-%     ClassScore([3; -1], [1; 1], [4; 4], 1, 1)   % 2*log(4) + 2
+%     expscore = ClassScore([3; -1], [1; 1], [4; 4], 1, 1)   % 2*log(4) + 2, lowest wins
 %
 %   See also ClassMoments, RivalMoments.
 

@@ -9,12 +9,17 @@
 %   Inputs (real, non-sparse double arrays):
 %     X                Fea_Dim x N reference features.
 %     y_t              Num_y_t x 1 labels of the queries (one per row; the row count is the
-%                      number of queries). Every query's label must be in the class list.
-%     y_s              class label of every reference sample.
+%                      number of queries). Every query's label must be in the class list. A row
+%                      of labels counts as ONE query, its first label: give y_t(:).
+%     y_s              class label of every reference sample. Labels compare by truncation
+%                      toward zero to 32-bit integers, as in ClassMoments: a label beyond 32
+%                      bits (below -2^31 or from 2^31 on) or NaN never matches any class.
 %     IX_d             Num_X x Num_y_t neighbour lists (1-based column numbers of X).
 %     Num_Neighbors_d  neighbours of each class to take, as for ClassMoments.
 %     Num_Classes_d    how many entries of Classes are used.
-%     Classes          the class list; only its first Num_Classes_d entries are read.
+%     Classes          the class list; only its first Num_Classes_d entries are read, so here
+%                      a row serves as well as a column (in ClassMoments and ClassNeighbors a
+%                      row counts as one class).
 %
 %   Outputs, all with Fea_Dim rows:
 %     own_means, own_vars      Num_y_t columns: column i holds query i's own class.
@@ -28,6 +33,9 @@
 %   (RivalMoments:badCount), a query label that is not among the first Num_Classes_d classes,
 %   NaN included (RivalMoments:badLabel), and a y_t, IX_d or Classes with too few elements
 %   (RivalMoments:badSize).
+%
+%   Call it with four outputs: typed at the prompt without one, as RivalMoments(...) alone, it ends with
+%   "Too few output arguments." (the plug-in never returns ans).
 %
 %   Example:
 %     X = [10 20 30 40]; y_s = [1 2 1 1]; IX_d = [3 2; 2 1; 1 4; 4 3];
@@ -73,6 +81,14 @@ end
 %! [om, ov, rm, rv] = RivalMoments ([1 2 4 8], 2, [1 2 1 2], [1; 2; 3; 4], 2, 3, [1; 2; 2]);
 %! assert ([om ov], [5 18.0001]);
 %! assert ([rm; rv], [2.5 0; 4.5001 0]);
+
+%!test
+%! % What the help says: a row of query labels is one query, a row of classes serves as a column.
+%! X = [10 20 30 40]; y_s = [1 2 1 1]; IX_d = [3 2; 2 1; 1 4; 4 3];
+%! [om, ov, rm, rv] = RivalMoments (X, [1; 2], y_s, IX_d, 2, 2, [1 2]);
+%! assert (isequal (om, [20 20]) && isequal (rm, [20 25]));
+%! [om, ov, rm, rv] = RivalMoments (X, [1 2], y_s, IX_d, 2, 2, [1; 2]);
+%! assert (isequal (om, 20) && isequal (rm, 20));
 
 %!error <Too many output arguments> [a, b, c, d, e] = RivalMoments (1, 1, 1, 1, 1, 1, 1)
 %!error id=RivalMoments:badType [a, b, c, d] = RivalMoments (1, int32 (1), 1, 1, 1, 1, 1)

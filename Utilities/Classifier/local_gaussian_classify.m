@@ -5,34 +5,56 @@
 %   For every query, the num_neighbors nearest reference samples of each class (Euclidean
 %   distance, ClassNeighbors) give that class a local Gaussian with diagonal covariance
 %   (ClassMoments); the query is scored against every class (ClassScore) and takes the class with
-%   the lowest score.
+%   the LOWEST score.
 %
-%   X_ref          F x N reference features, one column per sample (real numbers, finite).
-%   y_ref          N class labels: numbers or a cell array of strings. The class order is the
-%                  sorted unique labels.
-%   X_query        F x Q query features; [] with 'LeaveOneOut'.
+%   X_ref          F x N reference features, one column per sample (real numbers, finite); with
+%                  'ObservationsIn', 'rows', N x F, one sample per row.
+%   y_ref          N class labels: numbers, logical values, a cell array of strings, or a char
+%                  matrix with one label per row (read as the cell array of its rows, trailing
+%                  blanks dropped; a char row is one label). A text label may not be empty: ''
+%                  is the label of a query that gets no class. The class order is the sorted
+%                  unique labels, or 'ClassNames'.
+%   X_query        F x Q query features (Q x F with 'ObservationsIn', 'rows'); [] with
+%                  'LeaveOneOut'.
 %   num_neighbors  neighbours per class, a positive integer. 15 or fewer adds 1e-4 to every local
 %                  variance (see ClassMoments).
 %
-%   labels         Q x 1 predicted labels, of the type of the class order.
-%   scores         Q x C scores, column j for the j-th class of the class order: lowest wins, ties
-%                  go to the first class, a NaN score (a class with no listed neighbour) loses.
+%   labels         Q x 1 predicted labels, of the type of the class order (cell array of strings
+%                  for text labels).
+%   scores         Q x C scores, column j for the j-th class of the class order. A score is a
+%                  cost, -2 log(prior x local Gaussian density) up to a constant: the LOWEST
+%                  score wins, and taking the largest picks the LEAST likely class. Ties go to
+%                  the first class; a NaN score (a class with no listed neighbour) loses.
 %
-%   A query whose scores are all NaN (most often features so large that squared distances or
-%   variances overflow; 'Standardize' avoids that) gets no class: its label is NaN, or '' for
+%   A query whose lowest score is not finite gets no class: every score NaN (most often features
+%   so large that squared distances or variances overflow; standardisation avoids that), or
+%   +Inf beside NaN, where no class is more likely than another. Its label is NaN, or '' for
 %   text labels, and a warning local_gaussian_classify:unclassified gives the number of such
 %   queries. Labels of an integer or logical type have no such value, so in a call where this
 %   happens they come back as double.
 %
-%   Options (an option given as [] takes its default):
-%     'ListLength'   entries of every query's neighbour list, nearest first, that count. Default:
-%                    every reference sample (but the query itself with 'LeaveOneOut'), so each
-%                    class contributes its num_neighbors nearest samples whatever its size; with a
-%                    shorter list a class with fewer than num_neighbors samples in it uses only
-%                    those. Only what ClassMoments takes of a list is listed (ClassNeighbors): at
-%                    most num_neighbors entries of each class, so a long list costs nothing more.
-%     'Priors'       one prior per class, in class order, nonnegative. Default: the class
-%                    frequencies in y_ref.
+%   Options: names in any letter case, and cut short while they stay unique ('Obs' for
+%   ObservationsIn; an ambiguous one such as 'P' ends the call, naming the candidates); switches
+%   take true or false, 1 or 0, 'on' or 'off'; an option given as [] takes its default.
+%     'ObservationsIn'  'columns' (default): X_ref and X_query hold one sample per column;
+%                    'rows': one sample per row, as in the statistics classifiers. The labels and
+%                    scores are the same bits either way. A label or feature count that does not
+%                    fit says when the other layout would.
+%     'ClassNames'   the classes to use, in the order wanted: numbers for numeric labels, a cell
+%                    array of strings (or one string) for text labels, each a label of y_ref.
+%                    Reference samples of other classes are left out (with 'LeaveOneOut', as
+%                    queries too); the scores' columns and the priors follow this order.
+%     'ListLength'   entries of every query's neighbour list, nearest first, that count: a
+%                    positive integer, or Inf. Default: every reference sample (but the query
+%                    itself with 'LeaveOneOut'), so each class contributes its num_neighbors
+%                    nearest samples whatever its size; with a shorter list a class with fewer
+%                    than num_neighbors samples in it uses only those. Only what ClassMoments
+%                    takes of a list is listed (ClassNeighbors): at most num_neighbors entries of
+%                    each class, so a long list costs nothing more.
+%     'Prior', 'Priors'  'empirical' (default): the class frequencies in y_ref; 'uniform': 1 / C
+%                    each; or one prior per class, in class order, nonnegative and not all zero
+%                    (a zero prior scores its class +Inf; all zero ends the call with
+%                    local_gaussian_classify:badPriors).
 %     'LeaveOneOut'  true: the queries are the reference samples themselves (X_query [] or equal
 %                    to X_ref) and query i never lists reference sample i; any other sample, even
 %                    at distance zero, stays listed. Default false.
@@ -40,8 +62,8 @@
 %                    each, its lists min(ListLength, C x num_neighbors) x batch; the default keeps
 %                    a batch near 64 MiB. Results are the same to the last bit for every batch
 %                    size.
-%     'Progress'     true (default): show an updating line while more than one batch runs;
-%                    false: quiet.
+%     'Progress'     true or 'on' (default): show an updating line while more than one batch
+%                    runs; false or 'off': quiet.
 %     'Workers'      number of worker processes (default 1). Octave uses parcellfun from the
 %                    parallel package, loading it when installed and warning and running serially
 %                    when not; MATLAB uses parfor on the open parallel pool, whichever cluster it
@@ -60,12 +82,15 @@
 %                    server silent for longer than 2 minutes, or ten times the longest round of
 %                    batches finished in this call, counts as cut off. No partial result is
 %                    returned (RUN_BATCHES_ON_CLUSTER). Not with Workers.
-%     'Standardize'  true: every feature is centred and scaled by its mean and standard deviation
-%                    over the reference samples, in X_ref and X_query alike, before anything else;
-%                    a feature that is constant over the reference samples is dropped
-%                    (STANDARDIZE_FEATURES). Distances and local variances then no longer depend
-%                    on the units of the features, and the 1e-4 added for 15 or fewer neighbours
-%                    is small beside every feature's spread. Default false.
+%     'Standardize'  true (default, as in LOCAL_GAUSSIAN_FIT): every feature is centred and
+%                    scaled by its mean and standard deviation over the reference samples, in
+%                    X_ref and X_query alike, before anything else; a feature that is constant
+%                    over the reference samples is dropped (STANDARDIZE_FEATURES), and a set with
+%                    no feature left ends the call with local_gaussian_classify:noFeatures.
+%                    Distances and local variances then no longer depend on the units of the
+%                    features, and the 1e-4 added for 15 or fewer neighbours is small beside every
+%                    feature's spread. false: the features as given, the bits of the plug-ins
+%                    called by hand; this was the default up to version 0.1.0 of the package.
 %     'VarianceFloor' a finite nonnegative number added to every local variance before scoring,
 %                    in the units of the (standardised) features: a feature that barely varies
 %                    among a class's neighbours then no longer swamps the score. Default 0 (the
@@ -75,13 +100,17 @@
 %   Errors: bad arguments end the call with an identifier local_gaussian_classify:* before any
 %   plug-in is called.
 %
-%   Example:
-%     [X, y] = read_labelled_csv('data/iris.csv');
-%     labels = local_gaussian_classify(X, y, [], 5, 'LeaveOneOut', true);
+%   Example (one sample per row, as in the statistics classifiers):
+%     [X, y, names] = read_labelled_csv('data/iris.csv');
+%     X = X.';                                        % 150 samples x 4 features
+%     [labels, scores] = local_gaussian_classify(X, y, [], 5, 'LeaveOneOut', true, ...
+%                                                'ObservationsIn', 'rows', 'Progress', 'off');
 %     accuracy = mean(labels(:) == y(:))
+%     [~, best] = min(scores, [], 2);                 % lowest wins: best is labels + 1 here
+%     names(labels([1 51 101]) + 1)
 %
-%   See also LOCAL_GAUSSIAN_FIT, LOCAL_GAUSSIAN_PREDICT, CLASSNEIGHBORS, CLASSMOMENTS, CLASSSCORE,
-%   NEAREST_NEIGHBOUR_LISTS, READ_LABELLED_CSV.
+%   See also LOCAL_GAUSSIAN_FIT, LOCAL_GAUSSIAN_PREDICT, LOCAL_GAUSSIAN_CROSSVAL, CLASSNEIGHBORS,
+%   CLASSMOMENTS, CLASSSCORE, NEAREST_NEIGHBOUR_LISTS, READ_LABELLED_CSV.
 
 function [labels, scores] = local_gaussian_classify(X_ref, y_ref, X_query, num_neighbors, varargin)
   if nargin < 4
@@ -90,28 +119,26 @@ function [labels, scores] = local_gaussian_classify(X_ref, y_ref, X_query, num_n
   end
   options = checked_options(varargin, 4, ...
       struct('ListLength', [], 'Priors', [], 'LeaveOneOut', false, 'BatchSize', [], ...
-             'Progress', true, 'Workers', 1, 'Standardize', false, 'VarianceFloor', 0, 'Cluster', []), ...
-      struct('ListLength', 'count', 'Priors', 'priors', 'LeaveOneOut', 'flag', 'BatchSize', 'count', ...
+             'Progress', true, 'Workers', 1, 'Standardize', true, 'VarianceFloor', 0, 'Cluster', [], ...
+             'ObservationsIn', 'columns', 'ClassNames', []), ...
+      struct('ListLength', 'length', 'Priors', 'priors', 'LeaveOneOut', 'flag', 'BatchSize', 'count', ...
              'Progress', 'flag', 'Workers', 'count', 'Standardize', 'flag', 'VarianceFloor', 'floor', ...
-             'Cluster', 'cluster'), ...
-      'local_gaussian_classify');
+             'Cluster', 'cluster', 'ObservationsIn', 'layout', 'ClassNames', 'classes'), ...
+      'local_gaussian_classify', struct('Prior', 'Priors'));
   [processes, cluster] = batch_placement(options.Workers, options.Cluster, 'local_gaussian_classify');
-  X_ref = checked_features(X_ref, 'X_ref', 'local_gaussian_classify');
+  if options.LeaveOneOut && ~(isempty(X_query) || isequal(X_query, X_ref))
+    error('local_gaussian_classify:badLeaveOneOut', ...
+          'With LeaveOneOut the queries are the reference samples: give [] or X_ref as X_query.');
+  end
+  [X_ref, classes, class_codes] = reference_set(X_ref, y_ref, options.ObservationsIn, ...
+                                                options.ClassNames, 'local_gaussian_classify');
   num_ref = size(X_ref, 2);
   if options.LeaveOneOut
-    if isempty(X_query)
-      X_query = X_ref;
-    elseif ~isequal(X_query, X_ref)
-      error('local_gaussian_classify:badLeaveOneOut', ...
-            'With LeaveOneOut the queries are the reference samples: give [] or X_ref as X_query.');
-    end
+    X_query = X_ref;
+  else
+    X_query = query_features(X_query, size(X_ref, 1), options.ObservationsIn, 'X_ref', ...
+                             'local_gaussian_classify');
   end
-  X_query = checked_features(X_query, 'X_query', 'local_gaussian_classify');
-  if size(X_query, 1) ~= size(X_ref, 1)
-    error('local_gaussian_classify:featureMismatch', ...
-          'X_ref has %d features (rows) but X_query has %d.', size(X_ref, 1), size(X_query, 1));
-  end
-  [classes, class_codes] = class_order(y_ref, num_ref, 'local_gaussian_classify');
   num_classes = numel(classes);
   if ~is_positive_integer(num_neighbors)
     error('local_gaussian_classify:badNeighbourCount', ...
@@ -123,7 +150,7 @@ function [labels, scores] = local_gaussian_classify(X_ref, y_ref, X_query, num_n
   priors = class_priors(options.Priors, class_codes, num_classes, 'local_gaussian_classify');
 
   if options.Standardize
-    [X_ref, X_query] = standardize_features(X_ref, X_query);
+    [X_ref, X_query] = standardize_features(X_ref, X_query, 'local_gaussian_classify');
   end
 
   % A batch holds per query only what ClassMoments takes of its list (ClassNeighbors).
@@ -157,8 +184,9 @@ function labels = labels_of_winners(classes, winner)
       labels(unclassified) = NaN;
     end
     warning('local_gaussian_classify:unclassified', ...
-            ['%d of %d queries have NaN scores for every class and get no class; features this ' ...
-             'large or small may need ''Standardize''.'], sum(unclassified), numel(winner));
+            ['%d of %d queries have no finite score (NaN for every class, or +Inf beside NaN) and ' ...
+             'get no class; features this large or small need ''Standardize''.'], ...
+            sum(unclassified), numel(winner));
   end
 end
 
@@ -169,7 +197,7 @@ end
 %!test
 %! % Labels and scores are those of the plug-ins called directly on the same neighbour lists.
 %! Q = [1 11 6; 5 1 3];
-%! [labels, scores] = local_gaussian_classify (X, y, Q, 2);
+%! [labels, scores] = local_gaussian_classify (X, y, Q, 2, "Standardize", false);
 %! [m, v] = ClassMoments (X, y, nearest_neighbour_lists (X, Q, 6), 2, [3; 7]);
 %! expected = ClassScore (Q, m, v, [0.5; 0.5], 2);
 %! assert (scores, expected);
@@ -178,7 +206,7 @@ end
 
 %!test
 %! % Leave-one-out: no sample lists itself.
-%! [labels, scores] = local_gaussian_classify (X, y, [], 2, "LeaveOneOut", true);
+%! [labels, scores] = local_gaussian_classify (X, y, [], 2, "LeaveOneOut", true, "Standardize", false);
 %! IX = nearest_neighbour_lists (X, X, 5, 1:6);
 %! assert (! any (any (IX == repmat (1:6, 5, 1))));
 %! [m, v] = ClassMoments (X, y, IX, 2, [3; 7]);

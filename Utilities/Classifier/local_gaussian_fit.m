@@ -10,19 +10,27 @@
 %   local Gaussians are smoother (with every sample of a class, one Gaussian per class).
 %   LOCAL_GAUSSIAN_PREDICT then classifies new samples with the chosen settings.
 %
-%   X_ref, y_ref   as for LOCAL_GAUSSIAN_CLASSIFY; at least two reference samples.
+%   X_ref, y_ref   as for LOCAL_GAUSSIAN_CLASSIFY: X_ref one sample per column, or per row with
+%                  'ObservationsIn', 'rows'; at least two reference samples.
 %
-%   Options:
+%   Options (names in any letter case, cut short while they stay unique; switches true or
+%   false, 'on' or 'off'):
 %     'NumNeighbors'  the neighbour counts per class to try, positive integers. Default
 %                     [1 2 3 5 7 10 15 20 30 50] (a count above a class's size uses all of it).
 %     'VarianceFloor' the floors to try, finite nonnegative numbers added to every local variance
 %                     (in the units of the standardised features). Default
 %                     [0 0.001 0.003 0.01 0.03 0.1 0.3 1]; with 'Standardize' false, give floors in
 %                     the units of your features.
-%     'Standardize'   true (default): features centred and scaled by the reference samples' mean
-%                     and standard deviation, constant ones dropped (see LOCAL_GAUSSIAN_CLASSIFY).
-%     'Priors', 'ListLength'  as for LOCAL_GAUSSIAN_CLASSIFY (ListLength at most N - 1); kept in
+%     'Standardize'   true (default, as in LOCAL_GAUSSIAN_CLASSIFY): features centred and scaled
+%                     by the reference samples' mean and standard deviation, constant ones dropped;
+%                     no feature left ends the call with local_gaussian_fit:noFeatures.
+%     'Prior' or 'Priors', 'ListLength'  as for LOCAL_GAUSSIAN_CLASSIFY ('empirical', the
+%                     default, 'uniform' or a vector; ListLength at most N - 1, or Inf); kept in
 %                     the model for prediction.
+%     'ClassNames'    as for LOCAL_GAUSSIAN_CLASSIFY: the classes to fit, in order; the model keeps
+%                     the samples of those classes alone.
+%     'ObservationsIn'  'columns' (default) or 'rows', as for LOCAL_GAUSSIAN_CLASSIFY; the model
+%                     holds X_ref one sample per column either way, and gives the same bits.
 %     'BatchSize', 'Progress', 'Workers', 'Cluster'  as for LOCAL_GAUSSIAN_CLASSIFY, for the
 %                     tuning only; the model keeps none of them. With 'Cluster' (Octave) the
 %                     leave-one-out batches run on the servers, the reference set sent to each
@@ -36,16 +44,21 @@
 %   neighbour count and ClassScore once per count and floor, so a default fit costs one
 %   leave-one-out search plus ten moment and eighty score passes over the reference samples:
 %   measured, 3.6 to 12.9 times one leave-one-out call of LOCAL_GAUSSIAN_CLASSIFY on sets of 150
-%   to 1797 samples. A query whose scores are all NaN counts as wrong.
+%   to 1797 samples. A query that gets no class (LOCAL_GAUSSIAN_CLASSIFY) counts as wrong.
+%   LOCAL_GAUSSIAN_CROSSVAL estimates the accuracy of the whole fit on held-out samples.
 %
-%   model, a struct:
+%   model, a LOCAL_GAUSSIAN_MODEL: displayed, it prints a short summary (classes and their sizes
+%   and priors, the chosen settings, their leave-one-out accuracy); its fields read as a
+%   struct's (model.Accuracy), struct(model) gives them all, and it saves and loads in every
+%   format of save that takes a struct. Its fields:
 %     Type               'local_gaussian_model'
-%     X_ref, y_ref       the reference samples (X_ref as double) and their labels, as given
-%     Classes            the class order (sorted unique labels)
+%     X_ref, y_ref       the reference samples (X_ref as double, F x N) and their labels, as given
+%                        (those of the ClassNames classes)
+%     Classes            the class order (sorted unique labels, or ClassNames)
 %     Priors             one prior per class, in class order
 %     NumNeighbors, VarianceFloor   the chosen settings
 %     Standardize        whether features are standardised
-%     ListLength         [] (every sample) or the list length
+%     ListLength         [] or Inf (every sample), or the list length
 %     Standardization    what the reference samples give (Kept, Center, Spread; see
 %                        STANDARDIZE_FEATURES), [] without standardisation
 %     NumNeighborsGrid   1 x K, the counts tried, increasing
@@ -57,32 +70,28 @@
 %   Errors: bad arguments end the call with an identifier local_gaussian_fit:* before any
 %   plug-in is called.
 %
-%   Example:
-%     [X, y] = read_labelled_csv('data/iris.csv');
-%     model = local_gaussian_fit(X, y);
+%   Example (one sample per row, as in the statistics classifiers):
+%     [X, y, names] = read_labelled_csv('data/iris.csv');
+%     X = X.';                                        % 150 samples x 4 features
+%     model = local_gaussian_fit(X, y, 'ObservationsIn', 'rows', 'Progress', 'off')
 %     [model.NumNeighbors, model.VarianceFloor, model.LeaveOneOutAccuracy]
-%     labels = local_gaussian_predict(model, X(:, 1:5));
+%     labels = local_gaussian_predict(model, X([1 51 101], :), 'ObservationsIn', 'rows');
+%     names(labels + 1)
 %
-%   See also LOCAL_GAUSSIAN_PREDICT, LOCAL_GAUSSIAN_CLASSIFY.
+%   See also LOCAL_GAUSSIAN_PREDICT, LOCAL_GAUSSIAN_CLASSIFY, LOCAL_GAUSSIAN_CROSSVAL,
+%   LOCAL_GAUSSIAN_MODEL.
 
 function model = local_gaussian_fit(X_ref, y_ref, varargin)
   caller = 'local_gaussian_fit';
   if nargin < 2
     error([caller ':notEnoughInputs'], 'Give reference features and their labels.');
   end
-  options = checked_options(varargin, 2, ...
-      struct('NumNeighbors', [1 2 3 5 7 10 15 20 30 50], ...
-             'VarianceFloor', [0 0.001 0.003 0.01 0.03 0.1 0.3 1], 'Standardize', true, ...
-             'Priors', [], 'ListLength', [], 'BatchSize', [], 'Progress', true, 'Workers', 1, ...
-             'Cluster', []), ...
-      struct('NumNeighbors', 'counts', 'VarianceFloor', 'floors', 'Standardize', 'flag', ...
-             'Priors', 'priors', 'ListLength', 'count', 'BatchSize', 'count', 'Progress', 'flag', ...
-             'Workers', 'count', 'Cluster', 'cluster'), ...
-      caller);
+  [defaults, kinds, aliases] = fit_option_table();
+  options = checked_options(varargin, 2, defaults, kinds, caller, aliases);
   [processes, cluster] = batch_placement(options.Workers, options.Cluster, caller);
-  X_ref = checked_features(X_ref, 'X_ref', caller);
+  [X_ref, classes, class_codes, y_ref] = reference_set(X_ref, y_ref, options.ObservationsIn, ...
+                                                       options.ClassNames, caller);
   num_ref = size(X_ref, 2);
-  [classes, class_codes] = class_order(y_ref, num_ref, caller);
   num_classes = numel(classes);
   list_length = neighbour_list_length(options.ListLength, num_ref, true, caller);
   priors = class_priors(options.Priors, class_codes, num_classes, caller);
@@ -90,7 +99,7 @@ function model = local_gaussian_fit(X_ref, y_ref, varargin)
   Z_ref = X_ref;
   standardization = [];
   if options.Standardize
-    [Z_ref, ~, standardization] = standardize_features(X_ref);
+    [Z_ref, ~, standardization] = standardize_features(X_ref, [], caller);
   end
   counts = options.NumNeighbors;
   floors = options.VarianceFloor;
@@ -114,12 +123,12 @@ function model = local_gaussian_fit(X_ref, y_ref, varargin)
   column = max(columns);
   row = max(rows(columns == column));
   accuracy = correct / num_ref;
-  model = struct('Type', 'local_gaussian_model', 'X_ref', X_ref, 'y_ref', {y_ref}, ...
+  model = local_gaussian_model(struct('Type', 'local_gaussian_model', 'X_ref', X_ref, 'y_ref', {y_ref}, ...
                  'Classes', {classes}, 'Priors', priors, 'NumNeighbors', counts(row), ...
                  'VarianceFloor', floors(column), 'Standardize', options.Standardize, ...
                  'ListLength', options.ListLength, 'Standardization', standardization, ...
                  'NumNeighborsGrid', counts, 'VarianceFloorGrid', floors, 'Accuracy', accuracy, ...
-                 'LeaveOneOutAccuracy', accuracy(row, column));
+                 'LeaveOneOutAccuracy', accuracy(row, column)));
 end
 
 %!shared X, y

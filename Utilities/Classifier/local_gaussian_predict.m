@@ -6,10 +6,18 @@
 %   reference samples and chosen settings: its neighbour count, variance floor, priors, list
 %   length and standardisation (the reference samples' mean and standard deviation).
 %
-%   model    a struct returned by LOCAL_GAUSSIAN_FIT.
-%   X_query  F x Q query features, F the model's number of features; [] with 'LeaveOneOut'.
+%   model    a model returned by LOCAL_GAUSSIAN_FIT (or the struct of its fields).
+%   X_query  F x Q query features, F the model's number of features (Q x F with
+%            'ObservationsIn', 'rows'); [] with 'LeaveOneOut'.
 %
-%   Options, as for LOCAL_GAUSSIAN_CLASSIFY:
+%   labels   Q x 1 predicted labels, in the type of the model's classes.
+%   scores   Q x C scores, column j for model.Classes(j): the LOWEST score wins, as in
+%            LOCAL_GAUSSIAN_CLASSIFY; taking the largest picks the least likely class.
+%
+%   Options, as for LOCAL_GAUSSIAN_CLASSIFY (names in any letter case, cut short while they stay
+%   unique; switches true or false, 'on' or 'off'):
+%     'ObservationsIn'  'columns' (default): X_query holds one sample per column; 'rows': one per
+%                    row, whatever layout the fit was given. The same bits either way.
 %     'LeaveOneOut'  true: classify the model's reference samples, each from the others (the
 %                    fit's accuracy for the chosen settings is the fraction of these labels that
 %                    are right). Default false.
@@ -19,13 +27,20 @@
 %                    the errors of LOCAL_GAUSSIAN_CLASSIFY (local_gaussian_classify:serverLost and
 %                    the like), which does the work.
 %
-%   A query whose scores are all NaN gets no class, as in LOCAL_GAUSSIAN_CLASSIFY.
+%   A query whose lowest score is not finite gets no class, as in LOCAL_GAUSSIAN_CLASSIFY.
 %
 %   Errors: bad arguments (Workers above 1 with a Cluster among them), a model that is not one
 %   of LOCAL_GAUSSIAN_FIT and queries with another number of features end the call with an
 %   identifier local_gaussian_predict:* before any plug-in is called.
 %
-%   See also LOCAL_GAUSSIAN_FIT, LOCAL_GAUSSIAN_CLASSIFY.
+%   Example:
+%     [X, y] = read_labelled_csv('data/wine_data.csv');
+%     model = local_gaussian_fit(X(:, 1:2:end), y(1:2:end), 'Progress', 'off');
+%     [labels, scores] = local_gaussian_predict(model, X(:, 2:2:end));
+%     held_out_accuracy = mean(labels(:) == reshape(y(2:2:end), [], 1))
+%     [lowest, best] = min(scores, [], 2);            % lowest wins: model.Classes(best) is labels
+%
+%   See also LOCAL_GAUSSIAN_FIT, LOCAL_GAUSSIAN_CLASSIFY, LOCAL_GAUSSIAN_CROSSVAL.
 
 function [labels, scores] = local_gaussian_predict(model, X_query, varargin)
   caller = 'local_gaussian_predict';
@@ -33,54 +48,59 @@ function [labels, scores] = local_gaussian_predict(model, X_query, varargin)
     error([caller ':notEnoughInputs'], 'Give a model of local_gaussian_fit and query features.');
   end
   options = checked_options(varargin, 2, ...
-      struct('LeaveOneOut', false, 'BatchSize', [], 'Progress', true, 'Workers', 1, 'Cluster', []), ...
+      struct('LeaveOneOut', false, 'BatchSize', [], 'Progress', true, 'Workers', 1, 'Cluster', [], ...
+             'ObservationsIn', 'columns'), ...
       struct('LeaveOneOut', 'flag', 'BatchSize', 'count', 'Progress', 'flag', 'Workers', 'count', ...
-             'Cluster', 'cluster'), ...
+             'Cluster', 'cluster', 'ObservationsIn', 'layout'), ...
       caller);
   batch_placement(options.Workers, options.Cluster, caller);
-  check_model(model, caller);
+  model = checked_model(model, caller);
   if options.LeaveOneOut
-    if ~(isempty(X_query) || isequal(X_query, model.X_ref))
+    if ~(isempty(X_query) || isequal(oriented_features(X_query, 'X_query', options.ObservationsIn, caller), ...
+                                     model.X_ref))
       error([caller ':badLeaveOneOut'], ...
             'With LeaveOneOut the queries are the model''s reference samples: give [] as X_query.');
     end
     X_query = [];
   else
-    X_query = checked_features(X_query, 'X_query', caller);
-    if size(X_query, 1) ~= size(model.X_ref, 1)
-      error([caller ':featureMismatch'], 'The model has %d features (rows) but X_query has %d.', ...
-            size(model.X_ref, 1), size(X_query, 1));
-    end
+    X_query = query_features(X_query, size(model.X_ref, 1), options.ObservationsIn, 'The model', caller);
   end
   [labels, scores] = local_gaussian_classify(model.X_ref, model.y_ref, X_query, model.NumNeighbors, ...
       'Priors', model.Priors, 'Standardize', model.Standardize, 'VarianceFloor', model.VarianceFloor, ...
-      'ListLength', model.ListLength, 'LeaveOneOut', options.LeaveOneOut, ...
+      'ListLength', model.ListLength, 'ClassNames', model.Classes, 'LeaveOneOut', options.LeaveOneOut, ...
       'BatchSize', options.BatchSize, 'Progress', options.Progress, 'Workers', options.Workers, ...
       'Cluster', options.Cluster);
 end
 
-function check_model(model, caller)
+function model = checked_model(model, caller)
   % The fields that prediction reads, checked as the fitting function checked them, so that the
-  % classification below cannot fail on them.
-  fields = {'Type', 'X_ref', 'y_ref', 'Priors', 'NumNeighbors', 'VarianceFloor', 'Standardize', ...
-            'ListLength'};
+  % classification below cannot fail on them. A model is read as the struct of its fields, which
+  % is also what models of earlier versions were.
+  if isa(model, 'local_gaussian_model')
+    model = struct(model);
+  end
+  fields = {'Type', 'X_ref', 'y_ref', 'Classes', 'Priors', 'NumNeighbors', 'VarianceFloor', ...
+            'Standardize', 'ListLength'};
   if ~(isstruct(model) && isscalar(model) && all(isfield(model, fields)) && ...
        strcmp(model.Type, 'local_gaussian_model'))
-    error([caller ':badModel'], 'The model is not a struct returned by local_gaussian_fit.');
+    error([caller ':badModel'], 'The model is not one returned by local_gaussian_fit.');
   end
   try
     if isempty(model.NumNeighbors) || isempty(model.VarianceFloor) || isempty(model.Standardize) || ...
-       isempty(model.Priors)
+       isempty(model.Priors) || isempty(model.Classes)
       error([caller ':badModel'], 'A chosen setting is empty.');
     end
     X_ref = checked_features(model.X_ref, 'X_ref', caller);
-    [classes, class_codes] = class_order(model.y_ref, size(X_ref, 2), caller);
+    [classes, class_codes] = class_order(model.y_ref, size(X_ref, 2), caller, model.Classes);
+    if ~all(class_codes)
+      error([caller ':badModel'], 'A reference sample is of no class of the model.');
+    end
     settings = {'NumNeighbors', model.NumNeighbors, 'VarianceFloor', model.VarianceFloor, ...
                 'Standardize', model.Standardize, 'Priors', model.Priors, 'ListLength', model.ListLength};
     checked = checked_options(settings, 0, ...
         struct('NumNeighbors', [], 'VarianceFloor', [], 'Standardize', [], 'Priors', [], 'ListLength', []), ...
         struct('NumNeighbors', 'count', 'VarianceFloor', 'floor', 'Standardize', 'flag', ...
-               'Priors', 'priors', 'ListLength', 'count'), caller);
+               'Priors', 'priors', 'ListLength', 'length'), caller);
     class_priors(checked.Priors, class_codes, numel(classes), caller);
     neighbour_list_length(checked.ListLength, size(X_ref, 2), true, caller);
   catch err

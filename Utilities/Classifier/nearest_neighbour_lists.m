@@ -1,6 +1,7 @@
 %NEAREST_NEIGHBOUR_LISTS Reference samples of every query, nearest first.
 %   IX = nearest_neighbour_lists(X_ref, X_query, list_length)
 %   IX = nearest_neighbour_lists(X_ref, X_query, list_length, self_index)
+%   IX = nearest_neighbour_lists(..., 'ObservationsIn', 'rows')
 %
 %   Column i of IX holds the 1-based column numbers of the list_length reference samples nearest
 %   to query i by Euclidean distance, nearest first: the neighbour index matrix that ClassMoments
@@ -13,6 +14,11 @@
 %               self_index(i) and is left out of its own list (leave-one-out). Another sample at
 %               distance zero stays listed.
 %
+%   'ObservationsIn'  'columns' (default): X_ref and X_query hold one sample per column, and IX
+%               one list per column; 'rows': one sample per row each, and IX (Q x list_length)
+%               one list per row, the same lists. The option name may be cut short and is read
+%               in any case.
+%
 %   Features of any numeric type are taken as doubles, so integer data cannot saturate. Features
 %   that are not real full matrices, a query with another feature count than the references, a
 %   list_length beyond the references and a self_index that is not one reference column per query
@@ -24,19 +30,36 @@
 %   per query, no table of all distances); for classification it lists only what ClassMoments
 %   takes, which is what LOCAL_GAUSSIAN_CLASSIFY uses.
 %
+%   Example:
+%     X = [0 1 2 3 10 11];
+%     IX = nearest_neighbour_lists(X, [0.4 10.4], 3)               % [1 5; 2 6; 3 4]
+%     IX = nearest_neighbour_lists(X.', [0.4; 10.4], 3, 'ObservationsIn', 'rows')   % one per row
+%
 %   See also LOCAL_GAUSSIAN_CLASSIFY, CLASSNEIGHBORS, CLASSMOMENTS.
 
-function IX = nearest_neighbour_lists(X_ref, X_query, list_length, self_index)
-  X_ref = double_features(X_ref, 'X_ref');
-  X_query = double_features(X_query, 'X_query');
+function IX = nearest_neighbour_lists(X_ref, X_query, list_length, varargin)
+  self_index = [];
+  self_given = ~isempty(varargin) && ~ischar(varargin{1});
+  if self_given
+    self_index = varargin{1};
+    varargin = varargin(2:end);
+  end
+  options = checked_options(varargin, 3 + self_given, struct('ObservationsIn', 'columns'), ...
+                            struct('ObservationsIn', 'layout'), 'nearest_neighbour_lists');
+  layout = options.ObservationsIn;
+  given_query_size = size(X_query);
+  X_ref = double_features(X_ref, 'X_ref', layout);
+  X_query = double_features(X_query, 'X_query', layout);
   num_ref = size(X_ref, 2);
   num_query = size(X_query, 2);
   num_features = size(X_ref, 1);
   if size(X_query, 1) ~= num_features
-    error('nearest_neighbour_lists:featureMismatch', 'X_ref has %d features (rows) but X_query has %d.', ...
-          num_features, size(X_query, 1));
+    feature_dimensions = {'rows', 'columns'};
+    error('nearest_neighbour_lists:featureMismatch', 'X_ref has %d features (%s) but X_query has %d.%s', ...
+          num_features, feature_dimensions{1 + strcmp(layout, 'rows')}, size(X_query, 1), ...
+          layout_hint('X_query', given_query_size, layout, 'features', num_features));
   end
-  leave_self_out = nargin >= 4 && ~isempty(self_index);
+  leave_self_out = ~isempty(self_index);
   if leave_self_out && ~(isnumeric(self_index) && isreal(self_index) && numel(self_index) == num_query && ...
                          all(self_index(:) >= 1 & self_index(:) <= num_ref & self_index(:) == fix(self_index(:))))
     error('nearest_neighbour_lists:badSelfIndex', ...
@@ -56,13 +79,19 @@ function IX = nearest_neighbour_lists(X_ref, X_query, list_length, self_index)
   end
   IX = ClassNeighbors(X_ref, ones(1, num_ref), X_query, max(1, double(list_length)), 1, double(list_length), ...
                       double(self_index));
+  if strcmp(layout, 'rows')
+    IX = IX.';
+  end
 end
 
-function X = double_features(X, name)
+function X = double_features(X, name, layout)
   if ~(isnumeric(X) && isreal(X) && ~issparse(X) && ndims(X) == 2)
     error('nearest_neighbour_lists:badFeatures', '%s must be a real, full matrix of numbers.', name);
   end
   X = double(X);
+  if strcmp(layout, 'rows')
+    X = X.';
+  end
 end
 
 %!test
@@ -95,6 +124,18 @@ end
 %! endfor
 
 %!test
+%! % One sample per row: the same lists, one per row.
+%! X = 3 * sin (0.7 * (1:3)' * (1:40) + (1:3)');
+%! Xq = 3 * cos (0.45 * (1:3)' * (1:25));
+%! for self = {{}, {1:25}}
+%!   IX = nearest_neighbour_lists (X, X(:, 1:25), 9, self{1}{:});
+%!   IX_rows = nearest_neighbour_lists (X.', X(:, 1:25).', 9, self{1}{:}, "observations", "Rows");
+%!   assert (isequal (num2hex (IX_rows), num2hex (IX.')));
+%! endfor
+%! assert (isequal (nearest_neighbour_lists (X.', Xq.', 4, "ObservationsIn", "rows"), ...
+%!                  nearest_neighbour_lists (X, Xq, 4).'));
+
+%!test
 %! % An empty list is allowed; bad arguments end the call with their own identifier and say what
 %! % is wrong. 40 reference samples and 25 queries of 3 features.
 %! X = 3 * sin (0.7 * (1:3)' * (1:40) + (1:3)');
@@ -118,6 +159,10 @@ end
 %!   "badSelfIndex",    {X, X(:, 1:3), 2, [1 2]},           "1 to 40) for each of the 3 queries"
 %!   "badSelfIndex",    {X, X(:, 1:2), 2, [1 N + 1]},       "1 to 40"
 %!   "badSelfIndex",    {X, X(:, 1:2), 2, [1 1.5]},         "1 to 40"
+%!   "featureMismatch", {X, Xq.', 3},                       "X_query has 3 columns: if its samples are its rows"
+%!   "featureMismatch", {X.', Xq, 3, "ObservationsIn", "rows"}, "X_ref has 3 features (columns) but X_query has 25. X_query has 3 rows"
+%!   "badObservationsIn", {X, Xq, 3, "ObservationsIn", "samples"}, "'columns' (one sample per column)"
+%!   "badOption",       {X, Xq, 3, [], "Layout", "rows"},   "Unknown option 'Layout'"
 %! };
 %! for c = 1:size (cases, 1)
 %!   expected = ["nearest_neighbour_lists:" cases{c, 1}];

@@ -1,6 +1,7 @@
 %STANDARDIZE_FEATURES Features centred and scaled by the reference samples' mean and standard deviation.
 %   [Z_ref, Z_query, standardization] = standardize_features(X_ref, X_query)
 %   [Z_ref, ~, standardization] = standardize_features(X_ref)
+%   [...] = standardize_features(X_ref, X_query, caller)
 %
 %   Every feature of X_ref (F x N) and X_query (F x Q) becomes (x - m) / s, with m the mean and s
 %   the standard deviation (normalised by N - 1) of that feature over the reference samples. A
@@ -12,18 +13,27 @@
 %   wherever that formula neither overflows nor underflows, and stay finite for features near the
 %   ends of the double range, whose squares would overflow or vanish.
 %
+%   With caller given, a set in which every feature is dropped (nothing left to tell the classes
+%   apart by: only the priors would decide) ends the call with caller:noFeatures; X_query may then
+%   be [] for no queries.
+%
 %   standardization  a struct: Kept (1 x F logical, the features kept), Center and Spread
 %                    (F x 1, the mean and the standard deviation of every feature; NaN for a
 %                    dropped one).
 %
 %   See also LOCAL_GAUSSIAN_CLASSIFY, LOCAL_GAUSSIAN_FIT.
 
-function [Z_ref, Z_query, standardization] = standardize_features(X_ref, X_query)
+function [Z_ref, Z_query, standardization] = standardize_features(X_ref, X_query, caller)
   num_features = size(X_ref, 1);
-  if nargin < 2
+  if nargin < 2 || (nargin > 2 && isempty(X_query))
     X_query = zeros(num_features, 0);
   end
   kept = (max(X_ref, [], 2) > min(X_ref, [], 2)).';
+  if nargin > 2 && ~any(kept)
+    error([caller ':noFeatures'], ['Standardisation leaves no feature: each of the %d features ' ...
+          'takes one value over the reference samples, so only the priors would decide.'], ...
+          num_features);
+  end
   % A power of two at or below the largest magnitude (2^1023 at most): dividing by it is exact and
   % leaves magnitudes below 2.
   [~, exponent] = log2(max(abs(X_ref(kept, :)), [], 2));
@@ -40,3 +50,11 @@ function [Z_ref, Z_query, standardization] = standardize_features(X_ref, X_query
   spread(kept) = scaled_spread .* power;
   standardization = struct('Kept', kept, 'Center', center, 'Spread', spread);
 end
+
+%!test
+%! % Constant features are dropped, the others centred and scaled.
+%! [Z, Zq, s] = standardize_features ([1 2 3; 5 5 5], [2; 7]);
+%! assert (isequal (Z, [-1 0 1]) && isequal (Zq, 0) && isequal (s.Kept, [true false]));
+
+%!error id=caller:noFeatures standardize_features ([1 1 1; 5 5 5], [], "caller")
+%!error <each of the 0 features> standardize_features (zeros (0, 3), [], "caller")

@@ -31,7 +31,7 @@ function bench_classify (plugin_dir, classifier_dir, peer_script, openblas_dir, 
     write_problem (work, X, y, Xq);
     ours = zeros (3, 1); peer = zeros (3, 1); search = zeros (3, 1); peer_openblas = NaN (3, 1);
     for r = 1:3
-      ours(r) = seconds_of (@() local_gaussian_classify (X, y, Xq, K, "Progress", false));
+      ours(r) = seconds_of (@() local_gaussian_classify (X, y, Xq, K, "Standardize", false, "Progress", false));
       [peer(r), blas] = peer_seconds (peer_script, work, F, K, "");
       search(r) = seconds_of (@() ClassNeighbors (X, y, Xq, K, (1:C)', Inf, []));
       if (with_openblas)
@@ -56,7 +56,7 @@ function bench_classify (plugin_dir, classifier_dir, peer_script, openblas_dir, 
   resident_before = resident_kib ("VmHWM");
   for n = [2000 5000 10000 20000 50000 100000]
     [X, y, Xq] = problem (n, n, F, C, n);
-    ours = seconds_of (@() local_gaussian_classify (X, y, Xq, K, "Progress", false));
+    ours = seconds_of (@() local_gaussian_classify (X, y, Xq, K, "Standardize", false, "Progress", false));
     search = seconds_of (@() ClassNeighbors (X, y, Xq, K, (1:C)', Inf, []));
     per_unit = ours / (n * n * F);
     if (isnan (base))
@@ -86,7 +86,7 @@ function bench_classify (plugin_dir, classifier_dir, peer_script, openblas_dir, 
     single = NaN;
     for workers = [1 2 4 8]
       started = tic;
-      [~, scores] = local_gaussian_classify (X, y, Xq, K, "Progress", false, "Workers", workers);
+      [~, scores] = local_gaussian_classify (X, y, Xq, K, "Standardize", false, "Progress", false, "Workers", workers);
       seconds = toc (started);
       if (isnan (single))
         single = seconds;

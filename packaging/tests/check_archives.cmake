@@ -29,7 +29,8 @@ endfunction()
 
 unpack(${PACKAGE}.tar.gz)
 # The help files call report_missing_plugin when their plug-in is not reached.
-foreach(path DESCRIPTION COPYING INDEX inst/PKG_ADD inst/report_missing_plugin.m src/Makefile
+foreach(path DESCRIPTION COPYING INDEX inst/PKG_ADD inst/report_missing_plugin.m
+             inst/@local_gaussian_model/local_gaussian_model.m src/Makefile
              src/plugins.mk src/octave.map src/shared/gateway_frame.cpp)
     require(${PACKAGE}/${path})
 endforeach()
@@ -56,7 +57,7 @@ foreach(platform "mexa64;${MATLAB_DIR}" "mexw64;${WINDOWS_MATLAB_DIR}")
     set(dir ${PACKAGE}-${suffix})
     unpack(${dir}.zip)
     set(expected_binaries "")
-    foreach(path INSTALL.txt COPYING report_missing_plugin.m)
+    foreach(path INSTALL.txt COPYING report_missing_plugin.m @local_gaussian_model/local_gaussian_model.m)
         require(${dir}/${path})
     endforeach()
     foreach(plugin ${CLASSIFIER_PLUGINS})

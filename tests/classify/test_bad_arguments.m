@@ -5,6 +5,10 @@ function test_bad_arguments(fake_plugin_dir)
   [X, y, Xq] = small_problem();
   N = size(X, 2);
   matrix_labels = reshape(y, 2, []);
+  text_labels = arrayfun(@(v) sprintf('c%d', v), y, 'UniformOutput', false);
+  empty_name = text_labels;
+  empty_name{5} = '';
+  constant = repmat([1; 2; 3], 1, N);
   cases = {
     'notEnoughInputs',   {X, y, Xq}
     'badFeatures',       {'abc', y, Xq, 3}
@@ -55,6 +59,24 @@ function test_bad_arguments(fake_plugin_dir)
     'badVarianceFloor',  {X, y, Xq, 3, 'VarianceFloor', sparse(1)}
     'badCluster',        {X, y, Xq, 3, 'Cluster', 'node1'}
     'badCluster',        {X, y, Xq, 3, 'Cluster', {'node1', 'node2'}}
+    'badLabels',         {X, empty_name, Xq, 3}
+    'badLabels',         {X, char(empty_name), Xq, 3}
+    'badLabels',         {X.', y, Xq, 3}
+    'featureMismatch',   {X, y, Xq.', 3}
+    'featureMismatch',   {X.', y, Xq, 3, 'ObservationsIn', 'rows'}
+    'badObservationsIn', {X, y, Xq, 3, 'ObservationsIn', 'samples'}
+    'badPriors',         {X, y, Xq, 3, 'Priors', [0 0 0]}
+    'badPriors',         {X, y, Xq, 3, 'Prior', 'flat'}
+    'badProgress',       {X, y, Xq, 3, 'Progress', 'of'}
+    'badListLength',     {X, y, Xq, 3, 'ListLength', -Inf}
+    'badOption',         {X, y, Xq, 3, 'P', 1}
+    'badOption',         {X, y, Xq, 3, 'L', 1}
+    'badClassNames',     {X, y, Xq, 3, 'ClassNames', [2 4]}
+    'badClassNames',     {X, y, Xq, 3, 'ClassNames', {'c2'}}
+    'badClassNames',     {X, text_labels, Xq, 3, 'ClassNames', {'c2', ''}}
+    'badClassNames',     {X, y, Xq, 3, 'ClassNames', [5 5]}
+    'noFeatures',        {constant, y, Xq, 3}
+    'noFeatures',        {constant, y, [], 3, 'LeaveOneOut', true}
     'tooFewReferences',  {X(:, 1), y(1), [], 3, 'LeaveOneOut', true}
     'tooFewReferences',  {zeros(3, 0), [], Xq, 3}
   };
@@ -70,6 +92,12 @@ function test_bad_arguments(fake_plugin_dir)
     {X, y, Xq, sparse(3)},                      'not sparse'
     {X, y, Xq, 3, 'Priors', sparse([1 1 1])},   'not sparse'
     {X, y, Xq, 3, 'Workers', sparse(2)},        'Workers must be a positive integer, a full (not sparse) scalar'
+    {X.', y, Xq.', 3},                          '40 labels for 3 samples. X_ref has 40 rows: if its samples are its rows, give ''ObservationsIn'', ''rows'''
+    {X, y, Xq.', 3},                            'X_ref has 3 features (rows) but X_query has 25. X_query has 3 columns'
+    {X, y, Xq, 3, 'P', 1},                      'Option ''P'' is ambiguous: it could be Priors or Progress'
+    {X, y, Xq, 3, 'Priors', [0 0 0]},           'The priors are all zero'
+    {X, empty_name, Xq, 3},                     'A label is empty'
+    {constant, y, Xq, 3},                       'Standardisation leaves no feature'
   };
   for c = 1:size(messages, 1)
     [~, message] = error_of(messages{c, 1});
@@ -79,6 +107,10 @@ function test_bad_arguments(fake_plugin_dir)
   % Valid arguments, options in any letter case, do reach the stand-in plug-ins.
   assert(strcmp(error_of({X, y, Xq, 3, 'batchsize', 7, 'PRIORS', [1 1 1]}), 'fake:pluginCalled'), ...
          'valid arguments should reach the plug-ins');
+  % One sample per row, option names cut short in any case, the statistics classifiers' values.
+  assert(strcmp(error_of({X.', char(text_labels), Xq.', 3, 'obs', 'Rows', 'prior', 'uniform', 'ListLength', Inf, ...
+                          'Progress', 'off', 'Standardize', 'on', 'ClassNames', {'c9', 'c2'}}), 'fake:pluginCalled'), ...
+         'the option conventions of the statistics classifiers should reach the plug-ins');
   % [] for an option is its default, whatever came before it.
   assert(strcmp(error_of({X, y, Xq, 3, 'ListLength', [], 'Priors', [], 'LeaveOneOut', [], 'BatchSize', [], ...
                           'Progress', [], 'Workers', 2, 'Workers', []}), 'fake:pluginCalled'), ...

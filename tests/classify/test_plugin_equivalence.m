@@ -16,7 +16,7 @@ function test_plugin_equivalence()
   };
   for c = 1:size(cases, 1)
     [k, list_length, priors, expect_nan] = cases{c, :};
-    options = {'ListLength', list_length, 'Progress', false};
+    options = {'ListLength', list_length, 'Standardize', false, 'Progress', false};
     if isempty(priors)
       used_priors = frequencies;
     else

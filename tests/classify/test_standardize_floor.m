@@ -1,6 +1,7 @@
 function test_standardize_floor()
-  % The Standardize and VarianceFloor options of local_gaussian_classify: off, they leave today's
-  % bits; on, they give the plug-ins' bits on standardised features and floored variances; and a
+  % The Standardize and VarianceFloor options of local_gaussian_classify: by default features are
+  % standardised and no floor is added; with Standardize false and no floor the results are the
+  % plug-ins' bits on the features as given; on, they give the plug-ins' bits on standardised features and floored variances; and a
   % query whose scores are all NaN gets no class, with a warning that counts such queries.
   [X, y, Xq] = small_problem();
   num_ref = size(X, 2);
@@ -8,16 +9,21 @@ function test_standardize_floor()
   IX = nearest_neighbour_lists(X, Xq, num_ref);
 
   [labels, scores] = local_gaussian_classify(X, y, Xq, 4, 'Progress', false);
-  [off_labels, off_scores] = local_gaussian_classify(X, y, Xq, 4, 'Standardize', false, ...
-                                                     'VarianceFloor', 0, 'Progress', false);
-  assert(same_bits(off_scores, scores) && same_bits(off_labels, labels), ...
-         'Standardize false and VarianceFloor 0 should change nothing');
+  [on_labels, on_scores] = local_gaussian_classify(X, y, Xq, 4, 'Standardize', true, ...
+                                                   'VarianceFloor', 0, 'Progress', false);
+  assert(same_bits(on_scores, scores) && same_bits(on_labels, labels), ...
+         'the defaults should be Standardize true and VarianceFloor 0');
+  [off_labels, off_scores] = local_gaussian_classify(X, y, Xq, 4, 'Standardize', false, 'Progress', false);
+  [expected_labels, expected_scores] = direct_pipeline(X, y, Xq, IX, 4, priors);
+  assert(same_bits(off_scores, expected_scores) && same_bits(off_labels, expected_labels) && ...
+         ~same_bits(off_scores, scores), 'Standardize false should leave the features as given');
 
   % Floors against ClassScore on the plug-in's variances plus the floor.
   for k = [3 16]
     [means, vars] = ClassMoments(X, y, IX, k, [2; 5; 9]);
     for floor = [1e-3 0.5]
-      [~, floored] = local_gaussian_classify(X, y, Xq, k, 'VarianceFloor', floor, 'Progress', false);
+      [~, floored] = local_gaussian_classify(X, y, Xq, k, 'VarianceFloor', floor, 'Standardize', false, ...
+                                             'Progress', false);
       assert(same_bits(floored, ClassScore(Xq, means, vars + floor, priors, 3)), ...
              'k = %d, floor %g: the floor should be added to every local variance', k, floor);
     end
@@ -29,7 +35,7 @@ function test_standardize_floor()
   spread = std(X, 0, 2);
   Z = bsxfun(@rdivide, bsxfun(@minus, X, center), spread);
   Zq = bsxfun(@rdivide, bsxfun(@minus, Xq, center), spread);
-  [~, plain] = local_gaussian_classify(Z, y, Zq, 4, 'Progress', false);
+  [~, plain] = local_gaussian_classify(Z, y, Zq, 4, 'Standardize', false, 'Progress', false);
   constant_row = 0.1 * ones(1, num_ref);   % its mean is not exactly 0.1 in binary
   variants = {
     'as given',              X,                      Xq
@@ -44,36 +50,45 @@ function test_standardize_floor()
            variants{v, 1});
   end
 
-  % Features too large for the arithmetic: every score of some queries is NaN.
-  huge = X * 1e154;
-  huge_queries = Xq * 1e154;
+  % Features too large for the arithmetic: some queries have NaN for every score, others +Inf
+  % beside NaN, and neither kind gets a class. Scale, queries with every score NaN, queries whose
+  % lowest score is +Inf.
+  fixtures = {1e154, 22, 3; 3e153, 0, 3};
   label_kinds = {
     'numbers',   y,                                     'NaN'
     'integers',  int8(y),                               'NaN, as double'
     'text',      arrayfun(@(v) sprintf('c%d', v), y, 'UniformOutput', false), 'the empty string'
   };
-  for c = 1:size(label_kinds, 1)
-    lastwarn('');
-    [huge_labels, huge_scores] = local_gaussian_classify(huge, label_kinds{c, 2}, huge_queries, 4, ...
-                                                         'Progress', false);
-    [message, id] = lastwarn();
-    unclassified = all(isnan(huge_scores), 2);
-    assert(any(unclassified) && ~all(unclassified), 'the fixture should leave some queries unclassified');
-    assert(strcmp(id, 'local_gaussian_classify:unclassified') && ...
-           strncmp(message, sprintf('%d of %d queries', sum(unclassified), numel(unclassified)), 12), ...
-           '%s: expected a warning that counts the unclassified queries, got ''%s''', label_kinds{c, 1}, message);
-    [~, winner] = min(huge_scores, [], 2);
-    classes = unique(label_kinds{c, 2}(:));
-    expected = classes(winner);
-    if iscell(expected)
-      expected(unclassified) = {''};
-    else
-      expected = double(expected);
-      expected(unclassified) = NaN;
+  for f = 1:size(fixtures, 1)
+    [scale, num_all_nan, num_infinite] = fixtures{f, :};
+    for c = 1:size(label_kinds, 1)
+      lastwarn('');
+      [huge_labels, huge_scores] = local_gaussian_classify(X * scale, label_kinds{c, 2}, Xq * scale, 4, ...
+                                                           'Standardize', false, 'Progress', false);
+      [message, id] = lastwarn();
+      [lowest, winner] = min(huge_scores, [], 2);
+      unclassified = ~isfinite(lowest);
+      assert(sum(all(isnan(huge_scores), 2)) == num_all_nan && sum(lowest == Inf) == num_infinite, ...
+             'scale %g: the fixture should have %d all-NaN and %d +Inf queries', scale, num_all_nan, ...
+             num_infinite);
+      assert(strcmp(id, 'local_gaussian_classify:unclassified') && ...
+             strncmp(message, sprintf('%d of %d queries', sum(unclassified), numel(unclassified)), 12), ...
+             '%s: expected a warning that counts the unclassified queries, got ''%s''', label_kinds{c, 1}, ...
+             message);
+      classes = unique(label_kinds{c, 2}(:));
+      expected = classes(winner);
+      if iscell(expected)
+        expected(unclassified) = {''};
+      else
+        expected = double(expected);
+        expected(unclassified) = NaN;
+      end
+      assert(same_bits(huge_labels, expected(:)), 'scale %g, %s: unclassified queries should get %s', ...
+             scale, label_kinds{c, 1}, label_kinds{c, 3});
     end
-    assert(same_bits(huge_labels, expected(:)), '%s: unclassified queries should get %s', ...
-           label_kinds{c, 1}, label_kinds{c, 3});
   end
+  huge = X * 1e154;
+  huge_queries = Xq * 1e154;
   lastwarn('');
   [~, rescued] = local_gaussian_classify(huge, y, huge_queries, 4, 'Standardize', true, 'Progress', false);
   assert(isempty(lastwarn()) && ~any(isnan(rescued(:))), 'standardised, every query should be classified');

@@ -1,0 +1,19 @@
+%FIT_OPTION_TABLE The options of LOCAL_GAUSSIAN_FIT: their defaults, kinds and other names.
+%   [defaults, kinds, aliases] = fit_option_table()
+%
+%   The tables that CHECKED_OPTIONS takes, in one place for the fit and for the cross-validation
+%   that fits every fold (LOCAL_GAUSSIAN_CROSSVAL).
+%
+%   See also LOCAL_GAUSSIAN_FIT, LOCAL_GAUSSIAN_CROSSVAL, CHECKED_OPTIONS.
+
+function [defaults, kinds, aliases] = fit_option_table()
+  defaults = struct('NumNeighbors', [1 2 3 5 7 10 15 20 30 50], ...
+                    'VarianceFloor', [0 0.001 0.003 0.01 0.03 0.1 0.3 1], 'Standardize', true, ...
+                    'Priors', [], 'ListLength', [], 'BatchSize', [], 'Progress', true, 'Workers', 1, ...
+                    'Cluster', [], 'ObservationsIn', 'columns', 'ClassNames', []);
+  kinds = struct('NumNeighbors', 'counts', 'VarianceFloor', 'floors', 'Standardize', 'flag', ...
+                 'Priors', 'priors', 'ListLength', 'length', 'BatchSize', 'count', 'Progress', 'flag', ...
+                 'Workers', 'count', 'Cluster', 'cluster', 'ObservationsIn', 'layout', ...
+                 'ClassNames', 'classes');
+  aliases = struct('Prior', 'Priors');
+end

@@ -1,0 +1,113 @@
+%LOCAL_GAUSSIAN_CROSSVAL Cross-validated accuracy and confusion matrix of LOCAL_GAUSSIAN_FIT.
+%   cv = local_gaussian_crossval(X, y)
+%   cv = local_gaussian_crossval(X, y, 'Name', value, ...)
+%
+%   The samples are split into folds; for every fold, LOCAL_GAUSSIAN_FIT tunes a model on the
+%   other samples alone (its neighbour count and variance floor by leave-one-out on that training
+%   part, the standardisation from it too) and LOCAL_GAUSSIAN_PREDICT labels the fold's samples.
+%
+%   X, y   features and labels as for LOCAL_GAUSSIAN_FIT: X one sample per column, or per row
+%          with 'ObservationsIn', 'rows'.
+%
+%   How the samples are split (one of these; default 'KFold', 10):
+%     'KFold', k        k folds of nearly equal size.
+%     'Holdout', p      one fold of samples held out at random: a fraction p (0 < p < 1) of them,
+%                       or p samples, drawn with randperm: seed it (rand('state', s) in Octave,
+%                       rng(s) in MATLAB) for the same fold again.
+%     'Leaveout', 'on'  every sample its own fold (the model is tuned again for every sample:
+%                       costly; the fit's own leave-one-out accuracy is model.LeaveOneOutAccuracy).
+%     'CVPartition', c  the folds of a cvpartition object c (statistics package or toolbox).
+%     'Stratify'        true or 'on' (default): KFold and Holdout keep the class proportions in
+%                       every fold; false or 'off': they ignore the classes.
+%   The folds are cvpartition's where it is on the path (Octave: pkg load statistics); without it
+%   the same folds are made here, by the rule of the statistics package's cvpartition 1.5.3 (see
+%   CROSSVAL_FOLDS). MATLAB's cvpartition draws its KFold folds at random, so they differ there.
+%
+%   Every option of LOCAL_GAUSSIAN_FIT is taken too and given to every fold's fit: NumNeighbors,
+%   VarianceFloor, Standardize (default true), Priors or Prior ('empirical', the default, is then
+%   each training part's class frequencies; a vector, in class order, is cut to the classes of
+%   the training part), ListLength, ClassNames (only the samples of the named classes take
+%   part), ObservationsIn, and BatchSize, Progress, Workers and Cluster for the work of every
+%   fold. Option names may be cut short while they stay unique and are read in any case.
+%
+%   cv, a struct:
+%     Accuracy         the fraction of the held-out labels that are right, over every fold
+%     FoldAccuracy     K x 1, the same for each fold
+%     ConfusionMatrix  C x C, element (i, j) the held-out samples of class i labelled class j:
+%                      rows true, columns predicted, in the class order (confusionmat's where it
+%                      exists); a sample that gets no class (LOCAL_GAUSSIAN_CLASSIFY) counts as
+%                      wrong in the accuracies and nowhere in the matrix
+%     Classes          C x 1, the class order: the sorted unique labels, or ClassNames
+%     NumNeighbors, VarianceFloor   K x 1, the settings each fold's fit chose
+%     TestSets         N x K logical, column i the samples held out in fold i
+%     Partition        the cvpartition object, or the struct of the folds made here
+%
+%   Errors: bad arguments end the call with an identifier local_gaussian_crossval:* before any
+%   plug-in is called; a fold's fit or prediction can still end it with theirs (a ListLength too
+%   long for a training part, for instance).
+%
+%   Example:
+%     [X, y] = read_labelled_csv('data/iris.csv');
+%     cv = local_gaussian_crossval(X.', y, 'ObservationsIn', 'rows', 'KFold', 5, 'Progress', 'off');
+%     cv.Accuracy
+%     cv.ConfusionMatrix
+%
+%   See also LOCAL_GAUSSIAN_FIT, LOCAL_GAUSSIAN_PREDICT, CROSSVAL_FOLDS, CONFUSION_COUNTS.
+
+function cv = local_gaussian_crossval(X, y, varargin)
+  caller = 'local_gaussian_crossval';
+  if nargin < 2
+    error([caller ':notEnoughInputs'], 'Give features and their labels.');
+  end
+  [defaults, kinds, aliases] = fit_option_table();
+  fit_names = fieldnames(defaults);
+  partition_defaults = struct('KFold', [], 'Holdout', [], 'Leaveout', false, 'CVPartition', [], ...
+                              'Stratify', true);
+  partition_kinds = struct('KFold', 'count', 'Holdout', 'value', 'Leaveout', 'flag', ...
+                           'CVPartition', 'value', 'Stratify', 'flag');
+  for name = fieldnames(partition_defaults).'
+    defaults.(name{1}) = partition_defaults.(name{1});
+    kinds.(name{1}) = partition_kinds.(name{1});
+  end
+  options = checked_options(varargin, 2, defaults, kinds, caller, aliases);
+  batch_placement(options.Workers, options.Cluster, caller);
+  [X, classes, class_codes] = reference_set(X, y, options.ObservationsIn, options.ClassNames, caller);
+  num_classes = numel(classes);
+  class_priors(options.Priors, class_codes, num_classes, caller);
+  [test_sets, training_sets, partition] = crossval_folds(options, class_codes, caller);
+
+  % Each fold is fitted on class codes, the classes of its training part in class order, so that
+  % its labels are positions in the class order of the whole set.
+  passed = setdiff(fit_names, {'ObservationsIn', 'ClassNames', 'Priors'});
+  fit_arguments = [passed.'; cellfun(@(name) options.(name), passed.', 'UniformOutput', false)];
+  num_folds = size(test_sets, 2);
+  fold_accuracy = zeros(num_folds, 1);
+  counts = zeros(num_folds, 2);
+  chosen = zeros(num_folds, 2);
+  true_codes = cell(num_folds, 1);
+  predicted_codes = cell(num_folds, 1);
+  for i = 1:num_folds
+    training = training_sets(:, i).';
+    present = unique(class_codes(training));
+    priors = options.Priors;
+    if isnumeric(priors) && ~isempty(priors)
+      priors = priors(present);
+    end
+    model = local_gaussian_fit(X(:, training), class_codes(training), fit_arguments{:}, ...
+                               'ClassNames', present, 'Priors', priors);
+    labels = local_gaussian_predict(model, X(:, test_sets(:, i)), 'BatchSize', options.BatchSize, ...
+                                    'Progress', options.Progress, 'Workers', options.Workers, ...
+                                    'Cluster', options.Cluster);
+    labels(isnan(labels)) = 0;
+    true_codes{i} = class_codes(test_sets(:, i)).';
+    predicted_codes{i} = labels;
+    counts(i, :) = [sum(labels == true_codes{i}), numel(labels)];
+    fold_accuracy(i) = counts(i, 1) / counts(i, 2);
+    chosen(i, :) = [model.NumNeighbors, model.VarianceFloor];
+  end
+  cv = struct('Accuracy', sum(counts(:, 1)) / sum(counts(:, 2)), 'FoldAccuracy', fold_accuracy, ...
+              'ConfusionMatrix', confusion_counts(vertcat(true_codes{:}), vertcat(predicted_codes{:}), ...
+                                                  num_classes), ...
+              'Classes', {classes}, 'NumNeighbors', chosen(:, 1), 'VarianceFloor', chosen(:, 2), ...
+              'TestSets', test_sets, 'Partition', partition);
+end

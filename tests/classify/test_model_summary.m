@@ -1,0 +1,69 @@
+function test_model_summary(data_dir)
+  % A fitted model prints a short summary, not its reference set; it reads as a struct, and it
+  % saves and loads in every format of save in which the struct of its fields does, predicting
+  % the same bits after.
+  [X, y, names] = read_labelled_csv(fullfile(data_dir, 'iris.csv'));
+  model = local_gaussian_fit(X, names(y + 1), 'Progress', false);
+  shown = evalc('model');
+  expected = {'model =', '150 samples of 4 features, 3 classes', 'setosa (50, 0.333)', ...
+              'virginica (50, 0.333)', 'chosen: 10 neighbours per class, variance floor 1', ...
+              'leave-one-out accuracy 96.7% (best of 80 settings)', 'fields: Type, X_ref'};
+  for e = 1:numel(expected)
+    assert(~isempty(strfind(shown, expected{e})), 'the summary should say "%s":\n%s', expected{e}, shown);
+  end
+  assert(numel(strsplit(strtrim(shown), sprintf('\n'))) < 10 && isempty(strfind(shown, sprintf('%g', X(1, 2)))), ...
+         'the summary should be short and hold no reference sample:\n%s', shown);
+  assert(strcmp(evalc('disp(model)'), shown(numel('model =') + 3:end - 1)), 'disp should print the summary');
+  assert(isequal(model.Accuracy(2, 3), struct(model).Accuracy(2, 3)) && model.NumNeighbors == 10, ...
+         'fields should read as a struct''s');
+  [~, scores] = local_gaussian_predict(model, X(:, 1:10:end), 'Progress', false);
+
+  formats = {'-text', '-binary', '-v7', '-v6', '-mat7-binary', '-mat', '-hdf5', '-float-binary', ...
+             '-float-hdf5', '-zip', '-v4', '-ascii'};
+  folder = tempname();
+  mkdir(folder);
+  cleanup = onCleanup(@() remove_folder(folder));
+  fields = struct(model);
+  loaded_formats = 0;
+  for f = 1:numel(formats)
+    struct_loads = saves_and_loads(fullfile(folder, sprintf('fields%d', f)), formats{f}, fields);
+    [model_loads, loaded] = saves_and_loads(fullfile(folder, sprintf('model%d', f)), formats{f}, model);
+    assert(model_loads || ~struct_loads, '%s: the struct of the fields loads, the model does not', formats{f});
+    if model_loads
+      loaded_formats = loaded_formats + 1;
+      assert(isa(loaded, 'local_gaussian_model'), '%s: loaded as a %s', formats{f}, class(loaded));
+      if isempty(strfind(formats{f}, 'float'))
+        [~, loaded_scores] = local_gaussian_predict(loaded, X(:, 1:10:end), 'Progress', false);
+        assert(isequal(struct(loaded), fields) && same_bits(loaded_scores, scores), ...
+               '%s: the loaded model should predict the same bits', formats{f});
+      end
+    end
+  end
+  assert(loaded_formats >= 9, 'the model should load in the nine formats that take structs (not -v4 or -ascii)');
+  fprintf('model summary: %d lines; saved and loaded in %d formats\n', numel(strsplit(strtrim(shown), sprintf('\n'))), ...
+          loaded_formats);
+end
+
+function remove_folder(folder)
+  confirm_recursive_rmdir(false, 'local');
+  rmdir(folder, 's');
+end
+
+function [ok, value] = saves_and_loads(file, format, value)
+  % Whether value, saved in format and loaded again, comes back; the loaded value.
+  saved = value;
+  ok = false;
+  try
+    save(format, file, 'saved');
+    clear saved;
+    warning('off', 'all');
+    loaded = load(file);
+    ok = isfield(loaded, 'saved');
+    if ok
+      value = loaded.saved;
+    end
+  catch
+    ok = false;
+  end
+  warning('on', 'all');
+end
