@@ -71,6 +71,7 @@ function(classifier_add_standin_host)
         ${PROJECT_SOURCE_DIR}/host/testhost/case_call.cpp
         ${PROJECT_SOURCE_DIR}/host/testhost/case_file.cpp
         ${PROJECT_SOURCE_DIR}/host/testhost/plugin_loader.cpp
+        ${PROJECT_SOURCE_DIR}/host/testhost/plugin_table.cpp
         ${PROJECT_SOURCE_DIR}/host/testhost/reference_model.cpp)
     classifier_hold_standin_host(mexhost)
     # The reference model takes log from where the plug-ins do.

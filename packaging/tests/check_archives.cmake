@@ -2,7 +2,7 @@
 # carries that platform's plug-ins (those of cmake/plugins.mk under SOURCE_DIR), byte for byte as
 # built, beside their help files, with no other binary (the stand-in host libraries and the test
 # host stay behind). The plug-ins as unpacked then go through the binding checks of the build
-# trees (CHECK_BINARIES). The archives are unpacked into UNPACK_DIR (default: DIST_DIR/unpacked).
+# trees (CHECK_BINARIES, with the test host's plug-in table PLUGIN_TABLE). The archives are unpacked into UNPACK_DIR (default: DIST_DIR/unpacked).
 set(PROJECT_SOURCE_DIR ${SOURCE_DIR})
 include(${SOURCE_DIR}/cmake/PluginDefinition.cmake)
 if(NOT DEFINED UNPACK_DIR)
@@ -77,7 +77,7 @@ foreach(platform "mexa64;${MATLAB_DIR}" "mexw64;${WINDOWS_MATLAB_DIR}")
     endif()
 endforeach()
 
-execute_process(COMMAND bash ${CHECK_BINARIES} "" ${unpacked}/${PACKAGE}-mexa64 ${unpacked}/${PACKAGE}-mexw64
+execute_process(COMMAND bash ${CHECK_BINARIES} ${PLUGIN_TABLE} "" ${unpacked}/${PACKAGE}-mexa64 ${unpacked}/${PACKAGE}-mexw64
                 RESULT_VARIABLE failed OUTPUT_VARIABLE report ERROR_VARIABLE report)
 if(failed)
     set(problems "${problems}\n  the archived plug-ins fail the binding checks:\n${report}")
