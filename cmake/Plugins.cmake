@@ -1,5 +1,5 @@
 # One function per host binding; each plug-in is built from the same sources for every host, as
-# cmake/plugins.mk lists them.
+# cmake/plugins.json lists them.
 include(${CMAKE_CURRENT_LIST_DIR}/PluginDefinition.cmake)
 
 # The numeric core of every plug-in: plain C++, no host. A static library for the unit tests, the

@@ -67,8 +67,8 @@ file(COPY ${packaging}/PKG_ADD ${packaging}/PKG_DEL DESTINATION ${pkg}/inst)
 
 file(GLOB plugin_sources ${CLASSIFIER_SOURCE_DIR}/*.cpp ${CLASSIFIER_SOURCE_DIR}/*.h)
 file(GLOB shared_sources ${CLASSIFIER_SOURCE_DIR}/shared/*.cpp ${CLASSIFIER_SOURCE_DIR}/shared/*.h)
-file(COPY ${plugin_sources} ${packaging}/src/Makefile ${CLASSIFIER_PLUGIN_DEFINITION} ${CLASSIFIER_EXPORTS_DIR}/octave.map
-     DESTINATION ${pkg}/src)
+file(COPY ${plugin_sources} ${packaging}/src/Makefile ${CLASSIFIER_EXPORTS_DIR}/octave.map DESTINATION ${pkg}/src)
+classifier_write_make_definition(${pkg}/src/plugins.mk)
 file(COPY ${shared_sources} DESTINATION ${pkg}/src/shared)
 # Each plug-in's help file, with its test blocks.
 foreach(name ${CLASSIFIER_PLUGINS})

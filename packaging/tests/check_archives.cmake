@@ -1,5 +1,5 @@
 # Checks what the archives in DIST_DIR hold: the Octave package has its layout, and each MATLAB zip
-# carries that platform's plug-ins (those of cmake/plugins.mk under SOURCE_DIR), byte for byte as
+# carries that platform's plug-ins (those of cmake/plugins.json under SOURCE_DIR), byte for byte as
 # built, beside their help files, with no other binary (the stand-in host libraries and the test
 # host stay behind). The plug-ins as unpacked then go through the binding checks of the build
 # trees (CHECK_BINARIES, with the test host's plug-in table PLUGIN_TABLE). The archives are unpacked into UNPACK_DIR (default: DIST_DIR/unpacked).
