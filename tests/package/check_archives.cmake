@@ -27,6 +27,15 @@ function(require path)
     endif()
 endfunction()
 
+# Every archive's COPYING is the licence at the root of the source tree.
+function(require_licence dir)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${SOURCE_DIR}/LICENSE ${unpacked}/${dir}/COPYING
+                    RESULT_VARIABLE differs)
+    if(differs)
+        set(problems "${problems}\n  ${dir}/COPYING is not the source tree's LICENSE" PARENT_SCOPE)
+    endif()
+endfunction()
+
 unpack(${PACKAGE}.tar.gz)
 # The help files call report_missing_plugin when their plug-in is not reached.
 foreach(path DESCRIPTION COPYING INDEX inst/PKG_ADD inst/report_missing_plugin.m src/Makefile
@@ -36,6 +45,7 @@ endforeach()
 foreach(plugin ${CLASSIFIER_PLUGINS})
     require(${PACKAGE}/src/help/${plugin}.m)
 endforeach()
+require_licence(${PACKAGE})
 # Every function that INDEX lists (the lines that start with a space) is in the package.
 file(STRINGS ${unpacked}/${PACKAGE}/INDEX listed REGEX "^ ")
 foreach(name ${listed})
@@ -59,6 +69,7 @@ foreach(platform "mexa64;${MATLAB_DIR}" "mexw64;${WINDOWS_MATLAB_DIR}")
     foreach(path INSTALL.txt COPYING report_missing_plugin.m)
         require(${dir}/${path})
     endforeach()
+    require_licence(${dir})
     foreach(plugin ${CLASSIFIER_PLUGINS})
         require(${dir}/${plugin}.m)
         list(APPEND expected_binaries ${plugin}.${suffix})
