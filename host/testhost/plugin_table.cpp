@@ -47,9 +47,10 @@ OutputShapes class_neighbors_shapes(const std::vector<Array>& in)
     return {{std::min(listed, rows(in, 4) * decoded_count(in[3])), columns(in, 2)}};
 }
 
-// List_Length_d is no Count scalar: it may be Inf.
+// name, outputs, inputs, count inputs, truncated inputs, output shapes, reference model, math functions
 const std::vector<PluginRow> table = {
     {"ClassMoments", 2, 5, {3}, {1, 4}, class_moments_shapes, reference_class_moments, {}},
+    // List_Length_d is no Count scalar: it may be Inf.
     {"ClassNeighbors", 1, 7, {3}, {6}, class_neighbors_shapes, reference_class_neighbors, {}},
     {"ClassScore", 1, 5, {4}, {}, class_score_shapes, reference_class_score, {"log"}},
     {"RivalMoments", 4, 7, {4, 5}, {1, 2, 6}, rival_moments_shapes, reference_rival_moments, {}},
