@@ -1,4 +1,4 @@
-# Results are fixed to the last bit. The options (cmake/plugins.mk) come after any flags a user
+# Results are fixed to the last bit. The options (cmake/plugins.json) come after any flags a user
 # adds (target options follow CMAKE_CXX_FLAGS on the command line).
 include(${CMAKE_CURRENT_LIST_DIR}/PluginDefinition.cmake)
 

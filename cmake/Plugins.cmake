@@ -1,5 +1,5 @@
 # One function per host binding; each plug-in is built from the same sources for every host, as
-# cmake/plugins.mk lists them.
+# cmake/plugins.json lists them.
 include(${CMAKE_CURRENT_LIST_DIR}/PluginDefinition.cmake)
 
 # The numeric core of every plug-in: plain C++, no host. A static library for the unit tests, the
@@ -48,62 +48,4 @@ function(classifier_add_plugin name host output_dir)
         DEPENDS ${CLASSIFIER_SOURCE_DIR}/${name}.m)
     set_source_files_properties(${output_dir}/${name}.m PROPERTIES HEADER_FILE_ONLY TRUE)
     target_sources(${target} PRIVATE ${output_dir}/${name}.m)
-endfunction()
-
-# The stand-in MATLAB host libraries (libmx, libmex) and the test host that loads plug-ins through them.
-function(classifier_add_standin_host)
-    add_library(mx SHARED ${PROJECT_SOURCE_DIR}/host/standin/libmx.cpp)
-    add_library(mex SHARED ${PROJECT_SOURCE_DIR}/host/standin/libmex.cpp)
-    foreach(lib mx mex)
-        # A host library built with fast-math would switch the whole process to flush-to-zero.
-        classifier_exact_arithmetic(${lib})
-        target_include_directories(${lib} PUBLIC ${PROJECT_SOURCE_DIR}/host/include ${PROJECT_SOURCE_DIR}/host/standin)
-        set_target_properties(${lib} PROPERTIES
-            LIBRARY_OUTPUT_DIRECTORY ${CLASSIFIER_MATLAB_DIR} RUNTIME_OUTPUT_DIRECTORY ${CLASSIFIER_MATLAB_DIR})
-        if(WIN32)
-            target_link_options(${lib} PRIVATE -static-libgcc -static-libstdc++ -Wl,--exclude-libs=libgcc.a:libgcc_eh.a:libstdc++.a)
-        endif()
-    endforeach()
-    target_link_libraries(mex PRIVATE mx)
-
-    add_executable(mexhost
-        ${PROJECT_SOURCE_DIR}/host/testhost/mexhost.cpp
-        ${PROJECT_SOURCE_DIR}/host/testhost/case_call.cpp
-        ${PROJECT_SOURCE_DIR}/host/testhost/case_file.cpp
-        ${PROJECT_SOURCE_DIR}/host/testhost/plugin_loader.cpp
-        ${PROJECT_SOURCE_DIR}/host/testhost/reference_model.cpp)
-    classifier_hold_standin_host(mexhost)
-    # The reference model takes log from where the plug-ins do.
-    target_include_directories(mexhost PRIVATE ${CLASSIFIER_SOURCE_DIR})
-    classifier_exact_arithmetic(mexhost)
-    set_target_properties(mexhost PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CLASSIFIER_MATLAB_DIR})
-    if(WIN32)
-        target_link_options(mexhost PRIVATE -static)
-        return()
-    endif()
-
-    # Every case called many times, serially and from several threads: the reliability suite's
-    # program, built with the test host whose case reader and caller it shares, in every tree that
-    # has one (the ThreadSanitizer tree runs it too).
-    find_package(Threads REQUIRED)
-    add_executable(repeated_calls
-        ${PROJECT_SOURCE_DIR}/tests/reliability/repeated_calls.cpp
-        ${PROJECT_SOURCE_DIR}/host/testhost/case_call.cpp
-        ${PROJECT_SOURCE_DIR}/host/testhost/case_file.cpp
-        ${PROJECT_SOURCE_DIR}/host/testhost/plugin_loader.cpp)
-    target_include_directories(repeated_calls PRIVATE ${PROJECT_SOURCE_DIR}/host/testhost)
-    classifier_hold_standin_host(repeated_calls)
-    target_link_libraries(repeated_calls PRIVATE Threads::Threads)
-    classifier_exact_arithmetic(repeated_calls)
-    set_target_properties(repeated_calls PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CLASSIFIER_MATLAB_DIR})
-endfunction()
-
-# A program that loads plug-ins through the stand-in libraries holds both from its start, as the
-# real host process does: the plug-ins carry no run path to find them by. Without --no-as-needed
-# the linker would drop libmex, which the program itself does not call.
-function(classifier_hold_standin_host target)
-    if(NOT WIN32)
-        target_link_options(${target} PRIVATE LINKER:--no-as-needed)
-    endif()
-    target_link_libraries(${target} PRIVATE mx mex ${CMAKE_DL_LIBS})
 endfunction()

@@ -144,11 +144,14 @@ function draw_curves(curves, picture_file)
       subplot(1, numel(curves), d);
       semilogx(c.counts, 100 * c.unfloored, 'b-o', c.counts, 100 * c.floored, 'r-s', ...
                c.vote_counts, 100 * c.vote, 'k-', 'linewidth', 1.5);
-      title(strrep(c.name, '_', ' '));
+      % The file name as it is: TeX would read its underscore as a subscript.
+      title(c.name, 'interpreter', 'none');
       xlabel('neighbour count k');
       ylabel('leave-one-out accuracy (%)');
-      legend('local Gaussian, k per class, no floor', ...
-             sprintf('local Gaussian, k per class, floor %g', c.floor), 'k-NN vote, k nearest', ...
+      % An empty band below the lowest point holds the legend, so that it covers none.
+      lowest = min(99, 100 * min([c.unfloored(:); c.floored(:); c.vote(:)]));
+      ylim([lowest - 0.5 * (100 - lowest), 100]);
+      legend('local Gaussian, no floor', sprintf('local Gaussian, floor %g', c.floor), 'k-NN vote', ...
              'location', 'south');
       grid on;
     end

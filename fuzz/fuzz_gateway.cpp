@@ -1,8 +1,8 @@
 // Fuzzes one plug-in's gateway (FUZZ_PLUGIN, linked in with its real mexFunction) through the
 // stand-in host. The fuzzer's bytes decode into a call: argument counts, input kinds and shapes,
 // and element values drawn mostly from the ones that break gateways (NaN, infinities, huge, zero,
-// negative, fractional, indices past the end). Every call must end in outputs of the documented
-// shapes (and, where the reference model applies, its bits) or in an error with a message, leave
+// negative, fractional, indices past the end). Every call must end in outputs of the shapes that
+// the plug-in table gives (and, where the reference model applies, its bits) or in an error with a message, leave
 // every input bit-identical and leave no array behind.
 // Anything else aborts, and the fuzzer keeps the input.
 //
@@ -11,7 +11,6 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -22,26 +21,11 @@
 
 #include "case_call.h"
 #include "case_file.h"
+#include "plugin_table.h"
 #include "reference_model.h"
 #include "standin_api.h"
 
 namespace {
-
-struct Signature {
-    int nlhs;
-    int nrhs;
-};
-
-Signature signature_of(const std::string& plugin)
-{
-    if (plugin == "ClassMoments")
-        return {2, 5};
-    if (plugin == "ClassScore")
-        return {1, 5};
-    if (plugin == "ClassNeighbors")
-        return {1, 7};
-    return {4, 7};
-}
 
 // Inputs hold few elements so that every call stays fast, yet enough for a neighbour column with
 // more matches than the kernel remembers in one round; a large dimension comes with a zero one.
@@ -132,40 +116,12 @@ Case decode_case(const uint8_t* data, size_t size)
     FuzzedDataProvider in(data, size);
     Case c;
     c.plugin = FUZZ_PLUGIN;
-    const Signature s = signature_of(c.plugin);
-    c.nlhs = decode_count(in, s.nlhs, -1, 6);
-    const int nrhs = decode_count(in, s.nrhs, 0, 9);
+    const PluginRow& row = plugin_row(c.plugin);
+    c.nlhs = decode_count(in, row.num_outputs, -1, 6);
+    const int nrhs = decode_count(in, row.num_inputs, 0, 9);
     for (int k = 0; k < nrhs; ++k)
         c.inputs.push_back(decode_array(in));
     return c;
-}
-
-// A Count scalar's value as the gateways decode it: truncation, -2^31 outside the 32-bit range.
-int64_t count_of(const Array& a)
-{
-    const double v = a.values.empty() ? 0.0 : a.values[0];
-    return v > -2147483649.0 && v < 2147483648.0 ? static_cast<int64_t>(std::trunc(v)) : INT32_MIN;
-}
-
-// The documented output shapes of a call that succeeded, as (rows, columns) pairs.
-std::vector<std::pair<int64_t, int64_t>> documented_shapes(const Case& c)
-{
-    const std::vector<Array>& in = c.inputs;
-    const auto rows = [&](int k) { return static_cast<int64_t>(in[k].rows); };
-    const auto columns = [&](int k) { return static_cast<int64_t>(in[k].columns); };
-    if (c.plugin == "ClassMoments")
-        return {{rows(0), columns(2) * rows(4)}, {rows(0), columns(2) * rows(4)}};
-    if (c.plugin == "ClassScore")
-        return {{columns(0), count_of(in[4])}};
-    if (c.plugin == "ClassNeighbors") {
-        // The list length: Inf or a count of every sample or more mean every sample.
-        const int64_t available = columns(0) - (in[6].values.empty() || columns(0) == 0 ? 0 : 1);
-        const double limit = in[5].values[0];
-        const int64_t listed = limit >= static_cast<double>(available) ? available : count_of(in[5]);
-        return {{std::min(listed, rows(4) * count_of(in[3])), columns(2)}};
-    }
-    const int64_t rival = (count_of(in[5]) - 1) * rows(1);
-    return {{rows(0), rows(1)}, {rows(0), rows(1)}, {rows(0), rival}, {rows(0), rival}};
 }
 
 // A case block's name and inputs; the expectations and its end follow once the call is done, so
@@ -223,27 +179,6 @@ bool input_unchanged(const mxArray* array, const Array& given)
     return true;
 }
 
-// Above -2^31 too, so that the model's own count arithmetic (classes - 1) stays in range.
-bool names_int32(double v)
-{
-    return v > -2147483648.0 && v < 2147483648.0;
-}
-
-// The reference model decodes labels and counts by plain conversion, so it covers the calls whose
-// labels and counts all lie in the 32-bit range; the gateway's success says the examined indices do.
-bool within_reference_model(const Case& c)
-{
-    const std::vector<int> decoded = c.plugin == "ClassMoments"     ? std::vector<int>{1, 3, 4}
-                                     : c.plugin == "ClassScore"     ? std::vector<int>{4}
-                                     : c.plugin == "ClassNeighbors" ? std::vector<int>{3, 6}
-                                                                    : std::vector<int>{1, 2, 4, 5, 6};
-    for (int k : decoded)
-        for (double v : c.inputs[k].values)
-            if (!names_int32(v))
-                return false;
-    return true;
-}
-
 // Bit for bit, except that any NaN matches any NaN: where two NaNs with different payloads meet in
 // an addition, which one comes out depends on the order in which the compiler puts the operands,
 // and the reference model is compiled apart from the plug-in.
@@ -276,19 +211,19 @@ void check_call(const Case& c, const std::vector<mxArray*>& inputs, const Outcom
             fault(c, o, "an error identifier of no known kind");
         return;
     }
-    const Signature s = signature_of(c.plugin);
-    if (c.nlhs != s.nlhs || static_cast<int>(c.inputs.size()) != s.nrhs)
+    const PluginRow& row = plugin_row(c.plugin);
+    if (c.nlhs != row.num_outputs || static_cast<int>(c.inputs.size()) != row.num_inputs)
         fault(c, o, "succeeded with the wrong argument counts");
     for (const Array& a : c.inputs)
         if (a.kind != "double")
             fault(c, o, "succeeded on a " + a.kind + " input");
-    const std::vector<std::pair<int64_t, int64_t>> shapes = documented_shapes(c);
+    const OutputShapes shapes = row.output_shapes(c.inputs);
     if (o.outputs.size() != shapes.size() || o.created != static_cast<long long>(shapes.size()))
         fault(c, o, "outputs created other than once each");
     for (size_t k = 0; k < shapes.size(); ++k)
         if (static_cast<int64_t>(o.outputs[k].rows) != shapes[k].first ||
             static_cast<int64_t>(o.outputs[k].columns) != shapes[k].second)
-            fault(c, o, "output " + std::to_string(k + 1) + " has an undocumented shape");
+            fault(c, o, "output " + std::to_string(k + 1) + " has a shape other than the plug-in table's");
     // The model loops over every query and column, even where there are no rows: only for modest sizes.
     for (const auto& shape : shapes)
         if (shape.second > kReferenceSize)
@@ -297,7 +232,7 @@ void check_call(const Case& c, const std::vector<mxArray*>& inputs, const Outcom
         if (a.rows > kReferenceSize || a.columns > kReferenceSize)
             return;
     Outcome reference;
-    if (within_reference_model(c) && reference_outcome(c, &reference))
+    if (reference_outcome(c, &reference))
         for (size_t k = 0; k < shapes.size(); ++k)
             if (!same_bits_but_nan_payloads(o.outputs[k], reference.outputs[k]))
                 fault(c, o, "output " + std::to_string(k + 1) + " differs from the reference model");
@@ -307,6 +242,7 @@ void check_call(const Case& c, const std::vector<mxArray*>& inputs, const Outcom
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    plugin_row(FUZZ_PLUGIN); // ends the fuzzer at once for a plug-in the table does not hold
     mxStandinSetMemoryLimit(kMemoryLimit);
     return 0;
 }

@@ -61,7 +61,8 @@ configure_file(${packaging}/DESCRIPTION.in ${pkg}/DESCRIPTION @ONLY)
 list(JOIN CLASSIFIER_PLUGINS "\n " PLUGIN_INDEX)
 # The functions a user calls; the helpers they call are installed but not listed.
 configure_file(${packaging}/INDEX.in ${pkg}/INDEX @ONLY)
-file(COPY ${packaging}/COPYING DESTINATION ${pkg})
+# The licence at the root of the source tree, under the name Octave packages give it.
+configure_file(${SOURCE_DIR}/LICENSE ${pkg}/COPYING COPYONLY)
 # Each function file carries its own test blocks, where `test` finds them once installed.
 stage_host_files(${pkg}/inst)
 # The demo folder joins the path while the package is loaded.
@@ -69,8 +70,8 @@ file(COPY ${packaging}/PKG_ADD ${packaging}/PKG_DEL DESTINATION ${pkg}/inst)
 
 file(GLOB plugin_sources ${CLASSIFIER_SOURCE_DIR}/*.cpp ${CLASSIFIER_SOURCE_DIR}/*.h)
 file(GLOB shared_sources ${CLASSIFIER_SOURCE_DIR}/shared/*.cpp ${CLASSIFIER_SOURCE_DIR}/shared/*.h)
-file(COPY ${plugin_sources} ${packaging}/src/Makefile ${CLASSIFIER_PLUGIN_DEFINITION} ${CLASSIFIER_EXPORTS_DIR}/octave.map
-     DESTINATION ${pkg}/src)
+file(COPY ${plugin_sources} ${packaging}/src/Makefile ${CLASSIFIER_EXPORTS_DIR}/octave.map DESTINATION ${pkg}/src)
+classifier_write_make_definition(${pkg}/src/plugins.mk)
 file(COPY ${shared_sources} DESTINATION ${pkg}/src/shared)
 # Each plug-in's help file, with its test blocks.
 foreach(name ${CLASSIFIER_PLUGINS})
@@ -89,7 +90,7 @@ function(matlab_zip suffix platform_name plugin_dir)
         file(COPY ${plugin_dir}/${name}.${suffix} ${CLASSIFIER_SOURCE_DIR}/${name}.m DESTINATION ${stage}/${dir})
     endforeach()
     stage_host_files(${stage}/${dir})
-    file(COPY ${packaging}/COPYING DESTINATION ${stage}/${dir})
+    configure_file(${SOURCE_DIR}/LICENSE ${stage}/${dir}/COPYING COPYONLY)
     set(PLUGIN_SUFFIX ${suffix})
     set(PLATFORM_NAME ${platform_name})
     configure_file(${packaging}/INSTALL-matlab.txt.in ${stage}/${dir}/INSTALL.txt @ONLY)

@@ -6,26 +6,31 @@
 # or a run path naming a folder of the build machine), one that ships debug information (or, on
 # Windows, a symbol table), and one without its unwind tables.
 #
-# usage: check_binaries.sh OCTAVE_DIR MATLAB_DIR WINDOWS_DIR [USERFLAGS_DIR]
-# An empty directory argument skips that host (an archive holds no Octave binaries). Every plug-in
-# file in a given directory is checked, the four below required. USERFLAGS_DIR is the root of the
-# tree built with -ffast-math in the user's flags; its plug-ins must not carry the fast-math
-# start-up routine, which would switch the host to flush-to-zero.
+# usage: check_binaries.sh PLUGIN_TABLE OCTAVE_DIR MATLAB_DIR WINDOWS_DIR [USERFLAGS_DIR]
+# PLUGIN_TABLE is the plug-in table as `mexhost plugins` writes it: every plug-in in it is required,
+# with the math functions it names. An empty directory argument skips that host (an archive holds
+# no Octave binaries). Every plug-in file in a given directory is checked. USERFLAGS_DIR is the
+# root of the tree built with -ffast-math in the user's flags; its plug-ins must not carry the
+# fast-math start-up routine, which would switch the host to flush-to-zero.
 set -u
-octave_dir=$1 matlab_dir=$2 windows_dir=$3 userflags_dir=${4:-}
+plugin_table=$1 octave_dir=$2 matlab_dir=$3 windows_dir=$4 userflags_dir=${5:-}
 
-plugins=(ClassMoments ClassNeighbors ClassScore RivalMoments)
+# Columns: name, outputs, inputs, count inputs, math functions (lists joined by commas, - for none).
+declare -A math_ops=()
+plugins=()
+while read -r name _ _ _ math; do
+    plugins+=("$name")
+    math_ops[$name]=${math//,/ }
+    [[ $math != - ]] || math_ops[$name]=""
+done < <(grep -v '^#' "$plugin_table")
+((${#plugins[@]})) || { echo "FAIL $plugin_table: no plug-in in the table" >&2; exit 1; }
 # The oldest C library the Linux plug-ins load with: no symbol version newer than this is needed.
 oldest_glibc=2.17
 
-# Host operations each plug-in calls, through the frame functions it uses; CREATE is the host's
+# Host operations every plug-in calls, through the frame functions it uses; CREATE is the host's
 # creation call. RivalMoments reads the column count of X (mxGetN) to check its neighbour indices.
 frame_ops="mxGetPr mxGetM mxGetN mxGetNumberOfElements mxIsDouble mxIsComplex mxIsSparse CREATE
            mexErrMsgTxt mexErrMsgIdAndTxt"
-declare -A host_ops=([ClassMoments]=$frame_ops [ClassNeighbors]=$frame_ops [ClassScore]=$frame_ops
-                     [RivalMoments]=$frame_ops)
-# What each plug-in takes from the C math library (libm.so.6 on Linux, the C runtime on Windows).
-declare -A math_ops=([ClassMoments]="" [ClassNeighbors]="" [ClassScore]="log" [RivalMoments]="")
 # Undefined weak symbols that the compiler's start-up files reference; nothing binds them.
 startup_weak="_ITM_deregisterTMCloneTable _ITM_registerTMCloneTable __gmon_start__"
 
@@ -38,9 +43,9 @@ expect_set() {
     want=$(words <<<"$3") got=$(words <<<"$4")
     [[ "$want" == "$got" ]] || fail "$1" "$2: expected {$want}, found {$got}"
 }
-ops_of() { local ops=${host_ops[$1]}; echo "${ops/CREATE/$2}"; }
+ops_of() { echo "${frame_ops/CREATE/$2}"; }
 exists() { [[ -f "$1" ]] || { fail "$1" "missing"; return 1; }; }
-known() { [[ -v "host_ops[$2]" ]] || { fail "$1" "plug-in $2 is not in this script's tables"; return 1; }; }
+known() { [[ -v "math_ops[$2]" ]] || { fail "$1" "plug-in $2 is not in the plug-in table"; return 1; }; }
 
 # ---- ELF (Linux) ----
 # Dynamic symbols as "bind ndx name[@version]", the null entry left out.

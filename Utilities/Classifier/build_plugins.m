@@ -1,17 +1,18 @@
 function build_plugins(output_dir)
 %BUILD_PLUGINS Compile the plug-ins inside the running host, exact to the last bit.
 %   build_plugins()            builds ClassMoments, ClassNeighbors, ClassScore and RivalMoments
-%                              (the list in cmake/plugins.mk) beside this file.
+%                              (the list in cmake/plugins.json) beside this file.
 %   build_plugins(output_dir)  builds them into output_dir, with their help files beside them.
 %
 %   GNU Octave: mkoctfile --mex; the plug-ins (.mex) bind to the Octave process when loaded.
 %   MATLAB: mex -compatibleArrayDims (32-bit array dimensions); the plug-ins get mexext.
 %
 %   The compiler must be GCC or Clang (on Windows, MinGW-w64: mex -setup C++). The plug-ins, their
-%   sources and the options that keep every result exact are read from cmake/plugins.mk of this
+%   sources and the options that keep every result exact are read from cmake/plugins.json of this
 %   source tree, which every build of the project follows; the options come after any flags in
 %   CXXFLAGS, so -ffast-math there cannot change a result. Run it from a source checkout: the
-%   installed packages carry no sources.
+%   installed packages carry no sources. It reads the definition with jsondecode (Octave 7 or
+%   later, MATLAB R2016b or later).
 %
 %   A compile or link that fails ends with build_plugins:failed and the compiler's output.
 %
@@ -26,16 +27,18 @@ function build_plugins(output_dir)
   if ~exist(output_dir, 'dir')
     mkdir(output_dir);
   end
-  definition = plugin_definition(fullfile(root, 'cmake', 'plugins.mk'), fullfile(root, 'cmake', 'exports'));
+  definition = jsondecode(fileread(fullfile(root, 'cmake', 'plugins.json')));
+  exports_dir = fullfile(root, 'cmake', 'exports');
   plugins = definition.plugins;
 
   for p = 1:numel(plugins)
-    name = plugins{p};
-    sources = fullfile(here, [{[name '.cpp']}, definition.(['plugin_' name]), definition.frame]);
+    name = plugins(p).name;
+    sources = fullfile(here, [{[name '.cpp']}, words(plugins(p).core, exports_dir), ...
+                              words(definition.frame, exports_dir)]);
     if exist('OCTAVE_VERSION', 'builtin')
-      build_octave_plugin(name, sources, here, output_dir, definition);
+      build_octave_plugin(name, sources, here, output_dir, definition, exports_dir);
     else
-      build_matlab_plugin(name, sources, here, root, output_dir, definition);
+      build_matlab_plugin(name, sources, here, root, output_dir, definition, exports_dir);
     end
     help_file = fullfile(here, [name '.m']);
     target = fullfile(output_dir, [name '.m']);
@@ -46,20 +49,21 @@ function build_plugins(output_dir)
   end
 end
 
-function build_octave_plugin(name, sources, here, output_dir, definition)
+function build_octave_plugin(name, sources, here, output_dir, definition, exports_dir)
   % The options go through the environment so that they follow the user's CXXFLAGS and LDFLAGS.
   saved = {getenv('CXXFLAGS'), getenv('LDFLAGS')};
   restore = onCleanup(@() restore_flags(saved));
   setenv('CXXFLAGS', strjoin([{strtrim(mkoctfile('-p', 'CXXFLAGS')), standard_option(definition)}, ...
-                              definition.exact_compile], ' '));
-  setenv('LDFLAGS', strjoin([{strtrim(mkoctfile('-p', 'LDFLAGS'))}, definition.exact_link], ' '));
+                              words(definition.exact_compile, exports_dir)], ' '));
+  setenv('LDFLAGS', strjoin([{strtrim(mkoctfile('-p', 'LDFLAGS'))}, words(definition.exact_link, exports_dir)], ' '));
   % mkoctfile passes the output path to the linker unquoted, so the plug-in is linked inside its
   % folder under its bare name: an output folder with spaces in its path works.
   start_dir = pwd;
   back = onCleanup(@() cd(start_dir));
   cd(output_dir);
-  [output, status] = run_mkoctfile([{'--mex'}, definition.compile_octave, {['-I' here]}, ...
-                                    definition.link_octave, {'-o', [name '.mex']}, sources]);
+  octave = definition.hosts.octave;
+  [output, status] = run_mkoctfile([{'--mex'}, words(octave.compile, exports_dir), {['-I' here]}, ...
+                                    words(octave.link, exports_dir), {'-o', [name '.mex']}, sources]);
   if status ~= 0
     error('build_plugins:failed', 'mkoctfile failed for %s:\n%s', name, output);
   end
@@ -93,7 +97,7 @@ function restore_flags(saved)
   end
 end
 
-function build_matlab_plugin(name, sources, here, root, output_dir, definition)
+function build_matlab_plugin(name, sources, here, root, output_dir, definition, exports_dir)
   if ispc
     compiler = mex.getCompilerConfigurations('C++', 'Selected');
     if isempty(compiler) || isempty(strfind(lower(compiler.Name), 'mingw'))
@@ -102,8 +106,8 @@ function build_matlab_plugin(name, sources, here, root, output_dir, definition)
     end
   end
   % mex links against the running host's own libraries and export list.
-  compile_flags = strjoin([{standard_option(definition)}, definition.exact_compile], ' ');
-  link_flags = strjoin(definition.exact_link, ' ');
+  compile_flags = strjoin([{standard_option(definition)}, words(definition.exact_compile, exports_dir)], ' ');
+  link_flags = strjoin(words(definition.exact_link, exports_dir), ' ');
   % The project's own declarations of the host interface, with 32-bit array dimensions.
   mex('-compatibleArrayDims', '-outdir', output_dir, '-output', name, ['-I' here], ...
       ['-I' fullfile(root, 'host', 'include')], ['CXXFLAGS=$CXXFLAGS ' compile_flags], ...
@@ -111,25 +115,15 @@ function build_matlab_plugin(name, sources, here, root, output_dir, definition)
 end
 
 function option = standard_option(definition)
-  option = ['-std=c++' definition.cxx_standard{1}];
+  option = ['-std=c++' definition.cxx_standard];
 end
 
-% The NAME = WORDS lines of the plug-in definition as a struct of word lists, a dot in NAME read
-% as an underscore (plugin.ClassScore as plugin_ClassScore), with the export folder in place of
-% $(EXPORTS), and the plug-ins' names, in the file's order, in .plugins.
-function definition = plugin_definition(file, exports_dir)
-  lines = regexp(fileread(file), '^([A-Za-z0-9_.]+)[ \t]*=[ \t]*([^\r\n]*)', 'tokens', 'lineanchors');
-  if isempty(lines)
-    error('build_plugins:definition', 'No plug-in definition in %s.', file);
-  end
-  definition = struct('plugins', {{}});
-  for k = 1:numel(lines)
-    key = lines{k}{1};
-    words = regexp(strtrim(lines{k}{2}), '\s+', 'split');
-    words = strrep(words(~cellfun('isempty', words)), '$(EXPORTS)', exports_dir);
-    definition.(strrep(key, '.', '_')) = words;
-    if strncmp(key, 'plugin.', 7)
-      definition.plugins{end + 1} = key(8:end);
-    end
+% A list of the definition as a row of strings, with the export folder in place of $(EXPORTS):
+% jsondecode gives a column of strings, or an empty double for an empty list.
+function list = words(value, exports_dir)
+  if isempty(value)
+    list = {};
+  else
+    list = reshape(strrep(value, '$(EXPORTS)', exports_dir), 1, []);
   end
 end

@@ -211,7 +211,7 @@ void start_query(Search* s, int32_t w, int32_t query)
     s->bounds[w] = largest_threshold(s, w);
 }
 
-// A lane without a query hears of no reference.
+// A lane without a query is offered no reference: every threshold is -Inf.
 void idle_lane(Search* s, int32_t w)
 {
     for (int32_t b = 0; b < s->Num_Listed; ++b)

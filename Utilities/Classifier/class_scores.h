@@ -4,8 +4,9 @@
 
 #include "shared/exact_arithmetic.h"
 
-// expscore[i + numtest*j] = -2 ln(priors[j]) + sum over k of ln(v) + (x - m)^2 / v, with m and v the
-// mean and variance of feature k at column i + numtest*j of the moment tables (numfea rows).
+// expscore[i + Num_y_t*j] = -2 ln(priors[j]) + sum over k of ln(v) + (x - m)^2 / v, with m and v
+// the mean and variance of feature k at column i + Num_y_t*j of the moment tables (Fea_Dim rows),
+// laid out as ClassMoments writes them. ClassScore's gateway calls these sizes numfea and numtest.
 // Queries outer, classes inner, features innermost, each step one rounded operation.
-void class_scores(const double* X, int32_t numfea, int32_t numtest, const double* locmeans, const double* locvars,
+void class_scores(const double* X, int32_t Fea_Dim, int32_t Num_y_t, const double* locmeans, const double* locvars,
                   const double* priors, int32_t Num_Classes, double* expscore);

@@ -59,8 +59,8 @@
 %     NumNeighbors, VarianceFloor   the chosen settings
 %     Standardize        whether features are standardised
 %     ListLength         [] or Inf (every sample), or the list length
-%     Standardization    what the reference samples give (Kept, Center, Spread; see
-%                        STANDARDIZE_FEATURES), [] without standardisation
+%     Standardization    what the reference samples give (Kept, Center, Spread, Scale; see
+%                        STANDARDIZE_FEATURES), [] without standardisation; prediction uses it
 %     NumNeighborsGrid   1 x K, the counts tried, increasing
 %     VarianceFloorGrid  1 x F, the floors tried, increasing
 %     Accuracy           K x F leave-one-out accuracy: Accuracy(i, j) for NumNeighborsGrid(i) and

@@ -4,7 +4,8 @@
 %
 %   The labels and scores of LOCAL_GAUSSIAN_CLASSIFY, to the last bit, called with the model's
 %   reference samples and chosen settings: its neighbour count, variance floor, priors, list
-%   length and standardisation (the reference samples' mean and standard deviation).
+%   length and standardisation (the reference samples' mean and standard deviation, as the model
+%   holds them).
 %
 %   model    a model returned by LOCAL_GAUSSIAN_FIT (or the struct of its fields).
 %   X_query  F x Q query features, F the model's number of features (Q x F with
@@ -65,8 +66,16 @@ function [labels, scores] = local_gaussian_predict(model, X_query, varargin)
   else
     X_query = query_features(X_query, size(model.X_ref, 1), options.ObservationsIn, 'The model', caller);
   end
-  [labels, scores] = local_gaussian_classify(model.X_ref, model.y_ref, X_query, model.NumNeighbors, ...
-      'Priors', model.Priors, 'Standardize', model.Standardize, 'VarianceFloor', model.VarianceFloor, ...
+  X_ref = model.X_ref;
+  if model.Standardize
+    [X_ref, Z_query] = standardize_features(X_ref, X_query, caller, model.Standardization);
+    if ~options.LeaveOneOut
+      X_query = Z_query;
+    end
+  end
+  % Standardised above with the model's own values, so classify must not standardise again.
+  [labels, scores] = local_gaussian_classify(X_ref, model.y_ref, X_query, model.NumNeighbors, ...
+      'Priors', model.Priors, 'Standardize', false, 'VarianceFloor', model.VarianceFloor, ...
       'ListLength', model.ListLength, 'ClassNames', model.Classes, 'LeaveOneOut', options.LeaveOneOut, ...
       'BatchSize', options.BatchSize, 'Progress', options.Progress, 'Workers', options.Workers, ...
       'Cluster', options.Cluster);
@@ -80,7 +89,7 @@ function model = checked_model(model, caller)
     model = struct(model);
   end
   fields = {'Type', 'X_ref', 'y_ref', 'Classes', 'Priors', 'NumNeighbors', 'VarianceFloor', ...
-            'Standardize', 'ListLength'};
+            'Standardize', 'ListLength', 'Standardization'};
   if ~(isstruct(model) && isscalar(model) && all(isfield(model, fields)) && ...
        strcmp(model.Type, 'local_gaussian_model'))
     error([caller ':badModel'], 'The model is not one returned by local_gaussian_fit.');
@@ -103,8 +112,24 @@ function model = checked_model(model, caller)
                'Priors', 'priors', 'ListLength', 'length'), caller);
     class_priors(checked.Priors, class_codes, numel(classes), caller);
     neighbour_list_length(checked.ListLength, size(X_ref, 2), true, caller);
+    if checked.Standardize
+      check_standardization(model.Standardization, size(X_ref, 1), caller);
+    end
   catch err
     error([caller ':badModel'], 'The model is not one of local_gaussian_fit: %s', err.message);
+  end
+end
+
+function check_standardization(s, num_features, caller)
+  % As standardize_features gives it for these features: finite centres, positive spreads and
+  % scales for the kept ones.
+  column = @(v) isnumeric(v) && isreal(v) && isequal(size(v), [num_features 1]);
+  if ~(isstruct(s) && isscalar(s) && all(isfield(s, {'Kept', 'Center', 'Spread', 'Scale'})) && ...
+       islogical(s.Kept) && isequal(size(s.Kept), [1 num_features]) && column(s.Center) && ...
+       column(s.Spread) && column(s.Scale) && all(isfinite(s.Center(s.Kept))) && ...
+       all(isfinite(s.Spread(s.Kept)) & s.Spread(s.Kept) > 0) && ...
+       all(isfinite(s.Scale(s.Kept)) & s.Scale(s.Kept) > 0))
+    error([caller ':badModel'], 'Standardization is not one of these reference samples.');
   end
 end
 

@@ -32,9 +32,9 @@ struct CandidateSink {
     void* context;
 };
 
-// The reference columns columns[0 .. count) of X, in that order, against the block: the sink hears
-// of each distance below the lane's threshold for that column (thresholds[w], or with
-// threshold_rows thresholds[threshold_rows[column] * kQueriesPerBlock + w]; -Inf hears of none).
+// The reference columns columns[0 .. count) of X, in that order, against the block: the sink is
+// offered each distance below the lane's threshold for that column (thresholds[w], or with
+// threshold_rows thresholds[threshold_rows[column] * kQueriesPerBlock + w]; -Inf passes none).
 // With threshold_rows, bounds[w] is at least every row's threshold of lane w: most groups of
 // references are passed by on it alone. When rows is given, every distance is also stored at
 // rows[w * row_stride + column].

@@ -2,11 +2,14 @@
 %   [Z_ref, Z_query, standardization] = standardize_features(X_ref, X_query)
 %   [Z_ref, ~, standardization] = standardize_features(X_ref)
 %   [...] = standardize_features(X_ref, X_query, caller)
+%   [Z_ref, Z_query] = standardize_features(X_ref, X_query, caller, standardization)
 %
 %   Every feature of X_ref (F x N) and X_query (F x Q) becomes (x - m) / s, with m the mean and s
 %   the standard deviation (normalised by N - 1) of that feature over the reference samples. A
 %   feature that takes a single value in every reference sample cannot tell the classes apart and
-%   has no scale: it is dropped, so Z_ref and Z_query have one row per kept feature.
+%   has no scale: it is dropped, so Z_ref and Z_query have one row per kept feature. Given a
+%   standardization of these reference samples (a model's), it is applied as it stands, with the
+%   same bits as when it was first taken.
 %
 %   The mean and standard deviation are taken from the features divided by a power of two near
 %   their largest magnitude, which is exact: the results are the bits of the plain formula
@@ -19,36 +22,53 @@
 %
 %   standardization  a struct: Kept (1 x F logical, the features kept), Center and Spread
 %                    (F x 1, the mean and the standard deviation of every feature; NaN for a
-%                    dropped one).
+%                    dropped one) and Scale (F x 1, the power of two that a feature is divided by
+%                    first; NaN for a dropped one).
 %
 %   See also LOCAL_GAUSSIAN_CLASSIFY, LOCAL_GAUSSIAN_FIT.
 
-function [Z_ref, Z_query, standardization] = standardize_features(X_ref, X_query, caller)
+function [Z_ref, Z_query, standardization] = standardize_features(X_ref, X_query, caller, ...
+                                                                  standardization)
   num_features = size(X_ref, 1);
-  if nargin < 2 || (nargin > 2 && isempty(X_query))
+  if nargin < 2 || isempty(X_query)
     X_query = zeros(num_features, 0);
   end
-  kept = (max(X_ref, [], 2) > min(X_ref, [], 2)).';
-  if nargin > 2 && ~any(kept)
-    error([caller ':noFeatures'], ['Standardisation leaves no feature: each of the %d features ' ...
-          'takes one value over the reference samples, so only the priors would decide.'], ...
-          num_features);
+  if nargin < 4
+    standardization = standardization_of(X_ref);
+    if nargin > 2 && ~any(standardization.Kept)
+      error([caller ':noFeatures'], ['Standardisation leaves no feature: each of the %d features ' ...
+            'takes one value over the reference samples, so only the priors would decide.'], ...
+            num_features);
+    end
   end
+  kept = standardization.Kept;
+  % Centre and spread in the units of the scaled features: the stored products divided by the
+  % power of two, which gives them back exactly unless a product was subnormal. Either way every
+  % call with this standardization, the first included, works from these same values.
+  power = standardization.Scale(kept);
+  scaled_center = standardization.Center(kept) ./ power;
+  scaled_spread = standardization.Spread(kept) ./ power;
+  Z_ref = scaled_standard(X_ref(kept, :), power, scaled_center, scaled_spread);
+  Z_query = scaled_standard(X_query(kept, :), power, scaled_center, scaled_spread);
+end
+
+function standardization = standardization_of(X_ref)
+  num_features = size(X_ref, 1);
+  kept = (max(X_ref, [], 2) > min(X_ref, [], 2)).';
   % A power of two at or below the largest magnitude (2^1023 at most): dividing by it is exact and
   % leaves magnitudes below 2.
   [~, exponent] = log2(max(abs(X_ref(kept, :)), [], 2));
   power = pow2(exponent - 1);
   scaled_ref = bsxfun(@rdivide, X_ref(kept, :), power);
-  scaled_center = mean(scaled_ref, 2);
-  scaled_spread = std(scaled_ref, 0, 2);
-  Z_ref = bsxfun(@rdivide, bsxfun(@minus, scaled_ref, scaled_center), scaled_spread);
-  Z_query = bsxfun(@rdivide, bsxfun(@minus, bsxfun(@rdivide, X_query(kept, :), power), scaled_center), ...
-                   scaled_spread);
-  center = NaN(num_features, 1);
-  spread = NaN(num_features, 1);
-  center(kept) = scaled_center .* power;
-  spread(kept) = scaled_spread .* power;
-  standardization = struct('Kept', kept, 'Center', center, 'Spread', spread);
+  [center, spread, scale] = deal(NaN(num_features, 1));
+  center(kept) = mean(scaled_ref, 2) .* power;
+  spread(kept) = std(scaled_ref, 0, 2) .* power;
+  scale(kept) = power;
+  standardization = struct('Kept', kept, 'Center', center, 'Spread', spread, 'Scale', scale);
+end
+
+function Z = scaled_standard(X, power, scaled_center, scaled_spread)
+  Z = bsxfun(@rdivide, bsxfun(@minus, bsxfun(@rdivide, X, power), scaled_center), scaled_spread);
 end
 
 %!test

@@ -7,6 +7,8 @@
 //                                                    cases of the named plug-ins
 //   mexhost expand CASES OUT                         write the cases in the long form, as read
 //   mexhost same_cases CASES_A CASES_B               the same cases, as read, bit for bit
+//   mexhost plugins OUT                              write the plug-in table as text (for the
+//                                                    binary check)
 
 #include <algorithm>
 #include <cstdio>
@@ -19,6 +21,7 @@
 #include "case_call.h"
 #include "case_file.h"
 #include "plugin_loader.h"
+#include "plugin_table.h"
 #include "reference_model.h"
 
 namespace {
@@ -231,6 +234,17 @@ int same_cases(const std::string& a_path, const std::string& b_path)
     return report(static_cast<int>(std::min(a.size(), b.size())), failures);
 }
 
+int plugins(const std::string& out_path)
+{
+    std::FILE* out = std::fopen(out_path.c_str(), "wb");
+    if (out == nullptr) {
+        std::fprintf(stderr, "cannot write %s\n", out_path.c_str());
+        return 2;
+    }
+    write_plugin_table(out);
+    return std::fclose(out) == 0 ? 0 : 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -246,11 +260,14 @@ int main(int argc, char** argv)
         return expand(argv[2], argv[3]);
     if (verb == "same_cases" && argc == 4)
         return same_cases(argv[2], argv[3]);
+    if (verb == "plugins" && argc == 3)
+        return plugins(argv[2]);
     std::fprintf(stderr,
                  "usage: mexhost run PLUGIN_DIR EXTENSION CASES RESULTS\n"
                  "       mexhost check CASES RESULTS\n"
                  "       mexhost same CASES RESULTS_A RESULTS_B [PLUGIN...]\n"
                  "       mexhost expand CASES OUT\n"
-                 "       mexhost same_cases CASES_A CASES_B\n");
+                 "       mexhost same_cases CASES_A CASES_B\n"
+                 "       mexhost plugins OUT\n");
     return 2;
 }

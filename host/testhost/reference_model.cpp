@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "plugin_table.h"
 #include "shared/runtime_log.h"
 
 namespace {
@@ -72,7 +73,36 @@ void place(const Moments& m, uint64_t column, Array* means, Array* vars)
     }
 }
 
-void class_moments(const Case& c, Outcome* out)
+// A label's class by plain conversion; NaN and values beyond 32 bits name none.
+bool names_class(double label, int32_t* id)
+{
+    if (!(label > -2147483649.0 && label < 2147483648.0))
+        return false;
+    *id = as_int(label);
+    return true;
+}
+
+int32_t listed_class(const Array& classes, double label)
+{
+    int32_t id = 0;
+    int32_t listed = 0;
+    if (!names_class(label, &id))
+        return -1;
+    for (uint64_t l = 0; l < classes.rows; ++l)
+        if (names_class(classes.values[l], &listed) && listed == id)
+            return static_cast<int32_t>(l);
+    return -1;
+}
+
+// Above -2^31 too, so that the model's own count arithmetic (classes - 1) stays in range.
+bool names_int32(double v)
+{
+    return v > -2147483648.0 && v < 2147483648.0;
+}
+
+} // namespace
+
+void reference_class_moments(const Case& c, Outcome* out)
 {
     const Array& X = c.inputs[0];
     const Array& y_s = c.inputs[1];
@@ -89,7 +119,7 @@ void class_moments(const Case& c, Outcome* out)
     out->outputs = {means, vars};
 }
 
-void rival_moments(const Case& c, Outcome* out)
+void reference_rival_moments(const Case& c, Outcome* out)
 {
     const Array& X = c.inputs[0];
     const Array& y_t = c.inputs[1];
@@ -118,7 +148,7 @@ void rival_moments(const Case& c, Outcome* out)
     out->outputs = {own_means, own_vars, rival_means, rival_vars};
 }
 
-void class_score(const Case& c, Outcome* out)
+void reference_class_score(const Case& c, Outcome* out)
 {
     const Array& X = c.inputs[0];
     const std::vector<double>& means = c.inputs[1].values;
@@ -140,31 +170,10 @@ void class_score(const Case& c, Outcome* out)
     out->outputs = {score};
 }
 
-// A label's class by plain conversion; NaN and values beyond 32 bits name none.
-bool names_class(double label, int32_t* id)
-{
-    if (!(label > -2147483649.0 && label < 2147483648.0))
-        return false;
-    *id = as_int(label);
-    return true;
-}
-
-int32_t listed_class(const Array& classes, double label)
-{
-    int32_t id = 0;
-    int32_t listed = 0;
-    if (!names_class(label, &id))
-        return -1;
-    for (uint64_t l = 0; l < classes.rows; ++l)
-        if (names_class(classes.values[l], &listed) && listed == id)
-            return static_cast<int32_t>(l);
-    return -1;
-}
-
 // The full list sorted, cut to the list length, each class's first Num_Neighbors kept in order;
 // the rows left repeat the farthest entry of a class that has all of them, else name the first
 // sample of no listed class that is not the query.
-void class_neighbors(const Case& c, Outcome* out)
+void reference_class_neighbors(const Case& c, Outcome* out)
 {
     const Array& X = c.inputs[0];
     const Array& y_s = c.inputs[1];
@@ -217,20 +226,17 @@ void class_neighbors(const Case& c, Outcome* out)
     out->outputs = {IX};
 }
 
-} // namespace
-
 bool reference_outcome(const Case& c, Outcome* expected)
 {
     *expected = Outcome{};
-    if (c.plugin == "ClassMoments" && c.inputs.size() == 5)
-        class_moments(c, expected);
-    else if (c.plugin == "RivalMoments" && c.inputs.size() == 7)
-        rival_moments(c, expected);
-    else if (c.plugin == "ClassNeighbors" && c.inputs.size() == 7)
-        class_neighbors(c, expected);
-    else if (c.plugin == "ClassScore" && c.inputs.size() == 5)
-        class_score(c, expected);
-    else
+    const PluginRow& row = plugin_row(c.plugin);
+    if (static_cast<int>(c.inputs.size()) != row.num_inputs)
         return false;
+    for (const std::vector<int>* slots : {&row.count_slots, &row.truncated_slots})
+        for (int k : *slots)
+            for (double v : c.inputs[k].values)
+                if (!names_int32(v))
+                    return false;
+    row.reference(c, expected);
     return true;
 }

@@ -4,11 +4,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "case_file.h"
+#include "plugin_table.h"
 
 namespace {
 
@@ -56,13 +59,13 @@ Array input(int rows, int columns, std::vector<double> values)
     return a;
 }
 
-// A case whose expectations the test host computes with its reference model.
-Case reference_case(const std::string& name, const char* plugin, int nlhs)
+// A case whose expectations the test host computes with its reference model, asking for every output.
+Case reference_case(const std::string& name, const char* plugin)
 {
     Case c;
     c.name = name;
     c.plugin = plugin;
-    c.nlhs = nlhs;
+    c.nlhs = plugin_row(plugin).num_outputs;
     c.expect_reference = true;
     return c;
 }
@@ -109,7 +112,7 @@ Case class_moments_case(int n, Random& r)
     const int entries = r.below(9);
     const int queries = r.below(5);
     const int listed = r.below(5);
-    Case c = reference_case("random_class_moments_" + std::to_string(n), "ClassMoments", 2);
+    Case c = reference_case("random_class_moments_" + std::to_string(n), "ClassMoments");
     c.inputs.push_back(input(ref.features, ref.samples, ref.X));
     c.inputs.push_back(input(ref.samples, 1, ref.labels));
     c.inputs.push_back(input(entries, queries, neighbour_lists(r, entries, queries, ref.samples)));
@@ -133,7 +136,7 @@ Case rival_moments_case(int n, Random& r)
     std::vector<double> query_labels;
     for (int i = 0; i < queries; ++i)
         query_labels.push_back(classes[r.below(listed)]);
-    Case c = reference_case("random_rival_moments_" + std::to_string(n), "RivalMoments", 4);
+    Case c = reference_case("random_rival_moments_" + std::to_string(n), "RivalMoments");
     c.inputs.push_back(input(ref.features, ref.samples, ref.X));
     c.inputs.push_back(input(queries, 1, query_labels));
     c.inputs.push_back(input(1, ref.samples, ref.labels));
@@ -157,7 +160,7 @@ Case class_neighbors_case(int n, Random& r)
                                    static_cast<double>(available + 3), r.below(available + 1) + 0.5};
     const double counts[] = {1, 2, 3, 5, 16, 2.9};
     const int listed = r.below(4);
-    Case c = reference_case("random_class_neighbors_" + std::to_string(n), "ClassNeighbors", 1);
+    Case c = reference_case("random_class_neighbors_" + std::to_string(n), "ClassNeighbors");
     c.inputs.push_back(input(ref.features, ref.samples, ref.X));
     c.inputs.push_back(input(ref.samples, 1, ref.labels));
     c.inputs.push_back(
@@ -181,7 +184,7 @@ Case class_score_case(int n, Random& r)
     const int queries = r.below(5);
     const int classes = r.below(4);
     const int cells = features * queries * classes;
-    Case c = reference_case("random_class_score_" + std::to_string(n), "ClassScore", 1);
+    Case c = reference_case("random_class_score_" + std::to_string(n), "ClassScore");
     c.inputs.push_back(input(features, queries, fill(features * queries, r, &Random::feature)));
     c.inputs.push_back(input(features, queries * classes, fill(cells, r, &Random::feature)));
     std::vector<double> vars;
@@ -196,6 +199,21 @@ Case class_score_case(int n, Random& r)
     return c;
 }
 
+std::set<std::string> plugins_written;
+
+// A case that gives its plug-in other than the table's number of inputs ends the program: the
+// generator has not caught up with the plug-in.
+void write_checked(const Case& c)
+{
+    plugins_written.insert(c.plugin);
+    if (static_cast<int>(c.inputs.size()) != plugin_row(c.plugin).num_inputs) {
+        std::fprintf(stderr, "%s: %zu inputs, but %s takes %d\n", c.name.c_str(), c.inputs.size(), c.plugin.c_str(),
+                     plugin_row(c.plugin).num_inputs);
+        std::exit(2);
+    }
+    write_case(stdout, c);
+}
+
 } // namespace
 
 int main()
@@ -203,13 +221,18 @@ int main()
     Random r{20261218};
     std::printf("# Random cases from generate_cases; each is checked against the reference model.\n");
     for (int n = 0; n < 150; ++n) {
-        write_case(stdout, class_moments_case(n, r));
-        write_case(stdout, rival_moments_case(n, r));
-        write_case(stdout, class_score_case(n, r));
+        write_checked(class_moments_case(n, r));
+        write_checked(rival_moments_case(n, r));
+        write_checked(class_score_case(n, r));
     }
     // A sequence of its own, so that the cases above stay as they were.
     Random neighbours{20261219};
     for (int n = 0; n < 150; ++n)
-        write_case(stdout, class_neighbors_case(n, neighbours));
+        write_checked(class_neighbors_case(n, neighbours));
+    for (const PluginRow& row : plugin_table())
+        if (plugins_written.count(row.name) == 0) {
+            std::fprintf(stderr, "no random cases for %s\n", row.name.c_str());
+            return 2;
+        }
     return 0;
 }

@@ -59,6 +59,15 @@ function test_fit_predict(data_dir)
   model = local_gaussian_fit(X, y, 'NumNeighbors', [16 20 50], 'VarianceFloor', [0 1e-300], 'Progress', false);
   assert(all(model.Accuracy(:) == model.Accuracy(1)), 'the tie fixture should tie throughout');
   assert(model.NumNeighbors == 50 && model.VarianceFloor == 1e-300, 'a tie should go to the simplest pair');
+  % Ties where the two orders part: the larger floor with fewer neighbours against more neighbours
+  % with the smaller floor. The larger floor wins.
+  X_tie = [0 -4 -2 -4 -2 2 2 -5 1 1; 0 -2 -3 -4 3 -1 -3 0 3 -7];
+  model = local_gaussian_fit(X_tie, [1 1 1 1 1 2 2 2 2 2], 'NumNeighbors', [1 3], 'VarianceFloor', [0 1], ...
+                             'Standardize', false, 'Progress', false);
+  assert(isequal(model.Accuracy == max(model.Accuracy(:)), [true true; true false]), ...
+         'the fixture should tie at 1 neighbour with floor 1 and at 3 neighbours without one');
+  assert(model.NumNeighbors == 1 && model.VarianceFloor == 1, ...
+         'a tie should go to the larger floor before more neighbours');
 
   % The model holds what prediction needs, in the fit's standardisation.
   model = local_gaussian_fit(X, y, 'Progress', false);
@@ -70,6 +79,16 @@ function test_fit_predict(data_dir)
   assert(isequal(local_gaussian_fit(X, y, 'NumNeighbors', [], 'VarianceFloor', [], 'Standardize', [], ...
                                     'Cluster', [], 'Progress', false), model), ...
          'options given as [] should take their defaults');
+  % Prediction reads the model's standardization: with every spread doubled, the bits of the
+  % standardised features halved.
+  halved = model;
+  halved.Standardization.Spread = 2 * model.Standardization.Spread;
+  [Z, Zq] = standardize_features(X, Xq);
+  [~, scores] = local_gaussian_predict(halved, Xq, 'Progress', false);
+  [~, expected_scores] = local_gaussian_classify(Z / 2, y, Zq / 2, model.NumNeighbors, ...
+                                                 'VarianceFloor', model.VarianceFloor, 'Standardize', false, ...
+                                                 'Progress', false);
+  assert(same_bits(scores, expected_scores), 'predict should standardise with the model''s standardization');
 
   % Progress passes through: one line per batch of the leave-one-out pass, nothing when off.
   shown = evalc('local_gaussian_fit(X, y, ''BatchSize'', 10);');

@@ -41,8 +41,10 @@ function test_standardize_floor()
     'as given',              X,                      Xq
     'times 2^515',           X * 2^515,              Xq * 2^515
     'times 2^-1000',         X * 2^-1000,            Xq * 2^-1000
+    'times 2^1022, beyond 2^1023', X * 2^1022,      Xq * 2^1022
     'with a constant row',   [X(1, :); constant_row; X(2:end, :)], [Xq(1, :); 5 * Xq(2, :); Xq(2:end, :)]
   };
+  assert(max(abs(X(:))) * 2^1022 >= 2^1023, 'a feature should reach 2^1023, the largest power of two');
   for v = 1:size(variants, 1)
     [~, standardized] = local_gaussian_classify(variants{v, 2}, y, variants{v, 3}, 4, ...
                                                 'Standardize', true, 'Progress', false);

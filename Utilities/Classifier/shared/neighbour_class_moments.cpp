@@ -12,7 +12,7 @@ namespace {
 constexpr int32_t kRememberedMatches = 64;
 
 // 0-based column of the sample that a neighbour entry names, or -1 when it names none, with
-// past_last = Num_Ref + 1.0. The range test runs on the double itself, so NaN and huge values
+// past_last = Num_Labelled + 1.0. The range test runs on the double itself, so NaN and huge values
 // never reach the integer conversion.
 inline int32_t reference_column(double entry, double past_last)
 {
@@ -69,7 +69,7 @@ struct NeighbourScan {
     const double* neighbours;
     int32_t end;
     const double* y_s;
-    int32_t Num_Ref;
+    int32_t Num_Labelled;
     LabelInterval target;
     int32_t Num_Neighbors;
     int32_t next;       // entry to examine next
@@ -92,7 +92,7 @@ int32_t next_matches(NeighbourScan* scan, int32_t* taken)
     const double* y_s = scan->y_s;
     const int32_t end = scan->end;
     // Formed here, since the compiler may not move a floating-point operation out of the test.
-    const double past_last = static_cast<double>(scan->Num_Ref) + 1.0;
+    const double past_last = static_cast<double>(scan->Num_Labelled) + 1.0;
     const LabelInterval target = scan->target;
     int32_t j = scan->next;
     int32_t found = 0;
@@ -195,7 +195,7 @@ void finish_variances(double* var, int32_t k_begin, int32_t k_end, int32_t n, in
 
 } // namespace
 
-int32_t neighbour_class_moments(const double* X, int32_t Fea_Dim, const double* y_s, int32_t Num_Ref,
+int32_t neighbour_class_moments(const double* X, int32_t Fea_Dim, const double* y_s, int32_t Num_Labelled,
                                 const double* neighbours, int32_t Num_X, double target_label,
                                 int32_t Num_Neighbors, double* mean, double* var)
 {
@@ -208,7 +208,7 @@ int32_t neighbour_class_moments(const double* X, int32_t Fea_Dim, const double* 
 
     // First scan: sums of the matches, up to the Num_Neighbors-th, a round of remembered matches
     // at a time. A request of 0 examines nothing.
-    NeighbourScan scan{neighbours, Num_X, y_s, Num_Ref, target, Num_Neighbors, 0, 0,
+    NeighbourScan scan{neighbours, Num_X, y_s, Num_Labelled, target, Num_Neighbors, 0, 0,
                        Num_Neighbors == 0};
     int32_t found = 0;
     while (scan.next < scan.end && !scan.stopped) {
@@ -240,7 +240,7 @@ int32_t neighbour_class_moments(const double* X, int32_t Fea_Dim, const double* 
         }
     } else {
         divide_means(mean, 0, Fea_Dim, n);
-        NeighbourScan again{neighbours, scan.next, y_s, Num_Ref, target, Num_Neighbors, 0, 0, false};
+        NeighbourScan again{neighbours, scan.next, y_s, Num_Labelled, target, Num_Neighbors, 0, 0, false};
         while (again.next < again.end && !again.stopped) {
             found = next_matches(&again, taken);
             add_squared_deviations(X, Fea_Dim, taken, found, 0, Fea_Dim, mean, var);

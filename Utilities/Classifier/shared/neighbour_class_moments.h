@@ -15,9 +15,10 @@ struct NeighbourEntry {
 
 // Mean and variance of every feature over the first Num_Neighbors samples of the target class in
 // one query's neighbour column (1-based column numbers of X). `mean` and `var` hold Fea_Dim zeros
-// on entry; the sums accumulate in them. Num_Ref is the number of reference samples that have
-// both a feature column in X and a label in y_s: an examined entry outside 1..Num_Ref stops the
-// call, which then returns that entry's 0-based position (the columns are left unfinished).
-int32_t neighbour_class_moments(const double* X, int32_t Fea_Dim, const double* y_s, int32_t Num_Ref,
+// on entry; the sums accumulate in them. Num_Labelled is the number of reference samples that
+// have both a feature column in X and a label in y_s: an examined entry outside 1..Num_Labelled
+// stops the call, which then returns that entry's 0-based position (the columns are left
+// unfinished).
+int32_t neighbour_class_moments(const double* X, int32_t Fea_Dim, const double* y_s, int32_t Num_Labelled,
                                 const double* neighbours, int32_t Num_X, double target_label,
                                 int32_t Num_Neighbors, double* mean, double* var);

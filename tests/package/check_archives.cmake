@@ -1,8 +1,8 @@
 # Checks what the archives in DIST_DIR hold: the Octave package has its layout, and each MATLAB zip
-# carries that platform's plug-ins (those of cmake/plugins.mk under SOURCE_DIR), byte for byte as
+# carries that platform's plug-ins (those of cmake/plugins.json under SOURCE_DIR), byte for byte as
 # built, beside their help files, with no other binary (the stand-in host libraries and the test
 # host stay behind). The plug-ins as unpacked then go through the binding checks of the build
-# trees (CHECK_BINARIES). The archives are unpacked into UNPACK_DIR (default: DIST_DIR/unpacked).
+# trees (CHECK_BINARIES, with the test host's plug-in table PLUGIN_TABLE). The archives are unpacked into UNPACK_DIR (default: DIST_DIR/unpacked).
 set(PROJECT_SOURCE_DIR ${SOURCE_DIR})
 include(${SOURCE_DIR}/cmake/PluginDefinition.cmake)
 if(NOT DEFINED UNPACK_DIR)
@@ -27,6 +27,15 @@ function(require path)
     endif()
 endfunction()
 
+# Every archive's COPYING is the licence at the root of the source tree.
+function(require_licence dir)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${SOURCE_DIR}/LICENSE ${unpacked}/${dir}/COPYING
+                    RESULT_VARIABLE differs)
+    if(differs)
+        set(problems "${problems}\n  ${dir}/COPYING is not the source tree's LICENSE" PARENT_SCOPE)
+    endif()
+endfunction()
+
 unpack(${PACKAGE}.tar.gz)
 # The help files call report_missing_plugin when their plug-in is not reached.
 foreach(path DESCRIPTION COPYING INDEX inst/PKG_ADD inst/report_missing_plugin.m
@@ -37,6 +46,7 @@ endforeach()
 foreach(plugin ${CLASSIFIER_PLUGINS})
     require(${PACKAGE}/src/help/${plugin}.m)
 endforeach()
+require_licence(${PACKAGE})
 # Every function that INDEX lists (the lines that start with a space) is in the package.
 file(STRINGS ${unpacked}/${PACKAGE}/INDEX listed REGEX "^ ")
 foreach(name ${listed})
@@ -60,6 +70,7 @@ foreach(platform "mexa64;${MATLAB_DIR}" "mexw64;${WINDOWS_MATLAB_DIR}")
     foreach(path INSTALL.txt COPYING report_missing_plugin.m @local_gaussian_model/local_gaussian_model.m)
         require(${dir}/${path})
     endforeach()
+    require_licence(${dir})
     foreach(plugin ${CLASSIFIER_PLUGINS})
         require(${dir}/${plugin}.m)
         list(APPEND expected_binaries ${plugin}.${suffix})
@@ -78,7 +89,7 @@ foreach(platform "mexa64;${MATLAB_DIR}" "mexw64;${WINDOWS_MATLAB_DIR}")
     endif()
 endforeach()
 
-execute_process(COMMAND bash ${CHECK_BINARIES} "" ${unpacked}/${PACKAGE}-mexa64 ${unpacked}/${PACKAGE}-mexw64
+execute_process(COMMAND bash ${CHECK_BINARIES} ${PLUGIN_TABLE} "" ${unpacked}/${PACKAGE}-mexa64 ${unpacked}/${PACKAGE}-mexw64
                 RESULT_VARIABLE failed OUTPUT_VARIABLE report ERROR_VARIABLE report)
 if(failed)
     set(problems "${problems}\n  the archived plug-ins fail the binding checks:\n${report}")
