@@ -1,6 +1,6 @@
 %LOCAL_GAUSSIAN_CLASSIFY Classify queries by local diagonal Gaussians of their nearest neighbours.
-%   [labels, scores] = local_gaussian_classify(X_ref, y_ref, X_query, num_neighbors)
-%   [labels, scores] = local_gaussian_classify(..., 'Name', value, ...)
+%   [labels, posterior, scores] = local_gaussian_classify(X_ref, y_ref, X_query, num_neighbors)
+%   [labels, posterior, scores] = local_gaussian_classify(..., 'Name', value, ...)
 %
 %   For every query, the num_neighbors nearest reference samples of each class (Euclidean
 %   distance, ClassNeighbors) give that class a local Gaussian with diagonal covariance
@@ -15,6 +15,11 @@
 %                  variance (see ClassMoments).
 %
 %   labels         Q x 1 predicted labels, of the type of the class order.
+%   posterior      Q x C posterior class probabilities, column j for the j-th class of the class
+%                  order, each row summing to 1: exp(-score / 2) normalised over the row, taken at
+%                  the row's lowest score so that nothing overflows (CLASS_POSTERIORS). A NaN
+%                  score gives 0; where the lowest score is -Inf or +Inf the classes at it share
+%                  the row equally; a query whose scores are all NaN gets a row of NaN.
 %   scores         Q x C scores, column j for the j-th class of the class order: lowest wins, ties
 %                  go to the first class, a NaN score (a class with no listed neighbour) loses.
 %
@@ -83,7 +88,7 @@
 %   See also LOCAL_GAUSSIAN_FIT, LOCAL_GAUSSIAN_PREDICT, CLASSNEIGHBORS, CLASSMOMENTS, CLASSSCORE,
 %   NEAREST_NEIGHBOUR_LISTS, READ_LABELLED_CSV.
 
-function [labels, scores] = local_gaussian_classify(X_ref, y_ref, X_query, num_neighbors, varargin)
+function [labels, posterior, scores] = local_gaussian_classify(X_ref, y_ref, X_query, num_neighbors, varargin)
   if nargin < 4
     error('local_gaussian_classify:notEnoughInputs', ...
           'Give reference features, their labels, query features and the neighbour count.');
@@ -141,6 +146,7 @@ function [labels, scores] = local_gaussian_classify(X_ref, y_ref, X_query, num_n
   winner = vertcat(results{1}{:}, zeros(0, 1));
   scores = vertcat(results{2}{:}, zeros(0, num_classes));
   labels = labels_of_winners(classes, winner);
+  posterior = class_posteriors(scores);
 end
 
 function labels = labels_of_winners(classes, winner)
@@ -169,16 +175,21 @@ end
 %!test
 %! % Labels and scores are those of the plug-ins called directly on the same neighbour lists.
 %! Q = [1 11 6; 5 1 3];
-%! [labels, scores] = local_gaussian_classify (X, y, Q, 2);
+%! [labels, posterior, scores] = local_gaussian_classify (X, y, Q, 2);
 %! [m, v] = ClassMoments (X, y, nearest_neighbour_lists (X, Q, 6), 2, [3; 7]);
 %! expected = ClassScore (Q, m, v, [0.5; 0.5], 2);
-%! assert (scores, expected);
+%! assert (isequal (num2hex (scores), num2hex (expected)));
 %! [~, best] = min (expected, [], 2);
 %! assert (labels(:), [3; 7](best));
+%! % The posteriors are those of the scores, and each query's label has the largest.
+%! assert (isequal (num2hex (posterior), num2hex (class_posteriors (expected))));
+%! [~, most_probable] = max (posterior, [], 2);
+%! assert (most_probable, best);
+%! assert (all (abs (sum (posterior, 2) - 1) <= eps));
 
 %!test
 %! % Leave-one-out: no sample lists itself.
-%! [labels, scores] = local_gaussian_classify (X, y, [], 2, "LeaveOneOut", true);
+%! [labels, ~, scores] = local_gaussian_classify (X, y, [], 2, "LeaveOneOut", true);
 %! IX = nearest_neighbour_lists (X, X, 5, 1:6);
 %! assert (! any (any (IX == repmat (1:6, 5, 1))));
 %! [m, v] = ClassMoments (X, y, IX, 2, [3; 7]);
@@ -201,9 +212,9 @@ end
 %!   if (r == 2)
 %!     num_query = size (X, 2);
 %!   endif
-%!   [labels, scores] = local_gaussian_classify (X, y, arguments{1}, 4, arguments{2:end}, "Progress", false);
+%!   [labels, ~, scores] = local_gaussian_classify (X, y, arguments{1}, 4, arguments{2:end}, "Progress", false);
 %!   for batch_size = [1 7 num_query]
-%!     [batch_labels, batch_scores] = local_gaussian_classify (X, y, arguments{1}, 4, arguments{2:end}, ...
+%!     [batch_labels, ~, batch_scores] = local_gaussian_classify (X, y, arguments{1}, 4, arguments{2:end}, ...
 %!                                                             "BatchSize", batch_size, "Progress", false);
 %!     assert (size (batch_scores), size (scores));
 %!     assert (isequal (num2hex (batch_scores), num2hex (scores)), "run %d: batch size %d changes the scores", ...

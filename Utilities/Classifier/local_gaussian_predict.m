@@ -1,8 +1,9 @@
 %LOCAL_GAUSSIAN_PREDICT Classifies queries with a model of LOCAL_GAUSSIAN_FIT.
-%   [labels, scores] = local_gaussian_predict(model, X_query)
-%   [labels, scores] = local_gaussian_predict(model, X_query, 'Name', value, ...)
+%   [labels, posterior, scores] = local_gaussian_predict(model, X_query)
+%   [labels, posterior, scores] = local_gaussian_predict(model, X_query, 'Name', value, ...)
 %
-%   The labels and scores of LOCAL_GAUSSIAN_CLASSIFY, to the last bit, called with the model's
+%   The labels, posterior class probabilities (Q x C, rows summing to 1; see
+%   LOCAL_GAUSSIAN_CLASSIFY) and scores of LOCAL_GAUSSIAN_CLASSIFY, to the last bit, called with the model's
 %   reference samples and chosen settings: its neighbour count, variance floor, priors, list
 %   length and standardisation (the reference samples' mean and standard deviation).
 %
@@ -27,7 +28,7 @@
 %
 %   See also LOCAL_GAUSSIAN_FIT, LOCAL_GAUSSIAN_CLASSIFY.
 
-function [labels, scores] = local_gaussian_predict(model, X_query, varargin)
+function [labels, posterior, scores] = local_gaussian_predict(model, X_query, varargin)
   caller = 'local_gaussian_predict';
   if nargin < 2
     error([caller ':notEnoughInputs'], 'Give a model of local_gaussian_fit and query features.');
@@ -52,7 +53,7 @@ function [labels, scores] = local_gaussian_predict(model, X_query, varargin)
             size(model.X_ref, 1), size(X_query, 1));
     end
   end
-  [labels, scores] = local_gaussian_classify(model.X_ref, model.y_ref, X_query, model.NumNeighbors, ...
+  [labels, posterior, scores] = local_gaussian_classify(model.X_ref, model.y_ref, X_query, model.NumNeighbors, ...
       'Priors', model.Priors, 'Standardize', model.Standardize, 'VarianceFloor', model.VarianceFloor, ...
       'ListLength', model.ListLength, 'LeaveOneOut', options.LeaveOneOut, ...
       'BatchSize', options.BatchSize, 'Progress', options.Progress, 'Workers', options.Workers, ...
@@ -96,8 +97,8 @@ end
 %!test
 %! % The bits of local_gaussian_classify with the chosen settings.
 %! Q = [1 11 6; 5 1 3];
-%! [labels, scores] = local_gaussian_predict (model, Q, "Progress", false);
-%! [expected_labels, expected_scores] = local_gaussian_classify (X, y, Q, model.NumNeighbors, ...
+%! [labels, ~, scores] = local_gaussian_predict (model, Q, "Progress", false);
+%! [expected_labels, ~, expected_scores] = local_gaussian_classify (X, y, Q, model.NumNeighbors, ...
 %!     "Standardize", true, "VarianceFloor", model.VarianceFloor, "Progress", false);
 %! assert (isequal (num2hex (scores), num2hex (expected_scores)));
 %! assert (labels, expected_labels);

@@ -41,14 +41,14 @@ function test_fit_predict(data_dir)
            'case %d: not the best pair, ties to the larger floor and then to more neighbours', c);
 
     chosen = [classify_options, {'VarianceFloor', model.VarianceFloor}];
-    [predicted, scores] = local_gaussian_predict(model, Xq, 'Progress', false);
-    [expected_labels, expected_scores] = local_gaussian_classify(X, labels, Xq, model.NumNeighbors, chosen{:});
+    [predicted, ~, scores] = local_gaussian_predict(model, Xq, 'Progress', false);
+    [expected_labels, ~, expected_scores] = local_gaussian_classify(X, labels, Xq, model.NumNeighbors, chosen{:});
     assert(same_bits(scores, expected_scores) && same_bits(predicted, expected_labels), ...
            'case %d: predict should give the bits of classify with the chosen settings', c);
-    [~, batched] = local_gaussian_predict(model, Xq, 'BatchSize', 4, 'Progress', false);
+    [~, ~, batched] = local_gaussian_predict(model, Xq, 'BatchSize', 4, 'Progress', false);
     assert(same_bits(batched, scores), 'case %d: the batch size should not change predictions', c);
-    [loo_labels, loo_scores] = local_gaussian_predict(model, [], 'LeaveOneOut', true, 'Progress', false);
-    [~, expected_scores] = local_gaussian_classify(X, labels, [], model.NumNeighbors, 'LeaveOneOut', true, chosen{:});
+    [loo_labels, ~, loo_scores] = local_gaussian_predict(model, [], 'LeaveOneOut', true, 'Progress', false);
+    [~, ~, expected_scores] = local_gaussian_classify(X, labels, [], model.NumNeighbors, 'LeaveOneOut', true, chosen{:});
     assert(same_bits(loo_scores, expected_scores) && ...
            mean(strcmp(num2str_labels(loo_labels), num2str_labels(labels(:)))) == model.LeaveOneOutAccuracy, ...
            'case %d: leave-one-out predictions should give the chosen accuracy', c);

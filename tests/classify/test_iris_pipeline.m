@@ -13,7 +13,7 @@ function test_iris_pipeline(data_dir)
   fprintf('iris pipeline: leave-one-out accuracy %.1f%% (%d of %d)\n', 100 * accuracy, ...
           sum(winner - 1 == y(:)), N);
   assert(accuracy > 0.9, 'iris leave-one-out accuracy %.3f is not above 0.9', accuracy);
-  [labels, function_scores] = local_gaussian_classify(Z, y, [], 10, 'LeaveOneOut', true, 'Progress', false);
+  [labels, ~, function_scores] = local_gaussian_classify(Z, y, [], 10, 'LeaveOneOut', true, 'Progress', false);
   assert(same_bits(function_scores, scores) && isequal(labels, winner - 1), ...
          'local_gaussian_classify should give the pipeline''s bits');
 end
