@@ -76,6 +76,12 @@
 %                    among a class's neighbours then no longer swamps the score. Default 0 (the
 %                    variances as ClassMoments gives them). LOCAL_GAUSSIAN_FIT picks the neighbour
 %                    count and the floor by leave-one-out.
+%     'Shrinkage'    a finite nonnegative weight, in samples, of the whole class beside each local
+%                    model: every class's local mean and variance are drawn toward that class's
+%                    mean and variance over all its reference samples (in leave-one-out without the
+%                    query) as if those counted as Shrinkage samples beside the neighbours, before
+%                    the floor is added (a conjugate prior; SHRUNK_MOMENTS). Large weights lead to
+%                    one Gaussian per class. Default 0 (the local moments as they are).
 %
 %   Errors: bad arguments end the call with an identifier local_gaussian_classify:* before any
 %   plug-in is called.
@@ -95,10 +101,11 @@ function [labels, posterior, scores] = local_gaussian_classify(X_ref, y_ref, X_q
   end
   options = checked_options(varargin, 4, ...
       struct('ListLength', [], 'Priors', [], 'LeaveOneOut', false, 'BatchSize', [], ...
-             'Progress', true, 'Workers', 1, 'Standardize', false, 'VarianceFloor', 0, 'Cluster', []), ...
+             'Progress', true, 'Workers', 1, 'Standardize', false, 'VarianceFloor', 0, 'Shrinkage', 0, ...
+             'Cluster', []), ...
       struct('ListLength', 'count', 'Priors', 'priors', 'LeaveOneOut', 'flag', 'BatchSize', 'count', ...
              'Progress', 'flag', 'Workers', 'count', 'Standardize', 'flag', 'VarianceFloor', 'floor', ...
-             'Cluster', 'cluster'), ...
+             'Shrinkage', 'floor', 'Cluster', 'cluster'), ...
       'local_gaussian_classify');
   [processes, cluster] = batch_placement(options.Workers, options.Cluster, 'local_gaussian_classify');
   X_ref = checked_features(X_ref, 'X_ref', 'local_gaussian_classify');
@@ -139,8 +146,9 @@ function [labels, posterior, scores] = local_gaussian_classify(X_ref, y_ref, X_q
   % The job takes only what it uses: it is sent to cluster servers, which cannot take the
   % connections in options.
   variance_floor = options.VarianceFloor;
+  shrinkage = options.Shrinkage;
   job = @(queries, self) classify_query_batch(X_ref, class_codes, queries, self, num_neighbors, ...
-                                              list_length, priors, variance_floor);
+                                              list_length, priors, variance_floor, shrinkage);
   results = run_query_batches(job, batches, self_batches, 2, options.Workers, show_progress, ...
                               'local_gaussian_classify', cluster);
   winner = vertcat(results{1}{:}, zeros(0, 1));

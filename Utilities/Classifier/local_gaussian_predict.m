@@ -4,8 +4,9 @@
 %
 %   The labels, posterior class probabilities (Q x C, rows summing to 1; see
 %   LOCAL_GAUSSIAN_CLASSIFY) and scores of LOCAL_GAUSSIAN_CLASSIFY, to the last bit, called with the model's
-%   reference samples and chosen settings: its neighbour count, variance floor, priors, list
-%   length and standardisation (the reference samples' mean and standard deviation).
+%   reference samples and chosen settings: its neighbour count, variance floor, shrinkage, priors,
+%   list length and standardisation (the reference samples' mean and standard deviation). A model
+%   without a Shrinkage field (from before it existed) has none.
 %
 %   model    a struct returned by LOCAL_GAUSSIAN_FIT.
 %   X_query  F x Q query features, F the model's number of features; [] with 'LeaveOneOut'.
@@ -55,9 +56,17 @@ function [labels, posterior, scores] = local_gaussian_predict(model, X_query, va
   end
   [labels, posterior, scores] = local_gaussian_classify(model.X_ref, model.y_ref, X_query, model.NumNeighbors, ...
       'Priors', model.Priors, 'Standardize', model.Standardize, 'VarianceFloor', model.VarianceFloor, ...
+      'Shrinkage', model_shrinkage(model), ...
       'ListLength', model.ListLength, 'LeaveOneOut', options.LeaveOneOut, ...
       'BatchSize', options.BatchSize, 'Progress', options.Progress, 'Workers', options.Workers, ...
       'Cluster', options.Cluster);
+end
+
+function weight = model_shrinkage(model)
+  weight = 0;
+  if isfield(model, 'Shrinkage')
+    weight = model.Shrinkage;
+  end
 end
 
 function check_model(model, caller)
@@ -76,11 +85,16 @@ function check_model(model, caller)
     end
     X_ref = checked_features(model.X_ref, 'X_ref', caller);
     [classes, class_codes] = class_order(model.y_ref, size(X_ref, 2), caller);
+    if isempty(model_shrinkage(model))
+      error([caller ':badModel'], 'A chosen setting is empty.');
+    end
     settings = {'NumNeighbors', model.NumNeighbors, 'VarianceFloor', model.VarianceFloor, ...
-                'Standardize', model.Standardize, 'Priors', model.Priors, 'ListLength', model.ListLength};
+                'Shrinkage', model_shrinkage(model), 'Standardize', model.Standardize, ...
+                'Priors', model.Priors, 'ListLength', model.ListLength};
     checked = checked_options(settings, 0, ...
-        struct('NumNeighbors', [], 'VarianceFloor', [], 'Standardize', [], 'Priors', [], 'ListLength', []), ...
-        struct('NumNeighbors', 'count', 'VarianceFloor', 'floor', 'Standardize', 'flag', ...
+        struct('NumNeighbors', [], 'VarianceFloor', [], 'Shrinkage', [], 'Standardize', [], 'Priors', [], ...
+               'ListLength', []), ...
+        struct('NumNeighbors', 'count', 'VarianceFloor', 'floor', 'Shrinkage', 'floor', 'Standardize', 'flag', ...
                'Priors', 'priors', 'ListLength', 'count'), caller);
     class_priors(checked.Priors, class_codes, numel(classes), caller);
     neighbour_list_length(checked.ListLength, size(X_ref, 2), true, caller);

@@ -1,0 +1,37 @@
+%SHRUNK_MOMENTS Local moments drawn toward the moments of the whole class.
+%   [means, vars] = shrunk_moments(means, vars, counts, class_means, class_vars, weight)
+%
+%   A conjugate prior on each local Gaussian: the whole class's mean and variance (class_means,
+%   class_vars, WHOLE_CLASS_MOMENTS) count as weight samples beside the counts(j) neighbours
+%   behind local column j (LISTED_NEIGHBOUR_COUNTS). With w = counts ./ (counts + weight),
+%     mean     = class_mean + w (local_mean - class_mean)
+%     variance = w local_var + (1 - w) class_var + w (1 - w) (local_mean - class_mean)^2,
+%   the moments of the two pooled, the last term the spread between their means. weight 0 leaves
+%   the local model (the caller skips the call); weight Inf, or a column without neighbours, gives
+%   the whole class's moments (one Gaussian per class, naive Bayes). All tables are laid out as
+%   ClassMoments' (F x Q*C), counts 1 x Q*C.
+%
+%   See also WHOLE_CLASS_MOMENTS, LISTED_NEIGHBOUR_COUNTS, CLASSIFY_QUERY_BATCH.
+
+function [means, vars] = shrunk_moments(means, vars, counts, class_means, class_vars, weight)
+  w = counts ./ (counts + weight);
+  w(counts == 0) = 0;
+  difference = means - class_means;
+  % A class without neighbours has NaN local means; it takes the class's moments alone.
+  difference(:, w == 0) = 0;
+  means = class_means + bsxfun(@times, w, difference);
+  % w v + (1 - w) V + w (1 - w) d^2, in fewer passes over the tables.
+  vars = class_vars + bsxfun(@times, w, vars - class_vars + bsxfun(@times, 1 - w, difference .* difference));
+end
+
+%!test
+%! % Exact in binary: 2 neighbours against a weight of 2 meet half way; the spread between the
+%! % means adds w (1 - w) = 1/4 of its square. A column without neighbours and weight Inf give the
+%! % class's moments.
+%! same = @(a, b) isequal (num2hex (a), num2hex (b));
+%! m = [1 NaN 4]; v = [2 1 8]; M = [3 5 0]; V = [4 6 2];
+%! [sm, sv] = shrunk_moments (m, v, [2 0 6], M, V, 2);
+%! assert (same (sm, [2 5 3]));
+%! assert (same (sv, [3 + 1 6 0.75 * 8 + 0.25 * 2 + 0.1875 * 16]));
+%! [sm, sv] = shrunk_moments (m, v, [2 0 6], M, V, Inf);
+%! assert (same (sm, M) && same (sv, V));
