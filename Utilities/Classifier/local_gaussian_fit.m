@@ -42,12 +42,13 @@
 %
 %   The grids are sorted and their repeats dropped. The tuning is cheap: every sample's
 %   neighbour list is made once (ClassNeighbors at the largest count), ClassMoments runs once per
-%   neighbour count and ClassScore once per count and floor, so a default fit costs one
-%   leave-one-out search plus ten moment and eighty score passes over the reference samples:
-%   measured, 3.6 to 12.9 times one leave-one-out call of LOCAL_GAUSSIAN_CLASSIFY on sets of 150
-%   to 1797 samples. Each shrinkage weight adds one pass over the moment tables of every count
-%   and a score pass per shrinkage floor (see the README for the measured cost). A query whose
-%   scores are all NaN counts as wrong.
+%   neighbour count and ClassScore once per count and floor; each shrinkage weight adds one pass
+%   over the moment tables of every count and a score pass per shrinkage floor. A default fit
+%   thus costs one leave-one-out search plus ten moment and a hundred score passes over the
+%   reference samples: measured, 4.8 to 25.7 times one leave-one-out call of
+%   LOCAL_GAUSSIAN_CLASSIFY on sets of 150 to 1797 samples, and 1.3 to 1.5 times the same fit
+%   without shrinkage (the README has the table). A query whose scores are all NaN counts as
+%   wrong.
 %
 %   model, a struct:
 %     Type               'local_gaussian_model'
@@ -142,7 +143,8 @@ function model = local_gaussian_fit(X_ref, y_ref, varargin)
   % Shrinkage must classify strictly more samples right; then the largest weight, the largest
   % floor, the most neighbours.
   if ~isempty(shrunk_correct) && max(shrunk_correct(:)) > chosen.Correct
-    [rows, ws, columns] = ind2sub([numel(counts), numel(weights), numel(shrinkage_floors)], find(shrunk_correct == max(shrunk_correct(:))));
+    [rows, ws, columns] = ind2sub([numel(counts), numel(weights), numel(shrinkage_floors)], ...
+                                  find(shrunk_correct == max(shrunk_correct(:))));
     w = max(ws);
     column = max(columns(ws == w));
     row = max(rows(ws == w & columns == column));

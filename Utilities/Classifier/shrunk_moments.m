@@ -26,9 +26,10 @@ function [means, vars] = shrunk_moments(means, vars, counts, class_means, class_
     % A class without neighbours has NaN local means; it takes the class's moments alone.
     difference(:, block_w == 0) = 0;
     means(:, block) = class_means(:, block) + bsxfun(@times, block_w, difference);
-    % w v + (1 - w) V + w (1 - w) d^2, in fewer passes.
-    vars(:, block) = class_vars(:, block) + bsxfun(@times, block_w, vars(:, block) - class_vars(:, block) + ...
-                                                   bsxfun(@times, 1 - block_w, difference .* difference));
+    % w v + (1 - w) V + w (1 - w) d^2 as V + w (v - V + (1 - w) d^2), in fewer passes.
+    spread = bsxfun(@times, 1 - block_w, difference .* difference);
+    vars(:, block) = class_vars(:, block) + ...
+                     bsxfun(@times, block_w, vars(:, block) - class_vars(:, block) + spread);
   end
 end
 

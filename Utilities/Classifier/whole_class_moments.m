@@ -14,6 +14,7 @@
 
 function [means, vars] = whole_class_moments(X_ref, class_codes, num_classes, num_queries, self_index)
   num_features = size(X_ref, 1);
+  class_codes = class_codes(:).';
   class_means = NaN(num_features, num_classes);
   spread = zeros(num_features, num_classes);     % sums of squared deviations from the mean
   sizes = accumarray(class_codes(:), 1, [num_classes 1]).';
