@@ -111,10 +111,12 @@ end
 %!test
 %! % The bits of local_gaussian_classify with the chosen settings.
 %! Q = [1 11 6; 5 1 3];
-%! [labels, ~, scores] = local_gaussian_predict (model, Q, "Progress", false);
-%! [expected_labels, ~, expected_scores] = local_gaussian_classify (X, y, Q, model.NumNeighbors, ...
-%!     "Standardize", true, "VarianceFloor", model.VarianceFloor, "Progress", false);
+%! [labels, posterior, scores] = local_gaussian_predict (model, Q, "Progress", false);
+%! [expected_labels, expected_posterior, expected_scores] = local_gaussian_classify (X, y, Q, ...
+%!     model.NumNeighbors, "Standardize", true, "VarianceFloor", model.VarianceFloor, ...
+%!     "Shrinkage", model.Shrinkage, "Progress", false);
 %! assert (isequal (num2hex (scores), num2hex (expected_scores)));
+%! assert (isequal (num2hex (posterior), num2hex (expected_posterior)));
 %! assert (labels, expected_labels);
 
 %!error id=local_gaussian_predict:featureMismatch local_gaussian_predict (model, [1; 2; 3])
