@@ -7,7 +7,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: all user-deps developer-deps bench-deps build full test demo dist fuzz bench
+.PHONY: all user-deps developer-deps bench-deps build full test demo dist fuzz bench bench-accuracy
 
 all: build
 
@@ -52,3 +52,8 @@ bench: bench-deps
 	$(CONFIGURE) -DCLASSIFIER_BENCH=ON
 	cmake --build $(BUILD) --target bench_programs --parallel $(JOBS)
 	bash bench/run_bench.sh $(BUILD) bench/results.md
+
+# Held-out accuracy of the fitted classifier against scikit-learn's peers on the same random
+# splits; the table goes to the screen and to bench/accuracy/results.md (a few minutes).
+bench-accuracy: bench-deps build
+	bash bench/accuracy/run_accuracy.sh $(BUILD)

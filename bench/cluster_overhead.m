@@ -19,11 +19,11 @@ function cluster_overhead(plugin_dir, classifier_dir, workers, query_counts)
   for q = 1:numel(query_counts)
     [X_ref, y_ref, X_query] = synthetic_problem(num_references, query_counts(q));
     started = tic();
-    [~, worker_scores] = local_gaussian_classify(X_ref, y_ref, X_query, 10, 'Workers', workers, 'Progress', false);
+    [~, ~, worker_scores] = local_gaussian_classify(X_ref, y_ref, X_query, 10, 'Workers', workers, 'Progress', false);
     times(q, 1) = toc(started);
     before = sent_bytes(sandbox.links{1});
     started = tic();
-    [~, cluster_scores] = local_gaussian_classify(X_ref, y_ref, X_query, 10, 'Cluster', conns, 'Progress', false);
+    [~, ~, cluster_scores] = local_gaussian_classify(X_ref, y_ref, X_query, 10, 'Cluster', conns, 'Progress', false);
     times(q, 2) = toc(started);
     sent = sent_bytes(sandbox.links{1}) - before;
     answers = {'NO', 'yes'};

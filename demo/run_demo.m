@@ -37,8 +37,8 @@ function run_demo(picture_file)
               100 * model.Accuracy(i, floor_column), 100 * vote_accuracy(k));
     end
     labels = local_gaussian_predict(model, [], 'LeaveOneOut', true, 'Progress', false);
-    fprintf(['confusion matrix of the fitted classifier, k = %d, floor %g ' ...
-             '(rows true, columns predicted)\n'], model.NumNeighbors, model.VarianceFloor);
+    fprintf('confusion matrix of the fitted classifier, %s (rows true, columns predicted)\n', ...
+            settings_text(model, ''));
     print_confusion(y(:), labels, names);
     curves{d} = struct('name', data_sets{d}, 'counts', model.NumNeighborsGrid, ...
                        'unfloored', model.Accuracy(:, 1), 'floored', model.Accuracy(:, floor_column), ...
@@ -48,6 +48,14 @@ function run_demo(picture_file)
   end
   draw_curves(curves, picture_file);
   fprintf('finished in %.2f s\n', toc(started));
+end
+
+function text = settings_text(model, per_class)
+  % The fitted settings as the tables print them; shrinkage only where the fit took it.
+  text = sprintf('k = %d%s, floor %g', model.NumNeighbors, per_class, model.VarianceFloor);
+  if model.Shrinkage > 0
+    text = sprintf('%s, shrinkage %g', text, model.Shrinkage);
+  end
 end
 
 function held_out_comparison(X, y, num_classes, vote_counts)
@@ -66,8 +74,8 @@ function held_out_comparison(X, y, num_classes, vote_counts)
 
   model = local_gaussian_fit(X_train, y_train, 'Progress', false);
   labels = local_gaussian_predict(model, X_test, 'Progress', false);
-  fprintf('  %-44s %5.1f%%\n', sprintf('local Gaussian, k = %d per class, floor %g', ...
-          model.NumNeighbors, model.VarianceFloor), 100 * mean(labels(:) == y_test(:)));
+  fprintf('  %-44s %5.1f%%\n', ['local Gaussian, ' settings_text(model, ' per class')], ...
+          100 * mean(labels(:) == y_test(:)));
 
   [Z_train, Z_test] = standardize_features(X_train, X_test);
   vote_accuracy = leave_one_out_vote_accuracy(Z_train, y_train, num_classes, vote_counts);

@@ -8,7 +8,7 @@ function worker_speedup(worker_counts)
   num_samples = 10000;
   [X_ref, y_ref, X_query] = synthetic_problem(num_samples, num_samples);
   started = tic;
-  [~, serial_scores] = local_gaussian_classify(X_ref, y_ref, X_query, 10, 'Progress', false);
+  [~, ~, serial_scores] = local_gaussian_classify(X_ref, y_ref, X_query, 10, 'Progress', false);
   serial_time = toc(started);
   fprintf('%d references, %d queries, %d features, %d classes, %d cores\n', num_samples, ...
           size(X_query, 2), size(X_ref, 1), numel(unique(y_ref)), nproc_count());
@@ -16,7 +16,7 @@ function worker_speedup(worker_counts)
   fprintf('%7d   %7.2f   %8.2f   %9s\n', 1, serial_time, 1, 'yes');
   for workers = worker_counts
     started = tic;
-    [~, scores] = local_gaussian_classify(X_ref, y_ref, X_query, 10, 'Progress', false, 'Workers', workers);
+    [~, ~, scores] = local_gaussian_classify(X_ref, y_ref, X_query, 10, 'Progress', false, 'Workers', workers);
     elapsed = toc(started);
     same = isequal(num2hex(scores(:)), num2hex(serial_scores(:)));
     answers = {'NO', 'yes'};

@@ -3,7 +3,8 @@
 #   install_deps.sh user        the Octave plug-ins and the demo (make build, make demo)
 #   install_deps.sh developer   every host, the sanitizers, the fuzzers and the benchmarks
 #                               (make test, make dist, make fuzz)
-#   install_deps.sh bench       the developer's, and the benchmarks' peer (make bench)
+#   install_deps.sh bench       the developer's, and the benchmarks' peers and data (make bench,
+#                               make bench-accuracy)
 set -euo pipefail
 
 user_packages=(
@@ -23,6 +24,8 @@ developer_packages=(
 bench_packages=(
     "${developer_packages[@]}"
     python3-sklearn python3-threadpoolctl
+    # two real data sets of the accuracy benchmark (make bench-accuracy)
+    octave-statistics
 )
 
 case "${1:-}" in

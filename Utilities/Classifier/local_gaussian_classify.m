@@ -1,6 +1,6 @@
 %LOCAL_GAUSSIAN_CLASSIFY Classify queries by local diagonal Gaussians of their nearest neighbours.
-%   [labels, scores] = local_gaussian_classify(X_ref, y_ref, X_query, num_neighbors)
-%   [labels, scores] = local_gaussian_classify(..., 'Name', value, ...)
+%   [labels, posterior, scores] = local_gaussian_classify(X_ref, y_ref, X_query, num_neighbors)
+%   [labels, posterior, scores] = local_gaussian_classify(..., 'Name', value, ...)
 %
 %   For every query, the num_neighbors nearest reference samples of each class (Euclidean
 %   distance, ClassNeighbors) give that class a local Gaussian with diagonal covariance
@@ -21,6 +21,11 @@
 %
 %   labels         Q x 1 predicted labels, of the type of the class order (cell array of strings
 %                  for text labels).
+%   posterior      Q x C posterior class probabilities, column j for the j-th class of the class
+%                  order, each row summing to 1: exp(-score / 2) normalised over the row, taken at
+%                  the row's lowest score so that nothing overflows (CLASS_POSTERIORS). A NaN
+%                  score gives 0; a query without a class (below) gets a row of NaN. The LARGEST
+%                  posterior wins.
 %   scores         Q x C scores, column j for the j-th class of the class order. A score is a
 %                  cost, -2 log(prior x local Gaussian density) up to a constant: the LOWEST
 %                  score wins, and taking the largest picks the LEAST likely class. Ties go to
@@ -96,6 +101,12 @@
 %                    among a class's neighbours then no longer swamps the score. Default 0 (the
 %                    variances as ClassMoments gives them). LOCAL_GAUSSIAN_FIT picks the neighbour
 %                    count and the floor by leave-one-out.
+%     'Shrinkage'    a finite nonnegative weight, in samples, of the whole class beside each local
+%                    model: every class's local mean and variance are drawn toward that class's
+%                    mean and variance over all its reference samples (in leave-one-out without the
+%                    query) as if those counted as Shrinkage samples beside the neighbours, before
+%                    the floor is added (a conjugate prior; SHRUNK_MOMENTS). Large weights lead to
+%                    one Gaussian per class. Default 0 (the local moments as they are).
 %
 %   Errors: bad arguments end the call with an identifier local_gaussian_classify:* before any
 %   plug-in is called.
@@ -103,27 +114,28 @@
 %   Example (one sample per row, as in the statistics classifiers):
 %     [X, y, names] = read_labelled_csv('data/iris.csv');
 %     X = X.';                                        % 150 samples x 4 features
-%     [labels, scores] = local_gaussian_classify(X, y, [], 5, 'LeaveOneOut', true, ...
-%                                                'ObservationsIn', 'rows', 'Progress', 'off');
+%     [labels, posterior, scores] = local_gaussian_classify(X, y, [], 5, 'LeaveOneOut', true, ...
+%                                         'ObservationsIn', 'rows', 'Progress', 'off');
 %     accuracy = mean(labels(:) == y(:))
-%     [~, best] = min(scores, [], 2);                 % lowest wins: best is labels + 1 here
+%     [~, best] = min(scores, [], 2);                 % lowest score wins: best is labels + 1 here
+%     [~, most_probable] = max(posterior, [], 2);     % largest posterior: the same class
 %     names(labels([1 51 101]) + 1)
 %
 %   See also LOCAL_GAUSSIAN_FIT, LOCAL_GAUSSIAN_PREDICT, LOCAL_GAUSSIAN_CROSSVAL, CLASSNEIGHBORS,
 %   CLASSMOMENTS, CLASSSCORE, NEAREST_NEIGHBOUR_LISTS, READ_LABELLED_CSV.
 
-function [labels, scores] = local_gaussian_classify(X_ref, y_ref, X_query, num_neighbors, varargin)
+function [labels, posterior, scores] = local_gaussian_classify(X_ref, y_ref, X_query, num_neighbors, varargin)
   if nargin < 4
     error('local_gaussian_classify:notEnoughInputs', ...
           'Give reference features, their labels, query features and the neighbour count.');
   end
   options = checked_options(varargin, 4, ...
       struct('ListLength', [], 'Priors', [], 'LeaveOneOut', false, 'BatchSize', [], ...
-             'Progress', true, 'Workers', 1, 'Standardize', true, 'VarianceFloor', 0, 'Cluster', [], ...
-             'ObservationsIn', 'columns', 'ClassNames', []), ...
+             'Progress', true, 'Workers', 1, 'Standardize', true, 'VarianceFloor', 0, 'Shrinkage', 0, ...
+             'Cluster', [], 'ObservationsIn', 'columns', 'ClassNames', []), ...
       struct('ListLength', 'length', 'Priors', 'priors', 'LeaveOneOut', 'flag', 'BatchSize', 'count', ...
              'Progress', 'flag', 'Workers', 'count', 'Standardize', 'flag', 'VarianceFloor', 'floor', ...
-             'Cluster', 'cluster', 'ObservationsIn', 'layout', 'ClassNames', 'classes'), ...
+             'Shrinkage', 'floor', 'Cluster', 'cluster', 'ObservationsIn', 'layout', 'ClassNames', 'classes'), ...
       'local_gaussian_classify', struct('Prior', 'Priors'));
   [processes, cluster] = batch_placement(options.Workers, options.Cluster, 'local_gaussian_classify');
   if options.LeaveOneOut && ~(isempty(X_query) || isequal(X_query, X_ref))
@@ -161,13 +173,15 @@ function [labels, scores] = local_gaussian_classify(X_ref, y_ref, X_query, num_n
   % The job takes only what it uses: it is sent to cluster servers, which cannot take the
   % connections in options.
   variance_floor = options.VarianceFloor;
+  shrinkage = options.Shrinkage;
   job = @(queries, self) classify_query_batch(X_ref, class_codes, queries, self, num_neighbors, ...
-                                              list_length, priors, variance_floor);
+                                              list_length, priors, variance_floor, shrinkage);
   results = run_query_batches(job, batches, self_batches, 2, options.Workers, show_progress, ...
                               'local_gaussian_classify', cluster);
   winner = vertcat(results{1}{:}, zeros(0, 1));
   scores = vertcat(results{2}{:}, zeros(0, num_classes));
   labels = labels_of_winners(classes, winner);
+  posterior = class_posteriors(scores);
 end
 
 function labels = labels_of_winners(classes, winner)
@@ -197,16 +211,21 @@ end
 %!test
 %! % Labels and scores are those of the plug-ins called directly on the same neighbour lists.
 %! Q = [1 11 6; 5 1 3];
-%! [labels, scores] = local_gaussian_classify (X, y, Q, 2, "Standardize", false);
+%! [labels, posterior, scores] = local_gaussian_classify (X, y, Q, 2, "Standardize", false);
 %! [m, v] = ClassMoments (X, y, nearest_neighbour_lists (X, Q, 6), 2, [3; 7]);
 %! expected = ClassScore (Q, m, v, [0.5; 0.5], 2);
-%! assert (scores, expected);
+%! assert (isequal (num2hex (scores), num2hex (expected)));
 %! [~, best] = min (expected, [], 2);
 %! assert (labels(:), [3; 7](best));
+%! % The posteriors are those of the scores, and each query's label has the largest.
+%! assert (isequal (num2hex (posterior), num2hex (class_posteriors (expected))));
+%! [~, most_probable] = max (posterior, [], 2);
+%! assert (most_probable, best);
+%! assert (all (abs (sum (posterior, 2) - 1) <= eps));
 
 %!test
 %! % Leave-one-out: no sample lists itself.
-%! [labels, scores] = local_gaussian_classify (X, y, [], 2, "LeaveOneOut", true, "Standardize", false);
+%! [labels, ~, scores] = local_gaussian_classify (X, y, [], 2, "LeaveOneOut", true, "Standardize", false);
 %! IX = nearest_neighbour_lists (X, X, 5, 1:6);
 %! assert (! any (any (IX == repmat (1:6, 5, 1))));
 %! [m, v] = ClassMoments (X, y, IX, 2, [3; 7]);
@@ -229,9 +248,9 @@ end
 %!   if (r == 2)
 %!     num_query = size (X, 2);
 %!   endif
-%!   [labels, scores] = local_gaussian_classify (X, y, arguments{1}, 4, arguments{2:end}, "Progress", false);
+%!   [labels, ~, scores] = local_gaussian_classify (X, y, arguments{1}, 4, arguments{2:end}, "Progress", false);
 %!   for batch_size = [1 7 num_query]
-%!     [batch_labels, batch_scores] = local_gaussian_classify (X, y, arguments{1}, 4, arguments{2:end}, ...
+%!     [batch_labels, ~, batch_scores] = local_gaussian_classify (X, y, arguments{1}, 4, arguments{2:end}, ...
 %!                                                             "BatchSize", batch_size, "Progress", false);
 %!     assert (size (batch_scores), size (scores));
 %!     assert (isequal (num2hex (batch_scores), num2hex (scores)), "run %d: batch size %d changes the scores", ...

@@ -1,4 +1,4 @@
-%LOCAL_GAUSSIAN_FIT Picks the neighbour count and the variance floor by leave-one-out accuracy.
+%LOCAL_GAUSSIAN_FIT Picks the neighbour count, the variance floor and the shrinkage by leave-one-out.
 %   model = local_gaussian_fit(X_ref, y_ref)
 %   model = local_gaussian_fit(X_ref, y_ref, 'Name', value, ...)
 %
@@ -8,7 +8,12 @@
 %   larger floor, which leans less on the estimated local variances (without bound it leaves only
 %   the distance to each class's local mean), then the one with more neighbours per class, whose
 %   local Gaussians are smoother (with every sample of a class, one Gaussian per class).
-%   LOCAL_GAUSSIAN_PREDICT then classifies new samples with the chosen settings.
+%   The same search also tries every count with the local moments drawn toward the whole
+%   class's ('Shrinkage', see LOCAL_GAUSSIAN_CLASSIFY) by each weight of a small grid and with
+%   each floor of another; such a model is taken only when it classifies strictly more samples
+%   right than the best pair without shrinkage, and among such models, ties go to the larger
+%   weight, then the larger floor, then more neighbours. LOCAL_GAUSSIAN_PREDICT then classifies
+%   new samples with the chosen settings.
 %
 %   X_ref, y_ref   as for LOCAL_GAUSSIAN_CLASSIFY: X_ref one sample per column, or per row with
 %                  'ObservationsIn', 'rows'; at least two reference samples.
@@ -21,6 +26,10 @@
 %                     (in the units of the standardised features). Default
 %                     [0 0.001 0.003 0.01 0.03 0.1 0.3 1]; with 'Standardize' false, give floors in
 %                     the units of your features.
+%     'Shrinkage'     the weights to try, finite nonnegative numbers (samples of the whole class
+%                     beside the neighbours). Default 30; 0, or only zeros, turns the shrinkage
+%                     off: the fit is then the bits it was before this option existed.
+%     'ShrinkageFloor' the floors to try with shrinkage, as for VarianceFloor. Default [0.01 1].
 %     'Standardize'   true (default, as in LOCAL_GAUSSIAN_CLASSIFY): features centred and scaled
 %                     by the reference samples' mean and standard deviation, constant ones dropped;
 %                     no feature left ends the call with local_gaussian_fit:noFeatures.
@@ -41,11 +50,14 @@
 %
 %   The grids are sorted and their repeats dropped. The tuning is cheap: every sample's
 %   neighbour list is made once (ClassNeighbors at the largest count), ClassMoments runs once per
-%   neighbour count and ClassScore once per count and floor, so a default fit costs one
-%   leave-one-out search plus ten moment and eighty score passes over the reference samples:
-%   measured, 3.6 to 12.9 times one leave-one-out call of LOCAL_GAUSSIAN_CLASSIFY on sets of 150
-%   to 1797 samples. A query that gets no class (LOCAL_GAUSSIAN_CLASSIFY) counts as wrong.
-%   LOCAL_GAUSSIAN_CROSSVAL estimates the accuracy of the whole fit on held-out samples.
+%   neighbour count and ClassScore once per count and floor; each shrinkage weight adds one pass
+%   over the moment tables of every count and a score pass per shrinkage floor. A default fit
+%   thus costs one leave-one-out search plus ten moment and a hundred score passes over the
+%   reference samples: measured, 4.8 to 25.7 times one leave-one-out call of
+%   LOCAL_GAUSSIAN_CLASSIFY on sets of 150 to 1797 samples, and 1.3 to 1.5 times the same fit
+%   without shrinkage (the README has the table). A query that gets no class
+%   (LOCAL_GAUSSIAN_CLASSIFY) counts as wrong. LOCAL_GAUSSIAN_CROSSVAL estimates the accuracy of
+%   the whole fit on held-out samples.
 %
 %   model, a LOCAL_GAUSSIAN_MODEL: displayed, it prints a short summary (classes and their sizes
 %   and priors, the chosen settings, their leave-one-out accuracy); its fields read as a
@@ -56,7 +68,7 @@
 %                        (those of the ClassNames classes)
 %     Classes            the class order (sorted unique labels, or ClassNames)
 %     Priors             one prior per class, in class order
-%     NumNeighbors, VarianceFloor   the chosen settings
+%     NumNeighbors, VarianceFloor, Shrinkage   the chosen settings (Shrinkage 0: none)
 %     Standardize        whether features are standardised
 %     ListLength         [] or Inf (every sample), or the list length
 %     Standardization    what the reference samples give (Kept, Center, Spread, Scale; see
@@ -65,7 +77,11 @@
 %     VarianceFloorGrid  1 x F, the floors tried, increasing
 %     Accuracy           K x F leave-one-out accuracy: Accuracy(i, j) for NumNeighborsGrid(i) and
 %                        VarianceFloorGrid(j), each the fraction of the N samples classified right
-%     LeaveOneOutAccuracy  the chosen settings' entry of Accuracy
+%     ShrinkageGrid, ShrinkageFloorGrid  1 x W and 1 x G, the positive weights and the floors
+%                        tried with shrinkage, increasing
+%     ShrinkageAccuracy  K x W x G leave-one-out accuracy with shrinkage: (i, w, j) for
+%                        NumNeighborsGrid(i), ShrinkageGrid(w) and ShrinkageFloorGrid(j)
+%     LeaveOneOutAccuracy  the chosen settings' leave-one-out accuracy
 %
 %   Errors: bad arguments end the call with an identifier local_gaussian_fit:* before any
 %   plug-in is called.
@@ -74,7 +90,7 @@
 %     [X, y, names] = read_labelled_csv('data/iris.csv');
 %     X = X.';                                        % 150 samples x 4 features
 %     model = local_gaussian_fit(X, y, 'ObservationsIn', 'rows', 'Progress', 'off')
-%     [model.NumNeighbors, model.VarianceFloor, model.LeaveOneOutAccuracy]
+%     [model.NumNeighbors, model.VarianceFloor, model.Shrinkage, model.LeaveOneOutAccuracy]
 %     labels = local_gaussian_predict(model, X([1 51 101], :), 'ObservationsIn', 'rows');
 %     names(labels + 1)
 %
@@ -103,6 +119,11 @@ function model = local_gaussian_fit(X_ref, y_ref, varargin)
   end
   counts = options.NumNeighbors;
   floors = options.VarianceFloor;
+  weights = options.Shrinkage(options.Shrinkage > 0);
+  shrinkage_floors = options.ShrinkageFloor;
+  if isempty(weights)
+    shrinkage_floors = zeros(1, 0);
+  end
   list_rows = min(list_length, num_classes * max(counts));
   [batches, self_batches] = query_batches(Z_ref, true, options.BatchSize, list_rows, num_classes, ...
                                           processes);
@@ -110,25 +131,42 @@ function model = local_gaussian_fit(X_ref, y_ref, varargin)
   % The job holds the reference set and the grids, never the connections: it is sent to the
   % cluster servers.
   job = @(queries, self) leave_one_out_counts(Z_ref, class_codes, queries, self, counts, floors, ...
-                                              list_length, priors);
-  results = run_query_batches(job, batches, self_batches, 1, options.Workers, show_progress, caller, ...
+                                              list_length, priors, weights, shrinkage_floors);
+  results = run_query_batches(job, batches, self_batches, 2, options.Workers, show_progress, caller, ...
                               cluster);
   correct = zeros(numel(counts), numel(floors));
+  shrunk_correct = zeros(numel(counts), numel(weights), numel(shrinkage_floors));
   for b = 1:numel(results{1})
     correct = correct + results{1}{b};
+    shrunk_correct = shrunk_correct + results{2}{b};
   end
 
   % The most correct labels; among those the largest floor, then the most neighbours.
   [rows, columns] = find(correct == max(correct(:)));
   column = max(columns);
   row = max(rows(columns == column));
-  accuracy = correct / num_ref;
+  chosen = struct('NumNeighbors', counts(row), 'VarianceFloor', floors(column), 'Shrinkage', 0, ...
+                  'Correct', correct(row, column));
+  % Shrinkage must classify strictly more samples right; then the largest weight, the largest
+  % floor, the most neighbours.
+  if ~isempty(shrunk_correct) && max(shrunk_correct(:)) > chosen.Correct
+    [rows, ws, columns] = ind2sub([numel(counts), numel(weights), numel(shrinkage_floors)], ...
+                                  find(shrunk_correct == max(shrunk_correct(:))));
+    w = max(ws);
+    column = max(columns(ws == w));
+    row = max(rows(ws == w & columns == column));
+    chosen = struct('NumNeighbors', counts(row), 'VarianceFloor', shrinkage_floors(column), ...
+                    'Shrinkage', weights(w), 'Correct', shrunk_correct(row, w, column));
+  end
   model = local_gaussian_model(struct('Type', 'local_gaussian_model', 'X_ref', X_ref, 'y_ref', {y_ref}, ...
-                 'Classes', {classes}, 'Priors', priors, 'NumNeighbors', counts(row), ...
-                 'VarianceFloor', floors(column), 'Standardize', options.Standardize, ...
+                 'Classes', {classes}, 'Priors', priors, 'NumNeighbors', chosen.NumNeighbors, ...
+                 'VarianceFloor', chosen.VarianceFloor, 'Shrinkage', chosen.Shrinkage, ...
+                 'Standardize', options.Standardize, ...
                  'ListLength', options.ListLength, 'Standardization', standardization, ...
-                 'NumNeighborsGrid', counts, 'VarianceFloorGrid', floors, 'Accuracy', accuracy, ...
-                 'LeaveOneOutAccuracy', accuracy(row, column)));
+                 'NumNeighborsGrid', counts, 'VarianceFloorGrid', floors, ...
+                 'Accuracy', correct / num_ref, 'ShrinkageGrid', weights, ...
+                 'ShrinkageFloorGrid', shrinkage_floors, 'ShrinkageAccuracy', shrunk_correct / num_ref, ...
+                 'LeaveOneOutAccuracy', chosen.Correct / num_ref));
 end
 
 %!shared X, y

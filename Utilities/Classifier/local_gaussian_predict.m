@@ -1,17 +1,21 @@
 %LOCAL_GAUSSIAN_PREDICT Classifies queries with a model of LOCAL_GAUSSIAN_FIT.
-%   [labels, scores] = local_gaussian_predict(model, X_query)
-%   [labels, scores] = local_gaussian_predict(model, X_query, 'Name', value, ...)
+%   [labels, posterior, scores] = local_gaussian_predict(model, X_query)
+%   [labels, posterior, scores] = local_gaussian_predict(model, X_query, 'Name', value, ...)
 %
-%   The labels and scores of LOCAL_GAUSSIAN_CLASSIFY, to the last bit, called with the model's
-%   reference samples and chosen settings: its neighbour count, variance floor, priors, list
-%   length and standardisation (the reference samples' mean and standard deviation, as the model
-%   holds them).
+%   The labels, posterior class probabilities (Q x C, rows summing to 1; see
+%   LOCAL_GAUSSIAN_CLASSIFY) and scores of LOCAL_GAUSSIAN_CLASSIFY, to the last bit, called with
+%   the model's reference samples and chosen settings: its neighbour count, variance floor,
+%   shrinkage, priors, list length and standardisation (the reference samples' mean and standard
+%   deviation, as the model holds them). A model without a Shrinkage field (from before it
+%   existed) has none.
 %
 %   model    a model returned by LOCAL_GAUSSIAN_FIT (or the struct of its fields).
 %   X_query  F x Q query features, F the model's number of features (Q x F with
 %            'ObservationsIn', 'rows'); [] with 'LeaveOneOut'.
 %
 %   labels   Q x 1 predicted labels, in the type of the model's classes.
+%   posterior  Q x C posterior class probabilities, as in LOCAL_GAUSSIAN_CLASSIFY: the LARGEST
+%            wins.
 %   scores   Q x C scores, column j for model.Classes(j): the LOWEST score wins, as in
 %            LOCAL_GAUSSIAN_CLASSIFY; taking the largest picks the least likely class.
 %
@@ -37,13 +41,13 @@
 %   Example:
 %     [X, y] = read_labelled_csv('data/wine_data.csv');
 %     model = local_gaussian_fit(X(:, 1:2:end), y(1:2:end), 'Progress', 'off');
-%     [labels, scores] = local_gaussian_predict(model, X(:, 2:2:end));
+%     [labels, posterior, scores] = local_gaussian_predict(model, X(:, 2:2:end));
 %     held_out_accuracy = mean(labels(:) == reshape(y(2:2:end), [], 1))
 %     [lowest, best] = min(scores, [], 2);            % lowest wins: model.Classes(best) is labels
 %
 %   See also LOCAL_GAUSSIAN_FIT, LOCAL_GAUSSIAN_CLASSIFY, LOCAL_GAUSSIAN_CROSSVAL.
 
-function [labels, scores] = local_gaussian_predict(model, X_query, varargin)
+function [labels, posterior, scores] = local_gaussian_predict(model, X_query, varargin)
   caller = 'local_gaussian_predict';
   if nargin < 2
     error([caller ':notEnoughInputs'], 'Give a model of local_gaussian_fit and query features.');
@@ -74,11 +78,19 @@ function [labels, scores] = local_gaussian_predict(model, X_query, varargin)
     end
   end
   % Standardised above with the model's own values, so classify must not standardise again.
-  [labels, scores] = local_gaussian_classify(X_ref, model.y_ref, X_query, model.NumNeighbors, ...
+  [labels, posterior, scores] = local_gaussian_classify(X_ref, model.y_ref, X_query, model.NumNeighbors, ...
       'Priors', model.Priors, 'Standardize', false, 'VarianceFloor', model.VarianceFloor, ...
+      'Shrinkage', model_shrinkage(model), ...
       'ListLength', model.ListLength, 'ClassNames', model.Classes, 'LeaveOneOut', options.LeaveOneOut, ...
       'BatchSize', options.BatchSize, 'Progress', options.Progress, 'Workers', options.Workers, ...
       'Cluster', options.Cluster);
+end
+
+function weight = model_shrinkage(model)
+  weight = 0;
+  if isfield(model, 'Shrinkage')
+    weight = model.Shrinkage;
+  end
 end
 
 function model = checked_model(model, caller)
@@ -104,11 +116,16 @@ function model = checked_model(model, caller)
     if ~all(class_codes)
       error([caller ':badModel'], 'A reference sample is of no class of the model.');
     end
+    if isempty(model_shrinkage(model))
+      error([caller ':badModel'], 'A chosen setting is empty.');
+    end
     settings = {'NumNeighbors', model.NumNeighbors, 'VarianceFloor', model.VarianceFloor, ...
-                'Standardize', model.Standardize, 'Priors', model.Priors, 'ListLength', model.ListLength};
+                'Shrinkage', model_shrinkage(model), 'Standardize', model.Standardize, ...
+                'Priors', model.Priors, 'ListLength', model.ListLength};
     checked = checked_options(settings, 0, ...
-        struct('NumNeighbors', [], 'VarianceFloor', [], 'Standardize', [], 'Priors', [], 'ListLength', []), ...
-        struct('NumNeighbors', 'count', 'VarianceFloor', 'floor', 'Standardize', 'flag', ...
+        struct('NumNeighbors', [], 'VarianceFloor', [], 'Shrinkage', [], 'Standardize', [], 'Priors', [], ...
+               'ListLength', []), ...
+        struct('NumNeighbors', 'count', 'VarianceFloor', 'floor', 'Shrinkage', 'floor', 'Standardize', 'flag', ...
                'Priors', 'priors', 'ListLength', 'length'), caller);
     class_priors(checked.Priors, class_codes, numel(classes), caller);
     neighbour_list_length(checked.ListLength, size(X_ref, 2), true, caller);
@@ -141,10 +158,12 @@ end
 %!test
 %! % The bits of local_gaussian_classify with the chosen settings.
 %! Q = [1 11 6; 5 1 3];
-%! [labels, scores] = local_gaussian_predict (model, Q, "Progress", false);
-%! [expected_labels, expected_scores] = local_gaussian_classify (X, y, Q, model.NumNeighbors, ...
-%!     "Standardize", true, "VarianceFloor", model.VarianceFloor, "Progress", false);
+%! [labels, posterior, scores] = local_gaussian_predict (model, Q, "Progress", false);
+%! [expected_labels, expected_posterior, expected_scores] = local_gaussian_classify (X, y, Q, ...
+%!     model.NumNeighbors, "Standardize", true, "VarianceFloor", model.VarianceFloor, ...
+%!     "Shrinkage", model.Shrinkage, "Progress", false);
 %! assert (isequal (num2hex (scores), num2hex (expected_scores)));
+%! assert (isequal (num2hex (posterior), num2hex (expected_posterior)));
 %! assert (labels, expected_labels);
 
 %!error id=local_gaussian_predict:featureMismatch local_gaussian_predict (model, [1; 2; 3])

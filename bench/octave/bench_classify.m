@@ -86,7 +86,7 @@ function bench_classify (plugin_dir, classifier_dir, peer_script, openblas_dir, 
     single = NaN;
     for workers = [1 2 4 8]
       started = tic;
-      [~, scores] = local_gaussian_classify (X, y, Xq, K, "Standardize", false, "Progress", false, "Workers", workers);
+      [~, ~, scores] = local_gaussian_classify (X, y, Xq, K, "Standardize", false, "Progress", false, "Workers", workers);
       seconds = toc (started);
       if (isnan (single))
         single = seconds;

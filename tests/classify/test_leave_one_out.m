@@ -17,7 +17,7 @@ function test_leave_one_out()
   priors = [mean(y == 2); mean(y == 5); mean(y == 9)];
   for k = [3 16]
     for list_length = [num_ref - 1, 10]
-      [labels, scores] = local_gaussian_classify(X, y, [], k, 'LeaveOneOut', true, ...
+      [labels, ~, scores] = local_gaussian_classify(X, y, [], k, 'LeaveOneOut', true, ...
                                                  'ListLength', list_length, 'Standardize', false, 'Progress', false);
       [expected_labels, expected_scores] = direct_pipeline(X, y, X, IX(1:list_length, :), k, priors);
       assert(same_bits(scores, expected_scores) && same_bits(labels, expected_labels), ...
@@ -28,8 +28,8 @@ function test_leave_one_out()
       assert(~same_bits(scores, with_self), 'k = %d: the scores do not depend on leaving the query out', k);
     end
   end
-  [~, explicit] = local_gaussian_classify(X, y, X, 3, 'LeaveOneOut', true, 'Progress', false);
-  [~, implicit] = local_gaussian_classify(X, y, [], 3, 'LeaveOneOut', true, 'Progress', false);
+  [~, ~, explicit] = local_gaussian_classify(X, y, X, 3, 'LeaveOneOut', true, 'Progress', false);
+  [~, ~, implicit] = local_gaussian_classify(X, y, [], 3, 'LeaveOneOut', true, 'Progress', false);
   assert(same_bits(explicit, implicit), 'X_query = X_ref and [] should mean the same');
   fprintf('leave-one-out: no query lists itself, %d samples\n', num_ref);
 end

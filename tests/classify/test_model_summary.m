@@ -7,7 +7,7 @@ function test_model_summary(data_dir)
   shown = evalc('model');
   expected = {'model =', '150 samples of 4 features, 3 classes', 'setosa (50, 0.333)', ...
               'virginica (50, 0.333)', 'chosen: 10 neighbours per class, variance floor 1', ...
-              'leave-one-out accuracy 96.7% (best of 80 settings)', 'fields: Type, X_ref'};
+              'leave-one-out accuracy 96.7% (best of 100 settings)', 'fields: Type, X_ref'};
   for e = 1:numel(expected)
     assert(~isempty(strfind(shown, expected{e})), 'the summary should say "%s":\n%s', expected{e}, shown);
   end
@@ -16,7 +16,7 @@ function test_model_summary(data_dir)
   assert(strcmp(evalc('disp(model)'), shown(numel('model =') + 3:end - 1)), 'disp should print the summary');
   assert(isequal(model.Accuracy(2, 3), struct(model).Accuracy(2, 3)) && model.NumNeighbors == 10, ...
          'fields should read as a struct''s');
-  [~, scores] = local_gaussian_predict(model, X(:, 1:10:end), 'Progress', false);
+  [~, ~, scores] = local_gaussian_predict(model, X(:, 1:10:end), 'Progress', false);
 
   formats = {'-text', '-binary', '-v7', '-v6', '-mat7-binary', '-mat', '-hdf5', '-float-binary', ...
              '-float-hdf5', '-zip', '-v4', '-ascii'};
@@ -33,7 +33,7 @@ function test_model_summary(data_dir)
       loaded_formats = loaded_formats + 1;
       assert(isa(loaded, 'local_gaussian_model'), '%s: loaded as a %s', formats{f}, class(loaded));
       if isempty(strfind(formats{f}, 'float'))
-        [~, loaded_scores] = local_gaussian_predict(loaded, X(:, 1:10:end), 'Progress', false);
+        [~, ~, loaded_scores] = local_gaussian_predict(loaded, X(:, 1:10:end), 'Progress', false);
         assert(isequal(struct(loaded), fields) && same_bits(loaded_scores, scores), ...
                '%s: the loaded model should predict the same bits', formats{f});
       end

@@ -23,7 +23,7 @@ function test_plugin_equivalence()
       options = [options, {'Priors', priors}];
       used_priors = priors;
     end
-    [labels, scores] = local_gaussian_classify(X, y, Xq, k, options{:});
+    [labels, ~, scores] = local_gaussian_classify(X, y, Xq, k, options{:});
     [expected_labels, expected_scores] = direct_pipeline(X, y, Xq, IX(1:list_length, :), k, used_priors);
     assert(same_bits(scores, expected_scores), 'case %d: scores differ from the plug-ins''', c);
     assert(same_bits(labels, expected_labels), 'case %d: labels differ from the plug-ins''', c);
@@ -31,11 +31,11 @@ function test_plugin_equivalence()
   end
 
   % [] for an option is its default, also after another value for it.
-  [labels, scores] = local_gaussian_classify(X, y, Xq, 4);
+  [labels, ~, scores] = local_gaussian_classify(X, y, Xq, 4);
   others = {'ListLength', 5; 'Priors', [0.2 0.2 0.6]; 'LeaveOneOut', true; 'BatchSize', 7; ...
             'Progress', false; 'Workers', 2};
   for o = 1:size(others, 1)
-    [given_labels, given_scores] = local_gaussian_classify(X, y, Xq, 4, others{o, :}, others{o, 1}, []);
+    [given_labels, ~, given_scores] = local_gaussian_classify(X, y, Xq, 4, others{o, :}, others{o, 1}, []);
     assert(same_bits(given_scores, scores) && same_bits(given_labels, labels), ...
            '%s given as [] should take its default', others{o, 1});
   end
@@ -43,7 +43,7 @@ function test_plugin_equivalence()
   % Two classes built from the same samples score alike: the first class of the order wins.
   twins = [X, X];
   for order = {[7 * ones(1, num_ref), 3 * ones(1, num_ref)], [3 * ones(1, num_ref), 7 * ones(1, num_ref)]}
-    [labels, scores] = local_gaussian_classify(twins, order{1}, Xq, 3, 'Progress', false);
+    [labels, ~, scores] = local_gaussian_classify(twins, order{1}, Xq, 3, 'Progress', false);
     assert(same_bits(scores(:, 1), scores(:, 2)), 'twin classes should score alike');
     assert(isequal(labels, 3 * ones(size(Xq, 2), 1)), 'a tie should go to the first class');
   end
@@ -51,10 +51,10 @@ function test_plugin_equivalence()
   % Labels of any kind map to the sorted unique labels.
   names = {'iris', 'lily', 'rose'};
   text_labels = names((y == 5) + 2 * (y == 9) + 1);
-  [labels, scores] = local_gaussian_classify(X, text_labels, Xq, 4, 'Progress', false);
-  [number_labels, number_scores] = local_gaussian_classify(X, y, Xq, 4, 'Progress', false);
+  [labels, ~, scores] = local_gaussian_classify(X, text_labels, Xq, 4, 'Progress', false);
+  [number_labels, ~, number_scores] = local_gaussian_classify(X, y, Xq, 4, 'Progress', false);
   assert(same_bits(scores, number_scores), 'text labels should give the same scores');
-  [~, integer_scores] = local_gaussian_classify(int16(X), int8(y), int16(Xq), int32(4), 'Progress', false);
+  [~, ~, integer_scores] = local_gaussian_classify(int16(X), int8(y), int16(Xq), int32(4), 'Progress', false);
   assert(same_bits(integer_scores, local_gaussian_classify_scores(round(X), y, round(Xq), 4)), ...
          'integer-typed arguments should classify as their double values');
   assert(isequal(labels, reshape(names((number_labels == 5) + 2 * (number_labels == 9) + 1), [], 1)), ...
@@ -63,7 +63,7 @@ function test_plugin_equivalence()
 end
 
 function scores = local_gaussian_classify_scores(varargin)
-  [~, scores] = local_gaussian_classify(varargin{:}, 'Progress', false);
+  [~, ~, scores] = local_gaussian_classify(varargin{:}, 'Progress', false);
 end
 
 function check_nearest_first(X, Xq, IX)

@@ -8,12 +8,12 @@ function test_standardize_floor()
   priors = [mean(y == 2); mean(y == 5); mean(y == 9)];
   IX = nearest_neighbour_lists(X, Xq, num_ref);
 
-  [labels, scores] = local_gaussian_classify(X, y, Xq, 4, 'Progress', false);
-  [on_labels, on_scores] = local_gaussian_classify(X, y, Xq, 4, 'Standardize', true, ...
+  [labels, ~, scores] = local_gaussian_classify(X, y, Xq, 4, 'Progress', false);
+  [on_labels, ~, on_scores] = local_gaussian_classify(X, y, Xq, 4, 'Standardize', true, ...
                                                    'VarianceFloor', 0, 'Progress', false);
   assert(same_bits(on_scores, scores) && same_bits(on_labels, labels), ...
          'the defaults should be Standardize true and VarianceFloor 0');
-  [off_labels, off_scores] = local_gaussian_classify(X, y, Xq, 4, 'Standardize', false, 'Progress', false);
+  [off_labels, ~, off_scores] = local_gaussian_classify(X, y, Xq, 4, 'Standardize', false, 'Progress', false);
   [expected_labels, expected_scores] = direct_pipeline(X, y, Xq, IX, 4, priors);
   assert(same_bits(off_scores, expected_scores) && same_bits(off_labels, expected_labels) && ...
          ~same_bits(off_scores, scores), 'Standardize false should leave the features as given');
@@ -22,7 +22,7 @@ function test_standardize_floor()
   for k = [3 16]
     [means, vars] = ClassMoments(X, y, IX, k, [2; 5; 9]);
     for floor = [1e-3 0.5]
-      [~, floored] = local_gaussian_classify(X, y, Xq, k, 'VarianceFloor', floor, 'Standardize', false, ...
+      [~, ~, floored] = local_gaussian_classify(X, y, Xq, k, 'VarianceFloor', floor, 'Standardize', false, ...
                                              'Progress', false);
       assert(same_bits(floored, ClassScore(Xq, means, vars + floor, priors, 3)), ...
              'k = %d, floor %g: the floor should be added to every local variance', k, floor);
@@ -35,7 +35,7 @@ function test_standardize_floor()
   spread = std(X, 0, 2);
   Z = bsxfun(@rdivide, bsxfun(@minus, X, center), spread);
   Zq = bsxfun(@rdivide, bsxfun(@minus, Xq, center), spread);
-  [~, plain] = local_gaussian_classify(Z, y, Zq, 4, 'Standardize', false, 'Progress', false);
+  [~, ~, plain] = local_gaussian_classify(Z, y, Zq, 4, 'Standardize', false, 'Progress', false);
   constant_row = 0.1 * ones(1, num_ref);   % its mean is not exactly 0.1 in binary
   variants = {
     'as given',              X,                      Xq
@@ -46,7 +46,7 @@ function test_standardize_floor()
   };
   assert(max(abs(X(:))) * 2^1022 >= 2^1023, 'a feature should reach 2^1023, the largest power of two');
   for v = 1:size(variants, 1)
-    [~, standardized] = local_gaussian_classify(variants{v, 2}, y, variants{v, 3}, 4, ...
+    [~, ~, standardized] = local_gaussian_classify(variants{v, 2}, y, variants{v, 3}, 4, ...
                                                 'Standardize', true, 'Progress', false);
     assert(same_bits(standardized, plain), 'features %s: not the bits of the standardised features', ...
            variants{v, 1});
@@ -65,7 +65,7 @@ function test_standardize_floor()
     [scale, num_all_nan, num_infinite] = fixtures{f, :};
     for c = 1:size(label_kinds, 1)
       lastwarn('');
-      [huge_labels, huge_scores] = local_gaussian_classify(X * scale, label_kinds{c, 2}, Xq * scale, 4, ...
+      [huge_labels, huge_posterior, huge_scores] = local_gaussian_classify(X * scale, label_kinds{c, 2}, Xq * scale, 4, ...
                                                            'Standardize', false, 'Progress', false);
       [message, id] = lastwarn();
       [lowest, winner] = min(huge_scores, [], 2);
@@ -87,12 +87,16 @@ function test_standardize_floor()
       end
       assert(same_bits(huge_labels, expected(:)), 'scale %g, %s: unclassified queries should get %s', ...
              scale, label_kinds{c, 1}, label_kinds{c, 3});
+      assert(all(all(isnan(huge_posterior(unclassified, :)))) && ...
+             ~any(any(isnan(huge_posterior(~unclassified, :)))), ...
+             'scale %g, %s: exactly the unclassified queries should get posteriors of NaN', scale, ...
+             label_kinds{c, 1});
     end
   end
   huge = X * 1e154;
   huge_queries = Xq * 1e154;
   lastwarn('');
-  [~, rescued] = local_gaussian_classify(huge, y, huge_queries, 4, 'Standardize', true, 'Progress', false);
+  [~, ~, rescued] = local_gaussian_classify(huge, y, huge_queries, 4, 'Standardize', true, 'Progress', false);
   assert(isempty(lastwarn()) && ~any(isnan(rescued(:))), 'standardised, every query should be classified');
   fprintf('standardize and floor: %d floors, %d feature variants, %d label kinds\n', 4, ...
           size(variants, 1), size(label_kinds, 1));

@@ -13,10 +13,10 @@ function test_workers()
   runs = {{Xq}, {[], 'LeaveOneOut', true}};
   for r = 1:numel(runs)
     arguments = runs{r};
-    [labels, scores] = local_gaussian_classify(X, y, arguments{1}, 4, arguments{2:end}, 'Progress', false);
+    [labels, ~, scores] = local_gaussian_classify(X, y, arguments{1}, 4, arguments{2:end}, 'Progress', false);
     for workers = [2 3]
       for batch_size = {{}, {'BatchSize', 4}}
-        [worker_labels, worker_scores] = local_gaussian_classify(X, y, arguments{1}, 4, arguments{2:end}, ...
+        [worker_labels, ~, worker_scores] = local_gaussian_classify(X, y, arguments{1}, 4, arguments{2:end}, ...
             'Workers', workers, batch_size{1}{:}, 'Progress', false);
         assert(same_bits(worker_scores, scores) && same_bits(worker_labels, labels), ...
                'run %d: %d workers change the result', r, workers);

@@ -14,8 +14,8 @@ function test_cluster_authentication(classifier_dir, plugin_dir)
   conns = pconnect(sandbox.hosts(1), struct('password_file', sandbox.auth));
   reval(sprintf('addpath (''%s'', ''%s'');', plugin_dir, classifier_dir), conns(2));
   [X, y, Xq] = small_problem();
-  [labels, scores] = local_gaussian_classify(X, y, Xq, 4, 'Progress', false);
-  [cluster_labels, cluster_scores] = local_gaussian_classify(X, y, Xq, 4, 'Cluster', conns, 'Progress', false);
+  [labels, ~, scores] = local_gaussian_classify(X, y, Xq, 4, 'Progress', false);
+  [cluster_labels, ~, cluster_scores] = local_gaussian_classify(X, y, Xq, 4, 'Cluster', conns, 'Progress', false);
   assert(same_bits(cluster_scores, scores) && same_bits(cluster_labels, labels), ...
          'the cluster changes the result');
   sclose(conns);

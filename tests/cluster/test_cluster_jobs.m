@@ -26,12 +26,12 @@ function test_cluster_jobs(classifier_dir, plugin_dir)
   X_query = cos(0.21 * (1:5).' * (1:200));
   reference_bytes = 8 * (numel(X_wide) + numel(y_wide));
   before = cellfun(@sent_bytes, sandbox.links(1:2));
-  [cluster_labels, cluster_scores] = local_gaussian_classify(X_wide, y_wide, X_query, 3, 'Cluster', conns, ...
+  [cluster_labels, ~, cluster_scores] = local_gaussian_classify(X_wide, y_wide, X_query, 3, 'Cluster', conns, ...
                                                            'BatchSize', 5, 'Progress', false);
   sent = cellfun(@sent_bytes, sandbox.links(1:2)) - before;
   assert(all(sent > reference_bytes) && all(sent < reference_bytes + 8 * numel(X_query) + 64e3), ...
          'bytes sent to the servers: %d and %d, the reference set %d', sent, reference_bytes);
-  [labels, scores] = local_gaussian_classify(X_wide, y_wide, X_query, 3, 'BatchSize', 5, 'Progress', false);
+  [labels, ~, scores] = local_gaussian_classify(X_wide, y_wide, X_query, 3, 'BatchSize', 5, 'Progress', false);
   assert(same_bits(cluster_scores, scores) && same_bits(cluster_labels, labels), ...
          'the wide job on the cluster changes the result');
   fit_sent = check_fit_predict_on_cluster(conns, sandbox.links(1:2));
@@ -50,8 +50,8 @@ function test_cluster_jobs(classifier_dir, plugin_dir)
   reval('psend (exist (''lgc_job'', ''var''), sockets(1));', conns(2));
   assert(precv(conns(2)) == 0, 'a call refused for missing plug-ins left its job on a server');
   add_paths(conns(3), plugin_dir);
-  [labels, scores] = local_gaussian_classify(X, y, Xq, 4, 'Progress', false);
-  [cluster_labels, cluster_scores] = local_gaussian_classify(X, y, Xq, 4, 'Cluster', conns, 'Progress', false);
+  [labels, ~, scores] = local_gaussian_classify(X, y, Xq, 4, 'Progress', false);
+  [cluster_labels, ~, cluster_scores] = local_gaussian_classify(X, y, Xq, 4, 'Cluster', conns, 'Progress', false);
   assert(same_bits(cluster_scores, scores) && same_bits(cluster_labels, labels), ...
          'after the plug-ins were added, the cluster changes the result');
   sclose(conns);

@@ -17,10 +17,18 @@ function disp(model)
   if fields.Standardize
     standardized = 'standardised features';
   end
-  fprintf('  chosen: %d neighbours per class, variance floor %g, %s\n', fields.NumNeighbors, ...
-          fields.VarianceFloor, standardized);
+  shrinkage = '';
+  if isfield(fields, 'Shrinkage') && fields.Shrinkage > 0
+    shrinkage = sprintf(', shrinkage %g', fields.Shrinkage);
+  end
+  fprintf('  chosen: %d neighbours per class, variance floor %g%s, %s\n', fields.NumNeighbors, ...
+          fields.VarianceFloor, shrinkage, standardized);
+  num_settings = numel(fields.Accuracy);
+  if isfield(fields, 'ShrinkageAccuracy')
+    num_settings = num_settings + numel(fields.ShrinkageAccuracy);
+  end
   fprintf('  leave-one-out accuracy %.1f%% (best of %d settings)\n', 100 * fields.LeaveOneOutAccuracy, ...
-          numel(fields.Accuracy));
+          num_settings);
   fprintf('%s\n', wrapped(['  fields: ' strjoin(fieldnames(fields).', ', ')], 96, 10));
 end
 

@@ -1,0 +1,177 @@
+"""Held-out accuracy of the fitted local Gaussian classifier against the peers a user would try.
+
+Every data set gets the same random stratified 70/30 splits for every classifier. Ours runs in
+Octave (accuracy_of_fits.m): local_gaussian_fit with its defaults, and with 'Shrinkage' 0 (the fit
+as it was before shrinkage), each fit's time beside. The peers, scikit-learn on features
+standardised by the training part: k-NN with k (1 to 50) tuned by leave-one-out on the training
+part (ties to the larger k), an RBF SVC and a random forest of 300 trees, both at their defaults.
+
+usage: python3 accuracy_bench.py REPO_DIR PLUGIN_DIR RESULTS_FILE
+"""
+import glob, os, subprocess, sys, tempfile, time
+import numpy as np
+from sklearn import datasets
+from sklearn.ensemble import RandomForestClassifier
+from sklearn.model_selection import StratifiedShuffleSplit
+from sklearn.neighbors import KNeighborsClassifier
+from sklearn.preprocessing import StandardScaler
+from sklearn.svm import SVC
+
+SEEDS = [10, 11, 12, 13, 14]
+# Debian's octave-statistics keeps its data sets in a folder named after its version.
+STATISTICS_DATA = sorted(glob.glob('/usr/share/octave/packages/statistics-*/datasets'))[-1:]
+
+
+def bundled(repo, name):
+    table = np.loadtxt(os.path.join(repo, 'data', name), delimiter=',', skiprows=1, dtype=str)
+    return table[:, :-1].astype(float), np.unique(table[:, -1], return_inverse=True)[1]
+
+
+def octave_dataset(name, tmp):
+    """carbig (origin: USA, Japan, Europe from 7 numbers) and arrhythmia (features without gaps,
+    classes of 9 or more samples), from Octave's statistics package, exported through Octave."""
+    out = os.path.join(tmp, name + '.csv')
+    script = {
+        'carbig': "load('%s/carbig.mat'); F = [MPG Cylinders Displacement Horsepower Weight Acceleration "
+                  "Model_Year]; o = cellstr(Origin); y = 3 * ones(numel(o), 1); y(strcmp(strtrim(o), 'USA')) = 1; "
+                  "y(strcmp(strtrim(o), 'Japan')) = 2; ok = all(isfinite(F), 2); dlmwrite('%s', [F(ok, :) y(ok)]);",
+        'arrhythmia': "load('%s/arrhythmia.mat'); X = X(:, all(isfinite(X), 1)); dlmwrite('%s', [X Y]);",
+    }[name] % (STATISTICS_DATA[0], out)
+    subprocess.run(['octave-cli', '--no-history', '--eval', script], check=True)
+    table = np.loadtxt(out, delimiter=',')
+    X, y = table[:, :-1], table[:, -1].astype(int)
+    if name == 'arrhythmia':
+        keep = np.isin(y, [c for c in np.unique(y) if (y == c).sum() >= 9])
+        X, y = X[keep], y[keep]
+    return X, np.unique(y, return_inverse=True)[1]
+
+
+def synthetic(kind, seed):
+    if kind == 'classification':
+        return datasets.make_classification(n_samples=600, n_features=20, n_informative=6, n_redundant=4,
+                                            n_classes=3, flip_y=0.05, random_state=seed)
+    if kind == 'moons':
+        return datasets.make_moons(n_samples=500, noise=0.3, random_state=seed)
+    if kind == 'circles':
+        return datasets.make_circles(n_samples=500, noise=0.2, factor=0.5, random_state=seed)
+    if kind == 'hastie':
+        X, y = datasets.make_hastie_10_2(n_samples=600, random_state=seed)
+        return X, (y > 0).astype(int)
+    # A linear boundary among 8 noisy features, where global models do best.
+    r = np.random.RandomState(seed)
+    X = r.randn(700, 8)
+    return X, (X @ r.randn(8) + 1.5 * r.randn(700) > 0).astype(int)
+
+
+def data_sets(repo, tmp):
+    sets = [('iris.csv', 'real', bundled(repo, 'iris.csv')),
+            ('wine_data.csv', 'real', bundled(repo, 'wine_data.csv'))]
+    for name, load in [('breast cancer', datasets.load_breast_cancer), ('digits', datasets.load_digits)]:
+        d = load()
+        sets.append((name, 'real', (d.data, d.target)))
+    for name in ['carbig', 'arrhythmia']:
+        sets.append((name, 'real', octave_dataset(name, tmp)))
+    for kind in ['classification', 'moons', 'circles', 'hastie', 'noisy linear']:
+        for seed in [1, 2]:
+            sets.append(('%s %d' % (kind, seed), 'synthetic', synthetic(kind.split()[0], seed)))
+    return sets
+
+
+def tuned_knn(X_train, y_train, X_test):
+    """k from 1 to 50 by leave-one-out on the training part, ties to the larger k."""
+    order = KNeighborsClassifier(51).fit(X_train, y_train).kneighbors(X_train, 51, return_distance=False)
+    # Drop each sample from its own list (it is first unless another sample sits on it).
+    lists = np.array([[j for j in row if j != i][:50] for i, row in enumerate(order)])
+    classes = y_train.max() + 1
+    votes = np.zeros((len(y_train), classes))
+    best, best_k = -1, 1
+    for k in range(1, 51):
+        votes[np.arange(len(y_train)), y_train[lists[:, k - 1]]] += 1
+        correct = (votes.argmax(1) == y_train).sum()
+        if correct >= best:
+            best, best_k = correct, k
+    return KNeighborsClassifier(best_k).fit(X_train, y_train).predict(X_test)
+
+
+def peers(X_train, y_train, X_test):
+    scaler = StandardScaler().fit(X_train)
+    Z_train, Z_test = scaler.transform(X_train), scaler.transform(X_test)
+    return {'tuned k-NN': tuned_knn(Z_train, y_train, Z_test),
+            'RBF SVM': SVC().fit(Z_train, y_train).predict(Z_test),
+            'random forest': RandomForestClassifier(300, random_state=0, n_jobs=1).fit(Z_train, y_train).predict(Z_test)}
+
+
+def main(repo, plugin_dir, results_file):
+    started = time.time()
+    with tempfile.TemporaryDirectory() as tmp:
+        sets = data_sets(repo, tmp)
+        jobs, accuracy = [], {}
+        for s, (name, kind, (X, y)) in enumerate(sets):
+            X = np.asarray(X, dtype=float)
+            for seed in SEEDS:
+                train, test = next(StratifiedShuffleSplit(1, test_size=0.3, random_state=seed).split(X, y))
+                stem = os.path.join(tmp, 'set%d_seed%d' % (s, seed))
+                for part, rows in [('train', train), ('test', test)]:
+                    np.savetxt(stem + '_' + part + '.csv', np.column_stack([X[rows], y[rows]]), delimiter=',',
+                               fmt='%.17g')
+                jobs.append(stem)
+                for peer, labels in peers(X[train], y[train], X[test]).items():
+                    accuracy.setdefault((name, peer), []).append(np.mean(labels == y[test]))
+        listing = os.path.join(tmp, 'jobs.txt')
+        with open(listing, 'w') as f:
+            f.write('\n'.join(jobs) + '\n')
+        ours = os.path.join(tmp, 'ours.csv')
+        subprocess.run(['octave-cli', '--no-history', '--eval',
+                        "addpath('%s'); addpath('%s'); addpath('%s'); accuracy_of_fits('%s', '%s')"
+                        % (os.path.join(repo, 'Utilities', 'Classifier'), plugin_dir,
+                           os.path.join(repo, 'bench', 'accuracy'), listing, ours)], check=True)
+        rows = np.atleast_2d(np.loadtxt(ours, delimiter=','))
+    fits = {}
+    for j, stem in enumerate(jobs):
+        name = sets[int(os.path.basename(stem).split('_')[0][3:])][0]
+        for column, label in [(0, 'local Gaussian'), (1, 'without shrinkage')]:
+            accuracy.setdefault((name, label), []).append(rows[j, column])
+        fits.setdefault(name, []).append(rows[j, 2:])
+    write_table(sets, accuracy, fits, results_file, time.time() - started)
+
+
+def write_table(sets, accuracy, fits, results_file, seconds):
+    methods = ['local Gaussian', 'without shrinkage', 'tuned k-NN', 'RBF SVM', 'random forest']
+    lines = ['| data set | samples | features | classes | ' + ' | '.join(methods) +
+             ' | best peer | chosen k, floor, shrinkage (per split) | fit time, with / without shrinkage |',
+             '|---|---:|---:|---:|' + '---:|' * (len(methods) + 1) + '---|---:|']
+    means = {kind: {m: [] for m in methods + ['best peer']} for kind in ['real', 'synthetic', 'all']}
+    for name, kind, (X, y) in sets:
+        row = {m: 100 * np.mean(accuracy[(name, m)]) for m in methods}
+        row['best peer'] = max(row['tuned k-NN'], row['RBF SVM'], row['random forest'])
+        for k in [kind, 'all']:
+            for m in row:
+                means[k][m].append(row[m])
+        f = np.array(fits[name])
+        chosen = ' '.join('%d/%g/%g' % tuple(c[:3]) for c in f)
+        lines.append('| %s | %d | %d | %d | ' % (name, len(y), np.asarray(X).shape[1], len(np.unique(y))) +
+                     ' | '.join('%.2f' % row[m] for m in methods + ['best peer']) +
+                     ' | %s | %.2f |' % (chosen, np.median(f[:, 3] / f[:, 4])))
+    for kind in ['real', 'synthetic', 'all']:
+        lines.append('| **mean, %s sets** | | | | ' % kind +
+                     ' | '.join('%.2f' % np.mean(means[kind][m]) for m in methods + ['best peer']) + ' | | |')
+    wins = sum(1 for name, _, _ in sets
+               if 100 * np.mean(accuracy[(name, 'local Gaussian')]) >= 100 * np.mean(accuracy[(name, 'tuned k-NN')]))
+    load = open('/proc/loadavg').read().split()[:3]
+    text = ['# Held-out accuracy', '',
+            'Mean held-out accuracy (%%) over %d random stratified 70/30 splits (scikit-learn\'s '
+            'StratifiedShuffleSplit, random_state %s), the same splits for every classifier; written by '
+            '`bench/accuracy/run_accuracy.sh` on %s in %.0f s, load average %s. '
+            '`local Gaussian`: local_gaussian_fit and local_gaussian_predict with their defaults; '
+            '`without shrinkage`: the fit with \'Shrinkage\' 0, the defaults before shrinkage. '
+            'The fit time column is the median over the splits of the ratio of the two fits\' times '
+            '(alternating runs).' % (len(SEEDS), ', '.join(map(str, SEEDS)), time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime()),
+                                     seconds, ' '.join(load)),
+            '', '\n'.join(lines), '',
+            'At or above tuned k-NN on %d of %d sets.' % (wins, len(sets)), '']
+    open(results_file, 'w').write('\n'.join(text))
+    print('\n'.join(text))
+
+
+if __name__ == '__main__':
+    main(*sys.argv[1:4])

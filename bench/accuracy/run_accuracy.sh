@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Held-out accuracy against scikit-learn's peers, tables in bench/accuracy/results.md.
+# usage: bench/accuracy/run_accuracy.sh [build folder, default build]
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:-build}
+case $build in /*) ;; *) build=$repo/$build ;; esac
+/usr/bin/python3 "$repo/bench/accuracy/accuracy_bench.py" "$repo" "$build/octave" "$repo/bench/accuracy/results.md"
