@@ -1,124 +1,199 @@
 %READ_LABELLED_CSV Features, class labels and class names from a labelled CSV file.
 %   [X, y, class_names] = read_labelled_csv(file)
+%   [X, y, class_names] = read_labelled_csv(file, 'LabelColumn', column)
 %
-%   The file's first line is  samples,features,name of class 0,name of class 1,...  and every
-%   further line is one sample: its feature values, then its class as an integer 0 .. K-1.
-%   A class name may stand in double quotes, and then hold commas ("" is one quote); names are
-%   trimmed of surrounding white space. Lines may end in LF, CRLF or CR, the file may begin with
-%   a UTF-8 byte-order mark, and empty lines at its end are ignored.
+%   Two forms of file, told apart by their first line:
+%
+%   - A header of counts:  samples,features,name of class 0,name of class 1,...  then one
+%     sample per line: its feature values, then its class as an integer 0 .. K-1. The first line
+%     is this header when its first or its second field is a decimal number.
+%   - Column names: the first line names the columns, and every further line is one sample with
+%     a field for each column. The class is the last column, or the column that 'LabelColumn'
+%     gives by its name or its number (1 for the first). Every other column is a feature. The
+%     classes are numbers when every class label is a decimal number (sorted by value, '1' and
+%     '1.0' one class named as first written), otherwise text (sorted by character codes).
 %
 %   X            features x samples, one column per sample.
-%   y            1 x samples class labels 0 .. K-1.
+%   y            1 x samples class indices 0 .. K-1, in both forms: class_names{y + 1} is the
+%                class of a sample.
 %   class_names  1 x K cell array of the class names, class 0 first.
 %
-%   A file that does not match its own header ends with read_labelled_csv:badFormat, naming the
-%   first line at fault: a wrong number of fields, an empty field or one that is not a number, a
-%   class out of range, or more or fewer sample lines than the header announces.
+%   The text:
+%   - UTF-8, with or without a byte-order mark. Any other encoding ends with
+%     read_labelled_csv:badEncoding naming the file and the line of its first bad byte: a Latin-1
+%     file at its first accented letter, a UTF-16 file (whose Latin letters come with NUL bytes)
+%     at line 1. No NUL byte is taken, in a name or anywhere else.
+%   - Lines end in LF, CRLF or CR. White space and empty lines at the end of the file are
+%     ignored; an empty or blank line anywhere else is a line with one field, and so an error.
+%   - A name (of a class or a column) or a class label may stand in double quotes, and then hold
+%     commas and keep its inner spaces ("" is one quote inside them); names and labels are
+%     trimmed of surrounding white space. Only the column-names form quotes fields after line 1;
+%     a quote in a feature column makes the field no number.
 %
-%   See also LOCAL_GAUSSIAN_CLASSIFY.
+%   The numbers (see CSV_NUMBERS for the whole rule):
+%   - A field is a decimal number with an optional sign and exponent, or Inf or NaN in any case,
+%     with white space allowed around it; it reads as the nearest double.
+%   - A number beyond the largest double (1e400) or one that is not zero but would read as zero
+%     (1e-400) is refused: only a written Inf is infinite, only a written zero is zero. Numbers
+%     below 2.2e-308 down to 4.9e-324 read as the nearest subnormal double.
+%   - '', '+-1', '- 1', '1+0i', 'NA', '0x1F' and anything else are no numbers.
+%
+%   Any fault ends with read_labelled_csv:badFormat naming the file and the first line at fault,
+%   and the field where one is at fault: a wrong number of fields, a field that is no number, a
+%   class out of range or an empty class, a quote left open or not doubled inside quotes, more or
+%   fewer sample lines than the header announces. An option that does not fit the file ends
+%   with read_labelled_csv:badArgument, a file that cannot be opened with
+%   read_labelled_csv:badFile.
+%
+%   The numbers are read by the host's sscanf over the whole text at once, after whole-text
+%   tests of its characters, so that a file costs about what dlmread takes to read it (make
+%   bench measures both): this runs unchanged in MATLAB, whose sscanf and fread take the same
+%   calls, and there a name's UTF-8 bytes are decoded by native2unicode.
+%
+%   Example:
+%     [X, y, names] = read_labelled_csv(fullfile('data', 'iris.csv'));
+%     [X2, y2, names2] = read_labelled_csv(fullfile('data', 'wine_data_columns.csv'), 'LabelColumn', 'class');
+%
+%   See also LOCAL_GAUSSIAN_CLASSIFY, CSV_NUMBERS.
 
-function [X, y, class_names] = read_labelled_csv(file)
-  lines = text_lines(fileread(file));
-  header = strtrim(header_fields(lines{1}, file));
-  if numel(header) < 3
-    header = {'', ''};
+function [X, y, class_names] = read_labelled_csv(file, varargin)
+  label_column = label_column_option(varargin);
+  text = csv_file_text(file);
+  if isempty(text)
+    error('read_labelled_csv:badFormat', '%s, line 1: no header; the file is empty.', file);
   end
-  num_samples = str2double(header{1});
-  num_features = str2double(header{2});
+  first_end = first_line_end(text);
+  header = csv_line_fields(text(1:first_end - 1), file, 1);
+  % The body is changed in place below, so this function alone holds it: a copy of a file's
+  % text costs as much memory as the numbers read from it.
+  body = text(first_end + 1:end);
+  clear text;
+  counted = any(is_csv_number(header(1:min(2, end))));
+  if counted
+    if ~isempty(label_column)
+      error('read_labelled_csv:badArgument', '%s: ''LabelColumn'' is for files whose first line names the columns, not for a header of counts.', file);
+    end
+    [num_samples, num_fields, class_names] = counts_header(header, file);
+    label_column = num_fields;
+    separators = csv_field_grid(body, num_fields, false, file, ...
+                                sprintf('%d fields (%d features and a class)', num_fields, num_fields - 1));
+    check_sample_count(numel(separators) / num_fields, num_samples, file);
+  else
+    num_fields = numel(header);
+    label_column = named_label_column(label_column, header, file);
+    separators = csv_field_grid(body, num_fields, true, file, ...
+                                sprintf('%d fields, one for each column that line 1 names', num_fields));
+    [labels, positions] = csv_field_text(body, separators, label_column:num_fields:numel(separators));
+    labels = csv_unquoted(labels, file, 2:numel(labels) + 1);
+    unlabelled = find(cellfun('isempty', labels), 1);
+    if ~isempty(unlabelled)
+      error('read_labelled_csv:badFormat', '%s, line %d, field %d: the class is empty.', file, unlabelled + 1, label_column);
+    end
+    % The labels are read; zeros in their place leave a body of numbers.
+    body(positions) = '0';
+    clear positions;
+  end
+  line_ends = separators(num_fields:num_fields:end);
+  clear separators;
+  body(line_ends) = ',';
+  values = csv_numbers(body, line_ends, num_fields, file);
+  clear body;
+  X = values([1:label_column - 1, label_column + 1:num_fields], :);
+  if counted
+    y = class_indices(values(end, :), numel(class_names), file);
+  else
+    clear values;
+    [y, class_names] = csv_classes(labels);
+  end
+  class_names = decoded_names(class_names);
+end
+
+function label_column = label_column_option(options)
+  label_column = [];
+  if mod(numel(options), 2) ~= 0
+    error('read_labelled_csv:badArgument', 'Options come as name, value pairs.');
+  end
+  for k = 1:2:numel(options)
+    if ~ischar(options{k}) || ~strcmpi(options{k}, 'LabelColumn')
+      error('read_labelled_csv:badArgument', 'The only option is ''LabelColumn''.');
+    end
+    label_column = options{k + 1};
+    if ~(ischar(label_column) && size(label_column, 1) == 1) && ~is_positive_integer(label_column)
+      error('read_labelled_csv:badArgument', '''LabelColumn'' is a column name or a column number from 1.');
+    end
+  end
+end
+
+function [num_samples, num_fields, class_names] = counts_header(header, file)
+  % samples,features,class names
+  counts = str2double(header(1:min(2, end)));
+  if numel(header) < 3 || ~is_count(counts(1)) || ~is_count(counts(2))
+    error('read_labelled_csv:badFormat', '%s, line 1: the header is not samples,features,class names (nor does it name the columns: its first or second field is a number).', file);
+  end
+  num_samples = counts(1);
+  num_fields = counts(2) + 1;
   class_names = header(3:end);
-  if ~is_count(num_samples) || ~is_count(num_features)
-    error('read_labelled_csv:badFormat', '%s: the header is not samples,features,class names.', file);
-  end
   unnamed = find(cellfun('isempty', class_names), 1);
   if ~isempty(unnamed)
     error('read_labelled_csv:badFormat', '%s, line 1: the name of class %d is empty.', file, unnamed - 1);
   end
+end
 
-  body = lines(2:end);
-  num_fields = num_features + 1;
-  % Commas counted line by line, so that values never run across lines.
-  commas = cellfun(@(line) sum(line == ','), body);
-  wrong = find(commas ~= num_fields - 1, 1);
-  if ~isempty(wrong)
-    error('read_labelled_csv:badFormat', '%s, line %d: expected %d fields (%d features and a class), found %d.', ...
-          file, wrong + 1, num_fields, num_features, commas(wrong) + 1);
-  end
-  if numel(body) > num_samples
+function check_sample_count(num_lines, num_samples, file)
+  if num_lines > num_samples
     error('read_labelled_csv:badFormat', '%s, line %d: one sample more than the %d the header announces.', ...
           file, num_samples + 2, num_samples);
-  elseif numel(body) < num_samples
+  elseif num_lines < num_samples
     error('read_labelled_csv:badFormat', '%s, line %d: the file ends after %d of the %d samples the header announces.', ...
-          file, numel(body) + 1, numel(body), num_samples);
+          file, num_lines + 1, num_lines, num_samples);
   end
-  if num_samples == 0
-    X = zeros(num_features, 0);
-    y = zeros(1, 0);
-    return;
-  end
-  % Each field on its own, so that an empty field is an error and never vanishes.
-  fields = regexp(strjoin(body, ','), ',', 'split');
-  values = str2double(fields);
-  literal_nan = ~cellfun('isempty', regexpi(fields, '^\s*[+-]?nan\s*$', 'once'));
-  bad = find((isnan(values) & ~literal_nan) | imag(values) ~= 0, 1);
-  if ~isempty(bad)
-    error('read_labelled_csv:badFormat', '%s, line %d, field %d: ''%s'' is not a number.', ...
-          file, floor((bad - 1) / num_fields) + 2, mod(bad - 1, num_fields) + 1, strtrim(fields{bad}));
-  end
-  values = reshape(real(values), num_fields, num_samples);
-  X = values(1:num_features, :);
-  y = values(end, :);
-  bad = find(y ~= fix(y) | y < 0 | y >= numel(class_names), 1);
+end
+
+function y = class_indices(y, num_classes, file)
+  bad = find(y ~= fix(y) | y < 0 | y >= num_classes | isnan(y), 1);
   if ~isempty(bad)
     error('read_labelled_csv:badFormat', '%s, line %d: the class is not an integer 0 to %d.', ...
-          file, bad + 1, numel(class_names) - 1);
+          file, bad + 1, num_classes - 1);
   end
 end
 
-function lines = text_lines(text)
-  % fileread gives the byte-order mark as its three bytes in Octave, as one character in MATLAB.
-  if strncmp(text, char([239 187 191]), 3)
-    text = text(4:end);
-  elseif ~isempty(text) && double(text(1)) == 65279
-    text = text(2:end);
-  end
-  lines = regexp(text, '\r\n|\r|\n', 'split');
-  last = find(~cellfun('isempty', lines), 1, 'last');
-  if isempty(last)
-    lines = {''};
-  else
-    lines = lines(1:last);
-  end
-end
-
-function fields = header_fields(line, file)
-  % Splits at commas outside double quotes; "" inside quotes is one quote.
-  fields = {};
-  field = '';
-  quoted = false;
-  k = 1;
-  while k <= numel(line)
-    c = line(k);
-    if c == '"' && quoted && k < numel(line) && line(k + 1) == '"'
-      field(end + 1) = c;
-      k = k + 1;
-    elseif c == '"'
-      quoted = ~quoted;
-    elseif c == ',' && ~quoted
-      fields{end + 1} = field;
-      field = '';
-    else
-      field(end + 1) = c;
+function label_column = named_label_column(label_column, header, file)
+  % The last column, or the one 'LabelColumn' names or numbers.
+  num_columns = numel(header);
+  if isempty(label_column)
+    label_column = num_columns;
+  elseif ischar(label_column)
+    named = find(strcmp(header, label_column));
+    if numel(named) ~= 1
+      error('read_labelled_csv:badArgument', '%s: ''LabelColumn'' is ''%s'', which %d columns of line 1 are named.', ...
+            file, label_column, numel(named));
     end
-    k = k + 1;
+    label_column = named;
+  elseif label_column > num_columns
+    error('read_labelled_csv:badArgument', '%s: ''LabelColumn'' is %d, but line 1 names %d columns.', ...
+          file, label_column, num_columns);
   end
-  if quoted
-    error('read_labelled_csv:badFormat', '%s, line 1: a quote is not closed.', file);
+end
+
+function at = first_line_end(text)
+  % The first line feed, found in growing windows rather than by a pass over the whole text.
+  window = 65536;
+  at = [];
+  while isempty(at)
+    at = find(text(1:min(window, end)) == char(10), 1);
+    window = 4 * window;
   end
-  fields{end + 1} = field;
 end
 
 function ok = is_count(value)
   ok = isfinite(value) && value >= 0 && value == fix(value);
+end
+
+function names = decoded_names(names)
+  % Octave keeps text as UTF-8 bytes, as read; MATLAB's characters are UTF-16.
+  if ~exist('OCTAVE_VERSION', 'builtin')
+    names = cellfun(@(name) native2unicode(uint8(name), 'UTF-8'), names, 'UniformOutput', false);
+  end
 end
 
 %!test

@@ -1,0 +1,42 @@
+%CSV_FIELD_GRID Where the fields of a CSV body end, checked to be the same number on every line.
+%   separators = csv_field_grid(body, num_fields, quoted, file, expected)
+%
+%   body        char row: the lines after the file's first line, each ended by a line feed.
+%   num_fields  the number of fields every line must hold.
+%   quoted      true when a comma inside double quotes belongs to its field (the column-names
+%               form); false when every comma separates (the header form, whose body holds
+%               numbers only).
+%   file        the file's name, for messages.
+%   expected    what the fields are, for messages: '3 fields (2 features and a class)'.
+%   separators  1 x (lines * num_fields) ascending positions of the commas and line feeds that
+%               close the fields: every num_fields-th one is a line feed.
+%
+%   A line with another number of fields, or a quote still open at its end, ends with
+%   read_labelled_csv:badFormat naming the file and the line (the body's first line is line 2).
+%
+%   See also READ_LABELLED_CSV, CSV_FIELD_TEXT.
+
+function separators = csv_field_grid(body, num_fields, quoted, file, expected)
+  line_feed = char(10);      % a char, not a number: comparing text with a number converts it all
+  closes = body == ',';
+  closes(body == line_feed) = true;
+  separators = find(closes);
+  clear closes;
+  if quoted && any(body == '"')
+    % A separator after an odd number of quotes stands inside a quoted field.
+    [~, bin] = histc(separators, [0, find(body == '"')]);
+    inside = mod(bin - 1, 2) == 1;
+    open_ends = find(inside & body(separators) == line_feed, 1);
+    if ~isempty(open_ends)
+      error('read_labelled_csv:badFormat', '%s, line %d: a quote is not closed.', file, ...
+            sum(body(separators(1:open_ends)) == line_feed) + 1);
+    end
+    separators = separators(~inside);
+  end
+  ends = find(body(separators) == line_feed);
+  counts = diff([0, ends]);
+  wrong = find(counts ~= num_fields, 1);
+  if ~isempty(wrong)
+    error('read_labelled_csv:badFormat', '%s, line %d: expected %s, found %d.', file, wrong + 1, expected, counts(wrong));
+  end
+end
