@@ -24,7 +24,7 @@ function separators = csv_field_grid(body, num_fields, quoted, file, expected)
   clear closes;
   if quoted && any(body == '"')
     % A separator after an odd number of quotes stands inside a quoted field.
-    [~, bin] = histc(separators, [0, find(body == '"')]);
+    [~, bin] = histc(separators, [0, find(body == '"'), Inf]);
     inside = mod(bin - 1, 2) == 1;
     open_ends = find(inside & body(separators) == line_feed, 1);
     if ~isempty(open_ends)

@@ -269,3 +269,195 @@ end
 %!   assert (! isempty (strfind (message, bad_files{c, 3})), "%s: the message should say \"%s\", not \"%s\"", ...
 %!           bad_files{c, 1}, bad_files{c, 3}, message);
 %! endfor
+
+%!function [id, message] = read_error (file, varargin)
+%!  id = "(no error)";
+%!  message = "";
+%!  try
+%!    read_labelled_csv (file, varargin{:});
+%!  catch err
+%!    id = err.identifier;
+%!    message = err.message;
+%!  end_try_catch
+%!endfunction
+
+%!test
+%! % Names and blank lines: an escaped quote then a comma inside quotes, a UTF-8 name, white
+%! % space on the lines after the last sample, and a NaN written with a sign.
+%! file = [tempname() ".csv"];
+%! cleanup = onCleanup (@() delete (file));
+%! good_files = {
+%!   sprintf("2,1,\"a \"\"b\"\", c\",d\n1,0\n2,1\n")             [1 2],  [0 1],  {"a \"b\", c", "d"}
+%!   sprintf("1,1,caf\xc3\xa9 \xe2\x82\xac\n1,0\n")              1,      0,      {"caf\xc3\xa9 \xe2\x82\xac"}
+%!   sprintf("1,1,a\n1,0\n   \n")                                1,      0,      {"a"}
+%!   sprintf("1,1,a\r\n1,0\r\n \t \r\n\r\n  ")                   1,      0,      {"a"}
+%!   sprintf("1,1,\"  a  \"\n1,0\n")                             1,      0,      {"  a  "}
+%! };
+%! for c = 1:size (good_files, 1)
+%!   write_file (file, good_files{c, 1});
+%!   [X, y, names] = read_labelled_csv (file);
+%!   assert (isequal (num2hex (X), num2hex (good_files{c, 2})) && isequal (y, good_files{c, 3}) ...
+%!           && isequal (names, good_files{c, 4}), "good file %d should read back exactly", c);
+%! endfor
+
+%!test
+%! % The rule for numbers, field by field: what each text reads as, to the bit.
+%! file = [tempname() ".csv"];
+%! cleanup = onCleanup (@() delete (file));
+%! numbers = {
+%!   "-0",                      -0
+%!   "+1.5",                    1.5
+%!   " \t2 \t",                 2
+%!   ".5",                      0.5
+%!   "5.",                      5
+%!   "00012",                   12
+%!   "1E+05",                   1e5
+%!   "2.5e-3",                  2.5e-3
+%!   "0.30000000000000004",     0.30000000000000004
+%!   "1.7976931348623157e308",  realmax
+%!   "1e-310",                  1e-310
+%!   "4.9e-324",                4.9e-324
+%!   "0e-500",                  0
+%!   "-0.000e-9999",            -0
+%!   "Inf",                     Inf
+%!   "-inf",                    -Inf
+%!   "+INF",                    Inf
+%!   "NaN",                     NaN
+%!   "-nan",                    NaN
+%! };
+%! for c = 1:size (numbers, 1)
+%!   write_file (file, sprintf ("1,1,a\n%s,0\n", numbers{c, 1}));
+%!   X = read_labelled_csv (file);
+%!   assert (strcmp (num2hex (X), num2hex (numbers{c, 2})), "'%s' should read as %s, not %s", numbers{c, 1}, ...
+%!           num2hex (numbers{c, 2}), num2hex (X));
+%! endfor
+
+%!test
+%! % And what the rule refuses, in a feature, in the class, or further into the file: the
+%! % message names the line, the field and the text.
+%! file = [tempname() ".csv"];
+%! cleanup = onCleanup (@() delete (file));
+%! no_number = "is not a number";
+%! refused = {
+%!   sprintf("1,1,a\n+-1,0\n"),            "line 2, field 1: '+-1' is not a number"
+%!   sprintf("1,1,a\n- 1,0\n"),            "line 2, field 1: '- 1' is not a number"
+%!   sprintf("1,1,a\n+\t1,0\n"),           "line 2, field 1: '+\t1' is not a number"
+%!   sprintf("1,1,a\n--1,0\n"),            "line 2, field 1: '--1' is not a number"
+%!   sprintf("1,1,a\n1e+-5,0\n"),          "line 2, field 1: '1e+-5' is not a number"
+%!   sprintf("1,1,a\n1+0i,0\n"),           "line 2, field 1: '1+0i' is not a number"
+%!   sprintf("1,1,a\n1+2i,0\n"),           "line 2, field 1: '1+2i' is not a number"
+%!   sprintf("1,1,a\n1,0+0i\n"),           "line 2, field 2: '0+0i' is not a number"
+%!   sprintf("1,1,a\nNA,0\n"),             "line 2, field 1: 'NA' is not a number"
+%!   sprintf("1,1,a\n-Na,0\n"),            "line 2, field 1: '-Na' is not a number"
+%!   sprintf("1,1,a\ninfinity,0\n"),       "line 2, field 1: 'infinity' is not a number"
+%!   sprintf("1,1,a\nnan(1),0\n"),         "line 2, field 1: 'nan(1)' is not a number"
+%!   sprintf("1,1,a\n0x1F,0\n"),           "line 2, field 1: '0x1F' is not a number"
+%!   sprintf("1,1,a\n1d5,0\n"),            "line 2, field 1: '1d5' is not a number"
+%!   sprintf("1,1,a\n1.5.5,0\n"),          "line 2, field 1: '1.5.5' is not a number"
+%!   sprintf("1,1,a\n1/2,0\n"),            "line 2, field 1: '1/2' is not a number"
+%!   sprintf("1,1,a\n1 2,0\n"),            "line 2, field 1: '1 2' is not a number"
+%!   sprintf("1,1,a\n.,0\n"),              "line 2, field 1: '.' is not a number"
+%!   sprintf("1,1,a\n1e,0\n"),             "line 2, field 1: '1e' is not a number"
+%!   sprintf("1,1,a\n \t,0\n"),            "line 2, field 1: '' is not a number"
+%!   sprintf("2,1,a\n1,0\n1,\n"),          "line 3, field 2: '' is not a number"
+%!   sprintf("1,1,a\n\"1\",0\n"),          "line 2, field 1: '\"1\"' is not a number"
+%!   sprintf("2,3,a\n1,2,3,0\n4,5,+-6,0\n"),  "line 3, field 3: '+-6' is not a number"
+%!   sprintf("2,3,a\n1,2,3,0\n4,5,6,1e\n"),   "line 3, field 4: '1e' is not a number"
+%!   sprintf("1,1,a\n1e400,0\n"),          "line 2, field 1: '1e400' is beyond the largest double"
+%!   sprintf("1,1,a\n-1e400,0\n"),         "line 2, field 1: '-1e400' is beyond the largest double"
+%!   sprintf("1,1,a\n1%s,0\n", repmat ("0", 1, 400)),  "line 2, field 1: '100000"
+%!   sprintf("2,2,a\n1,1,0\nInf,1e309,0\n"),  "line 3, field 2: '1e309' is beyond the largest double"
+%!   sprintf("1,1,a\n1e-400,0\n"),         "line 2, field 1: '1e-400' is too small for a double"
+%!   sprintf("1,1,a\n-2e-0324,0\n"),       "line 2, field 1: '-2e-0324' is too small for a double"
+%!   sprintf("1,1,a\n0.%s1,0\n", repmat ("0", 1, 330)),  "01' is too small for a double"
+%!   sprintf("1,1,a\n0.%s1e-99,0\n", repmat ("0", 1, 230)),  "01e-99' is too small for a double"
+%!   sprintf("1,1,a\n1,0\n  \n2,0\n"),      "line 3: expected 2 fields (1 features and a class), found 1"
+%!   sprintf("2.5,2,a\n1,2,0\n1,2,0\n"),   "line 1: the header is not samples"
+%!   sprintf("2,1.5,a\n1,2,0\n1,2,0\n"),   "line 1: the header is not samples"
+%!   sprintf("-1,2,a\n"),                  "line 1: the header is not samples"
+%!   sprintf("1,1,a\"b\"\n1,0\n"),         "line 1: a quote in a\"b\""
+%!   sprintf("1,1,\"a\"b\"\"\n1,0\n"),     "line 1: a quote in \"a\"b\"\""
+%! };
+%! for c = 1:size (refused, 1)
+%!   write_file (file, refused{c, 1});
+%!   [id, message] = read_error (file);
+%!   assert (strcmp (id, "read_labelled_csv:badFormat") && strncmp (message, [file ", line "], numel (file) + 7) ...
+%!           && ! isempty (strfind (message, refused{c, 2})), ...
+%!           "case %d: expected read_labelled_csv:badFormat saying \"%s\", got %s: %s", c, refused{c, 2}, id, message);
+%! endfor
+
+%!test
+%! % A file that is not UTF-8 text: badEncoding, naming the file and the line of the first bad byte.
+%! file = [tempname() ".csv"];
+%! cleanup = onCleanup (@() delete (file));
+%! utf16 = @(text) reshape ([double(text); zeros(1, numel (text))], 1, []);
+%! encodings = {
+%!   "Latin-1 name",               [double("2,1,caf") 233 double(",b\n1,0\n2,1\n")],    1
+%!   "Latin-1 in a later line",    [double("2,1,a\r\n1,0\r\n") 233 double(",0\r\n")],   3
+%!   "lines ended by CR",          [double("2,1,a\r1,0\r\r") 252],                      4
+%!   "UTF-16LE with its mark",     [255 254 utf16("1,1,a\n1,0\n")],                    1
+%!   "UTF-16LE without it",        utf16("1,1,a\n1,0\n"),                              1
+%!   "a NUL byte in a class name", [double("1,1,a") 0 double("b\n1,0\n")],             1
+%!   "a NUL byte among samples",   [double("2,1,a\n1,0\n1") 0 double(",0\n")],          3
+%!   "a cut-off character at the end",  [double("1,1,a\n1,0\n") 226 130],               3
+%!   "an overlong slash",          [double("1,1,a") 192 175 double("\n1,0\n")],        1
+%!   "a UTF-16 surrogate",         [double("1,1,a\n1,0\n") 237 160 128],                3
+%!   "a lone continuation byte",   [double("1,1,a\n") 128 double("1,0\n")],            2
+%! };
+%! for c = 1:size (encodings, 1)
+%!   write_file (file, uint8 (encodings{c, 2}));
+%!   [id, message] = read_error (file);
+%!   expected = sprintf ("%s, line %d: not UTF-8 text", file, encodings{c, 3});
+%!   assert (strcmp (id, "read_labelled_csv:badEncoding") && strncmp (message, expected, numel (expected)), ...
+%!           "%s: expected badEncoding at line %d, got %s: %s", encodings{c, 1}, encodings{c, 3}, id, message);
+%! endfor
+
+%!test
+%! % The column-names form: where the class is, text or numeric classes, quoted fields.
+%! file = [tempname() ".csv"];
+%! cleanup = onCleanup (@() delete (file));
+%! good_files = {
+%!   sprintf("a,b,class\n1,2,x\n3,4,y\n5,6,x\n"),       {},                          [1 3 5; 2 4 6], [0 1 0],   {"x", "y"}
+%!   sprintf("class,f\n10,1\n9,2\n10.0,3\n"),            {"LabelColumn", "class"},    [1 2 3],        [1 0 1],   {"9", "10"}
+%!   sprintf("class,f\n10,1\n9,2\n10.0,3\n"),            {"LabelColumn", 1},          [1 2 3],        [1 0 1],   {"9", "10"}
+%!   sprintf("f,c\n1,2\n2,x\n3,10\n"),                   {},                          [1 2 3],        [1 2 0],   {"10", "2", "x"}
+%!   sprintf("f,c,g\n1,-1.5,7\n2,1e0,8\n"),              {"labelcolumn", 2},          [1 2; 7 8],     [0 1],     {"-1.5", "1e0"}
+%!   sprintf("\"f 1\",\"the, class\"\r\n1.5,\"a, \"\"b\"\"\"\r\n2,  c  \r\n"),  {"LabelColumn", "the, class"},  [1.5 2], [0 1], {"a, \"b\"", "c"}
+%!   [char([239 187 191]) sprintf("x,y\r-0,caf\xc3\xa9\r")],  {},                   -0,             0,         {"caf\xc3\xa9"}
+%!   sprintf("f,c\n"),                                   {},                          zeros(1, 0),    zeros(1, 0), cell(1, 0)
+%! };
+%! for c = 1:size (good_files, 1)
+%!   write_file (file, good_files{c, 1});
+%!   [X, y, names] = read_labelled_csv (file, good_files{c, 2}{:});
+%!   assert (isequal (size (X), size (good_files{c, 3})) && isequal (num2hex (X), num2hex (good_files{c, 3})) ...
+%!           && isequal (y, good_files{c, 4}) && isequal (names, good_files{c, 5}), "column-names file %d should read back exactly", c);
+%! endfor
+
+%!test
+%! % What the column-names form refuses: an identifier and the words the message must hold.
+%! file = [tempname() ".csv"];
+%! cleanup = onCleanup (@() delete (file));
+%! format = "read_labelled_csv:badFormat";
+%! argument = "read_labelled_csv:badArgument";
+%! bad_files = {
+%!   sprintf("a,b,c\n1,2,x\n3,4\n"),          {},                        format,   "line 3: expected 3 fields, one for each column that line 1 names, found 2"
+%!   sprintf("a,b,c\n1,2,x\n3,4, \n"),        {},                        format,   "line 3, field 3: the class is empty"
+%!   sprintf("a,b\n1,\"x\n2,y\n"),            {},                        format,   "line 2: a quote is not closed"
+%!   sprintf("a,b\n1,x\"y\"\n"),              {},                        format,   "line 2: a quote in x\"y\""
+%!   sprintf("a,b\n1,x\n+-2,y\n"),            {},                        format,   "line 3, field 1: '+-2' is not a number"
+%!   sprintf("a,b,c\n1,x,1+0i\n"),            {"LabelColumn", "b"},      format,   "line 2, field 3: '1+0i' is not a number"
+%!   sprintf("a,b\n1,x\n"),                   {"LabelColumn", "c"},      argument, "'c', which 0 columns"
+%!   sprintf("a,a\n1,x\n"),                   {"LabelColumn", "a"},      argument, "'a', which 2 columns"
+%!   sprintf("a,b\n1,x\n"),                   {"LabelColumn", 3},        argument, "is 3, but line 1 names 2 columns"
+%!   sprintf("a,b\n1,x\n"),                   {"LabelColumn", 0},        argument, "a column name or a column number"
+%!   sprintf("a,b\n1,x\n"),                   {"LabelColumn", 1.5},      argument, "a column name or a column number"
+%!   sprintf("a,b\n1,x\n"),                   {"LabelColumn"},           argument, "name, value pairs"
+%!   sprintf("a,b\n1,x\n"),                   {"Label", 1},              argument, "The only option"
+%!   sprintf("1,1,a\n1,0\n"),                 {"LabelColumn", 2},        argument, "header of counts"
+%! };
+%! for c = 1:size (bad_files, 1)
+%!   write_file (file, bad_files{c, 1});
+%!   [id, message] = read_error (file, bad_files{c, 2}{:});
+%!   assert (strcmp (id, bad_files{c, 3}) && ! isempty (strfind (message, bad_files{c, 4})), ...
+%!           "case %d: expected %s saying \"%s\", got %s: %s", c, bad_files{c, 3}, bad_files{c, 4}, id, message);
+%! endfor
