@@ -18,9 +18,10 @@
 %   'NA') ends with read_labelled_csv:badFormat naming the file, the line and the field.
 %
 %   The host's sscanf reads the numbers, a few megabytes of lines a call (one call over the whole
-%   text would hold copies of it); it takes some forms beyond this rule (a sign before a sign or
-%   a space, NA), so whole-text tests of the characters refuse those first. MATLAB's sscanf takes
-%   the same calls and, like Octave's, reads a number as the nearest double.
+%   text would hold copies of it), and its fourth output, where it stopped, names a field it could
+%   not read. Octave's sscanf takes some forms beyond this rule (a sign before a sign or a space,
+%   NA), so whole-text tests of the characters refuse those first, whatever the host. MATLAB's
+%   sscanf has the same outputs; this code has been run in Octave only.
 %
 %   See also READ_LABELLED_CSV, CSV_FIELD_GRID.
 
@@ -42,8 +43,8 @@ function values = csv_numbers(text, line_ends, num_fields, file)
     at = find(text > '9');
     fault = [fault, at(find(~ismember(text(at), 'eEinfaINFA'), 1))];
   end
-  for sign = '+-'
-    at = find(text == sign);
+  for mark = '+-'
+    at = find(text == mark);
     after = text(at + 1);
     fault = [fault, at(find(after == '+' | after == '-' | after == ' ' | after == tab, 1))];
   end

@@ -45,10 +45,11 @@
 %   with read_labelled_csv:badArgument, a file that cannot be opened with
 %   read_labelled_csv:badFile.
 %
-%   The numbers are read by the host's sscanf over the whole text at once, after whole-text
-%   tests of its characters, so that a file costs about what dlmread takes to read it (make
-%   bench measures both): this runs unchanged in MATLAB, whose sscanf and fread take the same
-%   calls, and there a name's UTF-8 bytes are decoded by native2unicode.
+%   The numbers are read by the host's sscanf, a block of lines a call, after whole-text tests of
+%   the characters, so that a file costs about twice what dlmread takes and about twice its size
+%   plus the output in memory (make bench measures both). The code is written for MATLAB too
+%   (fread, sscanf, regexp and histc take the same calls there; a name's UTF-8 bytes are decoded
+%   by native2unicode), but has been run in Octave only.
 %
 %   Example:
 %     [X, y, names] = read_labelled_csv(fullfile('data', 'iris.csv'));
@@ -118,6 +119,9 @@ function label_column = label_column_option(options)
       error('read_labelled_csv:badArgument', 'The only option is ''LabelColumn''.');
     end
     label_column = options{k + 1};
+    if isa(label_column, 'string')
+      label_column = char(label_column);
+    end
     if ~(ischar(label_column) && size(label_column, 1) == 1) && ~is_positive_integer(label_column)
       error('read_labelled_csv:badArgument', '''LabelColumn'' is a column name or a column number from 1.');
     end
