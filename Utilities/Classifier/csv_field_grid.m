@@ -20,19 +20,20 @@ function separators = csv_field_grid(body, num_fields, quoted, file, expected)
   line_feed = char(10);      % a char, not a number: comparing text with a number converts it all
   closes = body == ',';
   closes(body == line_feed) = true;
+  if quoted
+    % Quotes pair off in turn ("" inside a quoted field makes two pairs that meet); what stands
+    % between the quotes of a pair is inside a field, line feeds included.
+    quotes = find(body == '"');
+    inside = run_positions(quotes(1:2:end - 1) + 1, quotes(2:2:end) - quotes(1:2:end - 1) - 1);
+    open_end = [inside(body(inside) == line_feed), quotes(2 * floor(numel(quotes) / 2) + 1:end)];
+    if ~isempty(open_end)
+      error('read_labelled_csv:badFormat', '%s, line %d: a quote is not closed.', file, ...
+            sum(body(1:min(open_end) - 1) == line_feed) + 2);
+    end
+    closes(inside) = false;
+  end
   separators = find(closes);
   clear closes;
-  if quoted && any(body == '"')
-    % A separator after an odd number of quotes stands inside a quoted field.
-    [~, bin] = histc(separators, [0, find(body == '"'), Inf]);
-    inside = mod(bin - 1, 2) == 1;
-    open_ends = find(inside & body(separators) == line_feed, 1);
-    if ~isempty(open_ends)
-      error('read_labelled_csv:badFormat', '%s, line %d: a quote is not closed.', file, ...
-            sum(body(separators(1:open_ends)) == line_feed) + 1);
-    end
-    separators = separators(~inside);
-  end
   ends = find(body(separators) == line_feed);
   counts = diff([0, ends]);
   wrong = find(counts ~= num_fields, 1);

@@ -9,10 +9,9 @@
 %   texts       1 x numel(fields) cell array of the fields' text as it stands, untrimmed.
 %   positions   row of the positions in text of all their characters, field after field.
 %
-%   One copy of all the characters at once rather than a string per field in a loop, so that
-%   the labels of a few hundred thousand lines take a fraction of a second.
+%   One copy of all the characters at once rather than a string per field in a loop.
 %
-%   See also READ_LABELLED_CSV.
+%   See also READ_LABELLED_CSV, RUN_POSITIONS.
 
 function [texts, positions] = csv_field_text(text, separators, fields)
   fields = fields(:).';
@@ -20,15 +19,6 @@ function [texts, positions] = csv_field_text(text, separators, fields)
   later = fields > 1;
   starts(later) = separators(fields(later) - 1) + 1;
   lengths = separators(fields) - starts;
-  nonempty = lengths > 0;
-  from = starts(nonempty);
-  count = lengths(nonempty);
-  % Positions of every wanted character: a run from each field's start, one after another.
-  steps = ones(1, sum(count));
-  if ~isempty(steps)
-    offsets = cumsum([1, count(1:end - 1)]);
-    steps(offsets) = from - [0, from(1:end - 1) + count(1:end - 1) - 1];
-  end
-  positions = cumsum(steps);
+  positions = run_positions(starts, lengths);
   texts = mat2cell(text(positions), 1, lengths);
 end

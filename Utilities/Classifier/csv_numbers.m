@@ -66,27 +66,39 @@ function values = csv_numbers(text, line_ends, num_fields, file)
     values(:, first:last) = reshape(block, num_fields, []);
   end
 
-  words = [];
   if any(high ~= 'e' & high ~= 'E')
-    separators = find(text == ',');
-    at = find(text > '9');
-    words = unique(field_of(at(text(at) ~= 'e' & text(at) ~= 'E'), separators));
-    texts = strtrim(csv_field_text(text, separators, words));
-    wrong = find(cellfun('isempty', regexpi(texts, '^[+-]?(inf|nan)$', 'once')), 1);
-    if ~isempty(wrong)
-      refuse(text, separators, num_fields, words(wrong), file, 'is not a number');
-    end
+    check_words(text, num_fields, file);
     values(isnan(values)) = NaN;
   end
-  check_range(text, num_fields, values, words, any(high == 'e' | high == 'E'), file);
+  check_range(text, num_fields, values, any(high == 'e' | high == 'E'), file);
 end
 
-function check_range(text, num_fields, values, words, exponents, file)
-  % Only a spelled-out Inf may read as infinite.
+function check_words(text, num_fields, file)
+  % Each run of the letters of Inf and NaN spells one of them; sscanf has refused anything but
+  % white space and a sign around it in its field.
+  at = find(text > '9');
+  at = at(text(at) ~= 'e' & text(at) ~= 'E');
+  starts = at([true, diff(at) > 1]);
+  ends = at([diff(at) > 1, true]);
+  three = lower(reshape(text(min([starts; starts + 1; starts + 2], numel(text))), 3, []));
+  spelled = ends - starts == 2 & (all(three == repmat('inf', numel(starts), 1).', 1) | ...
+                                  all(three == repmat('nan', numel(starts), 1).', 1));
+  wrong = find(~spelled, 1);
+  if ~isempty(wrong)
+    refuse_at(text, num_fields, starts(wrong), file, 'is not a number');
+  end
+end
+
+function check_range(text, num_fields, values, exponents, file)
+  % Only a spelled-out Inf may read as infinite: a field of digits that does is too large.
   over = find(isinf(values(:)));
-  over = over(~ismember(over, words));
   if ~isempty(over)
-    refuse(text, find(text == ','), num_fields, over(1), file, 'is beyond the largest double (write Inf for an infinite value)');
+    separators = find(text == ',');
+    texts = strtrim(csv_field_text(text, separators, over));
+    too_large = find(cellfun('isempty', regexpi(texts, '^[+-]?inf$', 'once')), 1);
+    if ~isempty(too_large)
+      refuse(text, separators, num_fields, over(too_large), file, 'is beyond the largest double (write Inf for an infinite value)');
+    end
   end
   % Reading as zero needs 224 zeros after the point or an exponent of three digits; of the fields
   % that have either, those that read as zero must have no digit but zeros before the exponent.

@@ -85,8 +85,11 @@ function [X, y, class_names] = read_labelled_csv(file, varargin)
     separators = csv_field_grid(body, num_fields, true, file, ...
                                 sprintf('%d fields, one for each column that line 1 names', num_fields));
     [labels, positions] = csv_field_text(body, separators, label_column:num_fields:numel(separators));
-    labels = csv_unquoted(labels, file, 2:numel(labels) + 1);
-    unlabelled = find(cellfun('isempty', labels), 1);
+    % Each distinct label trimmed and unquoted once, however many lines hold it.
+    [labels, first, label_of_line] = unique(labels, 'first');
+    first = first(:).';
+    labels = csv_unquoted(labels, file, first + 1);
+    unlabelled = min(first(cellfun('isempty', labels)));
     if ~isempty(unlabelled)
       error('read_labelled_csv:badFormat', '%s, line %d, field %d: the class is empty.', file, unlabelled + 1, label_column);
     end
@@ -104,7 +107,7 @@ function [X, y, class_names] = read_labelled_csv(file, varargin)
     y = class_indices(values(end, :), numel(class_names), file);
   else
     clear values;
-    [y, class_names] = csv_classes(labels);
+    [y, class_names] = csv_classes(labels, first, label_of_line);
   end
   class_names = decoded_names(class_names);
 end
