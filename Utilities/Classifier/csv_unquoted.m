@@ -17,9 +17,12 @@ function names = csv_unquoted(fields, file, lines)
   stray = [quoted(cellfun('isempty', inner)), ...
            find(~strncmp(names, '"', 1) & ~cellfun('isempty', strfind(names, '"')))];
   if ~isempty(stray)
-    first = min(stray);
+    if isscalar(lines)
+      lines = repmat(lines, size(names));
+    end
+    [line, earliest] = min(lines(stray));
     error('read_labelled_csv:badFormat', '%s, line %d: a quote in %s that does not enclose the whole name or is not doubled.', ...
-          file, lines(min(first, numel(lines))), names{first});
+          file, line, names{stray(earliest)});
   end
   if ~isempty(quoted)
     names(quoted) = strrep([inner{:}], '""', '"');

@@ -451,6 +451,7 @@ end
 %!   sprintf("a,b,c\n1,2,x\n3,4, \n"),        {},                        format,   "line 3, field 3: the class is empty"
 %!   sprintf("a,b\n1,\"x\n2,y\n"),            {},                        format,   "line 2: a quote is not closed"
 %!   sprintf("a,b\n1,x\"y\"\n"),              {},                        format,   "line 2: a quote in x\"y\""
+%!   sprintf("a,b\n1,x\n2,z\"q\"\n3,b\"c\"\n"),   {},                        format,   "line 3: a quote in z\"q\""
 %!   sprintf("a,b\n1,x\n+-2,y\n"),            {},                        format,   "line 3, field 1: '+-2' is not a number"
 %!   sprintf("a,b,c\n1,x,1+0i\n"),            {"LabelColumn", "b"},      format,   "line 2, field 3: '1+0i' is not a number"
 %!   sprintf("a,b\n1,x\n"),                   {"LabelColumn", "c"},      argument, "'c', which 0 columns"
