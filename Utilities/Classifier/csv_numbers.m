@@ -34,7 +34,8 @@ function values = csv_numbers(text, line_ends, num_fields, file)
   tab = char(9);
   fault = [];
   % Below '+' only spaces and tabs, and no '/' between '.' and '0'.
-  if any(text == '/') || any(text(text < '+') ~= ' ' & text(text < '+') ~= tab)
+  low = text(text < '+');
+  if any(text == '/') || any(low ~= ' ' & low ~= tab)
     fault = find(text == '/' | (text < '+' & text ~= ' ' & text ~= tab), 1);
   end
   % Above '9' only the letters of exponents, Inf and NaN.
