@@ -103,6 +103,9 @@ function check_range(text, num_fields, values, exponents, file)
   end
   % Reading as zero needs 224 zeros after the point or an exponent of three digits; of the fields
   % that have either, those that read as zero must have no digit but zeros before the exponent.
+  if all(values(:))
+    return;
+  end
   near_zero = strfind(text, ['.', repmat('0', 1, 224)]);
   if exponents
     at = [find(text == 'e'), find(text == 'E')];      % one whole-text mask at a time
