@@ -34,4 +34,5 @@ caches=$(lscpu | sed -n 's/^\(L[123][a-z]*\) cache: *\(.*\)/\1 \2/p' | paste -sd
     echo
     cat "$work/classify.md"
 } > "$results"
+bash "$source_dir/bench/csv_reader_bench.sh" "$work/csv_reader.md" && { echo; cat "$work/csv_reader.md"; } >> "$results"
 echo "Tables written to $results"
