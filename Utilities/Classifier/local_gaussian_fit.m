@@ -96,14 +96,16 @@ function model = local_gaussian_fit(X_ref, y_ref, varargin)
   floors = options.VarianceFloor;
   list_rows = min(list_length, num_classes * max(counts));
   [batches, self_batches] = query_batches(Z_ref, true, options.BatchSize, list_rows, num_classes, ...
-                                          processes);
+                                          processes, num_ref);
   show_progress = options.Progress && numel(batches) > 1;
   % The job holds the reference set and the grids, never the connections: it is sent to the
   % cluster servers.
   job = @(queries, self) leave_one_out_counts(Z_ref, class_codes, queries, self, counts, floors, ...
                                               list_length, priors);
+  % What a server returns is used only if it is what this job gives: counts 0 to the batch's size.
+  check = @(outputs, queries, self) is_result_matrix(outputs{1}, numel(counts), numel(floors), numel(self));
   results = run_query_batches(job, batches, self_batches, 1, options.Workers, show_progress, caller, ...
-                              cluster);
+                              cluster, check);
   correct = zeros(numel(counts), numel(floors));
   for b = 1:numel(results{1})
     correct = correct + results{1}{b};

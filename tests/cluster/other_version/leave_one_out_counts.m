@@ -1,0 +1,13 @@
+function correct = leave_one_out_counts(~, ~, X_query, ~, neighbour_counts, variance_floors, ~, ~)
+  % Another version of the fit's batch, put first on a server's path: it returns counts of the
+  % shape or range that the server's environment variable LGC_OTHER_VERSION names.
+  correct = zeros(numel(neighbour_counts), numel(variance_floors));
+  switch getenv('LGC_OTHER_VERSION')
+    case 'counts transposed'
+      correct = correct.';
+    case 'more correct than queries'
+      correct(1) = size(X_query, 2) + 1;
+    otherwise
+      error('other_version:unknown', 'LGC_OTHER_VERSION is not set');
+  end
+end
