@@ -38,7 +38,7 @@
 %                    at distance zero, stays listed. Default false.
 %     'BatchSize'    queries per batch. The moment tables of a batch hold F x batch x C doubles
 %                    each, its lists min(ListLength, C x num_neighbors) x batch; the default keeps
-%                    a batch within about 64 MiB and about 1.5 s of search on one core
+%                    a batch within about 64 MiB and about 6 s of search on one core
 %                    (QUERY_BATCHES). Results are the same to the last bit for every batch size.
 %     'Progress'     true (default): show an updating line while more than one batch runs;
 %                    false: quiet.

@@ -6,11 +6,13 @@
 %   self_batches{b} holds their column numbers (the queries are the reference samples), otherwise
 %   it is empty. batch_size [] picks the default: batches of at most about 64 MiB of what a batch
 %   holds per query (its features, a neighbour list of list_rows entries, moment tables and scores
-%   for num_classes classes) and of at most 2^33 terms of the search through num_ref reference
+%   for num_classes classes) and of at most 2^35 terms of the search through num_ref reference
 %   samples (F + 4 per query and reference sample, F features: measured, 0.17 ns each on one
-%   core of a 15-CPU AMD EPYC, so about 1.5 s per batch), and no fewer batches than num_workers when
-%   there are that many queries. The search bound keeps a batch short whatever the data, so that
-%   progress shows and work spreads over processes and servers in steps of seconds.
+%   core of a 15-CPU AMD EPYC, so about 6 s per batch), and no fewer batches than num_workers
+%   when there are that many queries. The search bound keeps a batch short whatever the data, so
+%   that progress shows and work spreads over processes and servers in steps of seconds; it
+%   leaves a batch long enough that the search's fixed cost per call (measured: 16 queries' worth
+%   against 700,000 x 50 references) stays near 2%.
 %
 %   See also RUN_QUERY_BATCHES, LOCAL_GAUSSIAN_CLASSIFY.
 
@@ -20,7 +22,7 @@ function [query_batches, self_batches] = query_batches(X_query, leave_one_out, b
   if isempty(batch_size)
     bytes_per_query = 8 * (num_features + list_rows + 2 * num_features * num_classes + 2 * num_classes);
     search_per_query = num_ref * (num_features + 4);
-    batch_size = max(1, floor(min(64 * 2^20 / bytes_per_query, 2^33 / search_per_query)));
+    batch_size = max(1, floor(min(64 * 2^20 / bytes_per_query, 2^35 / search_per_query)));
     if num_workers > 1
       batch_size = min(batch_size, ceil(num_query / num_workers));
     end
@@ -42,7 +44,7 @@ end
 %! % features, queries, reference samples, list rows, classes, workers, batch size given, the
 %! % batch size expected
 %! cases = {
-%!   50, 21000, 700000, 20, 2, 1, [],  227     % the search bound: 2^33 / (700000 * 54)
+%!   50, 21000, 700000, 20, 2, 1, [],  908     % the search bound: 2^35 / (700000 * 54)
 %!   50,    10,    1e9, 20, 2, 1, [],  1       % one query's search is past the bound
 %!    4,   150,    150, 30, 3, 1, [],  150     % the memory bound, 131072, is past the queries
 %!  200, 20000,    100, 99, 9, 1, [],  2141    % the memory bound: 64 MiB / (8 * 3917)

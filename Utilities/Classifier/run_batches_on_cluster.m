@@ -96,10 +96,6 @@ function missing = setup_servers(servers, job, settings, names)
   missing = cell(num_servers, 1);
   for s = 1:num_servers
     missing{s} = wait_for_reply(servers, s, settings, names);
-    if ~(iscellstr(missing{s}) && all(ismember(missing{s}, plugins)))
-      fail_server(servers, settings.caller, names{s}, ...
-                  'it did not answer which plug-ins it lacks (another version of this package?)');
-    end
   end
 end
 

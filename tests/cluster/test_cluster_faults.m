@@ -48,6 +48,41 @@ function test_cluster_faults(classifier_dir, plugin_dir)
   expect_idle(namespaces{1}, 5, 'the other server of the failed job');
   closed(conns);
 
+  % A job whose process writes to the client's connection itself, ahead of any heartbeat (10 s of
+  % silence allowed, a beat per second): neither message is taken for a reply or for outputs.
+  % the message written, what the error names
+  junk = {
+    '42',                   'not a reply'
+    '{''done'', ''junk''}', 'no 1 x 1 cell of outputs'
+    '{''done'', {1, 2}}',   'no 1 x 1 cell of outputs'
+  };
+  for j = 1:size(junk, 1)
+    conns = pconnect(hosts(1:2), plain);
+    write = sprintf('evalin (''base'', ''psend (%s, sockets(1));''); pause (1);', ...
+                    strrep(junk{j, 1}, '''', ''''''));
+    job = @(y) y + 0 * numel(evalc(write));
+    expect_error(@() run_batches_on_cluster(conns, job, {{1}}, 1, setfield(quick, 'silence', 10)), ...
+                 'cluster_test:serverFailed', {['Server ' hosts{1}], junk{j, 2}}, {hosts{2}});
+    closed(conns);
+  end
+
+  % A check of the outputs that raises an error of its own: the call ends with it, and the
+  % connections are closed, since a round may still be under way.
+  conns = pconnect(hosts(1:2), plain);
+  broken = setfield(quick, 'check', @(varargin) error('cluster_test:brokenCheck', 'the check broke'));
+  expect_error(@() run_batches_on_cluster(conns, paused_job(), {{0, 1}; {1, 2}}, 1, broken), ...
+               'cluster_test:brokenCheck', {});
+  closed(conns);
+
+  % A server whose process for this client died between calls: the next call names it, at once.
+  conns = pconnect(hosts(1:2), plain);
+  system(sprintf('kill -9 $(ps -o pid= -o args= -p $(ip netns pids %s) | awk ''/__octave_server__/ {print $1}'')', ...
+                 namespaces{2}));
+  expect_idle(namespaces{2}, 5, 'the server whose process was killed');
+  expect_error(@() run_batches_on_cluster(conns, paused_job(), {{0, 1}; {0, 2}}, 1, quick), ...
+               'cluster_test:serverLost', {hosts{2}}, {hosts{1}});
+  closed(conns);
+
   check_outputs_at_the_door(hosts, plugin_dir, classifier_dir, fullfile(fileparts(mfilename('fullpath')), 'other_version'));
 
   % A server killed while it computes (once its processes for a round have appeared) ends the

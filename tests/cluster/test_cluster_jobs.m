@@ -37,20 +37,20 @@ function test_cluster_jobs(classifier_dir, plugin_dir)
   fit_sent = check_fit_predict_on_cluster(conns, sandbox.links(1:2));
   sclose(conns);
 
-  % The third server has the help files but not the plug-ins; once it has them, the same
-  % connections work.
-  conns = pconnect(hosts([1 3]), plain);
+  % The second and third servers have the help files but not the plug-ins: the error names both,
+  % not the first; once they have them, the same connections work.
+  conns = pconnect(hosts, plain);
   add_server_paths(conns(2), plugin_dir, classifier_dir);
-  add_server_paths(conns(3), classifier_dir);
+  add_server_paths(conns(3:4), classifier_dir);
   expect_error(@() local_gaussian_classify(X, y, Xq, 4, 'Cluster', conns), ...
-               'local_gaussian_classify:missingPlugins', {hosts{3}, 'ClassMoments'}, {hosts{1}});
+               'local_gaussian_classify:missingPlugins', {hosts{2}, hosts{3}, 'ClassMoments'}, {hosts{1}});
   expect_error(@() local_gaussian_fit(X, y, 'Cluster', conns), 'local_gaussian_fit:missingPlugins', ...
-               {hosts{3}, 'ClassMoments'}, {hosts{1}});
+               {hosts{2}, hosts{3}, 'ClassMoments'}, {hosts{1}});
   % Neither failed call leaves its job, reference set and all, or the code of its rounds on the
   % server that took it (the file of that code is on its path: 2, not a command-line function, 103).
   reval('psend ([exist(''lgc_job'', ''var''), exist(''serve_cluster_round'')], sockets(1));', conns(2));
   assert(isequal(precv(conns(2)), [0 2]), 'a call refused for missing plug-ins left its job on a server');
-  add_server_paths(conns(3), plugin_dir);
+  add_server_paths(conns(3:4), plugin_dir);
   [labels, scores] = local_gaussian_classify(X, y, Xq, 4, 'Progress', false);
   [cluster_labels, cluster_scores] = local_gaussian_classify(X, y, Xq, 4, 'Cluster', conns, 'Progress', false);
   assert(same_bits(cluster_scores, scores) && same_bits(cluster_labels, labels), ...
