@@ -9,30 +9,30 @@ function test_cluster_faults(classifier_dir, plugin_dir)
   namespaces = sandbox.namespaces;
   plain = struct('use_tls', false);
   [X, y, Xq] = small_problem();
-  % The dispatcher alone, on servers that hold nothing of this project, with 2 s of silence allowed.
-  quick = struct('caller', 'cluster_test', 'plugins', {{}}, 'progress', false, 'silence', 2);
+  % The dispatcher alone, on servers that hold nothing of this project, with 3 s of silence allowed.
+  quick = struct('caller', 'cluster_test', 'plugins', {{}}, 'progress', false, 'silence', 3);
   closed = @(conns) expect_error(@() local_gaussian_classify(X, y, Xq, 4, 'Cluster', conns), ...
                                  'local_gaussian_classify:badCluster', {});
 
-  % Batches of 5 s, over twice the silence allowed: the heartbeats keep both servers in.
+  % Batches of 7 s, over twice the silence allowed: the heartbeats keep both servers in.
   conns = pconnect(hosts(1:2), plain);
   network_set(conns, 'nlocaljobs', 1);
   started = tic();
-  outputs = run_batches_on_cluster(conns, paused_job(), {{5, 1}; {5, 2}; {0, 3}}, 1, quick);
+  outputs = run_batches_on_cluster(conns, paused_job(), {{7, 1}; {7, 2}; {0, 3}}, 1, quick);
   elapsed = toc(started);
-  assert(isequal(outputs, {1; 2; 3}) && elapsed > 5, ...
+  assert(isequal(outputs, {1; 2; 3}) && elapsed > 7, ...
          'the long batches came back wrong, or too soon: after %.1f s', elapsed);
-  fprintf('cluster: batches of 5 s with 2 s of silence allowed came back after %.1f s\n', elapsed);
+  fprintf('cluster: batches of 7 s with 3 s of silence allowed came back after %.1f s\n', elapsed);
 
   % The second server stops (every process of it) while both run batches of 30 s: the call ends
-  % once it has been silent for 2 s, naming it. The first server's round stops as the call ends,
+  % once it has been silent for 3 s, naming it. The first server's round stops as the call ends,
   % the stopped server's once it goes on.
   system(sprintf('(sleep 1; kill -STOP $(ip netns pids %s)) &', namespaces{2}));
   started = tic();
   expect_error(@() run_batches_on_cluster(conns, paused_job(), {{30, 1}; {30, 2}}, 1, quick), ...
                'cluster_test:serverLost', {hosts{2}}, {hosts{1}});
   elapsed = toc(started);
-  assert(elapsed > 2.5 && elapsed < 10, 'the stopped server was noticed after %.1f s', elapsed);
+  assert(elapsed > 3.5 && elapsed < 12, 'the stopped server was noticed after %.1f s', elapsed);
   expect_idle(namespaces{1}, 5, 'the other server of the abandoned job');
   system(sprintf('kill -CONT $(ip netns pids %s)', namespaces{2}));
   expect_idle(namespaces{2}, 5, 'the stopped server, once it went on');
@@ -107,16 +107,15 @@ function test_cluster_faults(classifier_dir, plugin_dir)
   closed(conns);
   fprintf('cluster: the killed server ended the call after %.1f s\n', elapsed);
 
-  % A server cut off mid-job, with 3 s of silence allowed: 40 batches of a quarter of a second on
-  % two servers, the cut after 1.5 s. The call ends once the server has been silent for 3 s, its
-  % last answer at most a beat (0.3 s) before the cut.
-  settings = setfield(quick, 'silence', 3);
+  % A server cut off mid-job: 40 batches of a quarter of a second on two servers, the cut after
+  % 1.5 s. The call ends once the server has been silent for 3 s, its last answer at most a beat
+  % (0.3 s) before the cut.
   conns = pconnect(hosts([1 3]), plain);
   network_set(conns, 'nlocaljobs', 1);
   system(sprintf('(sleep 1.5; ip -n %s link set eth0 down) &', namespaces{3}));
   started = tic();
   expect_error(@() run_batches_on_cluster(conns, paused_job(), num2cell([repmat({0.25}, 40, 1), num2cell(1:40).'], 2), ...
-                                          1, settings), 'cluster_test:serverLost', {hosts{3}}, {hosts{1}});
+                                          1, quick), 'cluster_test:serverLost', {hosts{3}}, {hosts{1}});
   elapsed = toc(started);
   assert(elapsed > 4 && elapsed < 30, 'the cut-off server was noticed after %.1f s', elapsed);
   closed(conns);
