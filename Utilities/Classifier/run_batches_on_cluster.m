@@ -151,9 +151,10 @@ function outputs = run_rounds(servers, processes, batch_arguments, num_outputs, 
                      'job is abandoned.'], names{s}, toc(heard(s))));
       end
     end
-    if settings.progress
-      shown = progress_line(shown, sprintf('%s: %d of %d batches done on %d servers', caller, ...
-                                           done, num_batches, num_servers));
+    line = sprintf('%s: %d of %d batches done on %d servers', caller, done, num_batches, num_servers);
+    % Heartbeats change nothing on the line.
+    if settings.progress && ~strcmp(line, shown)
+      shown = progress_line(shown, line);
     end
   end
   if settings.progress

@@ -14,14 +14,17 @@ function test_cluster_faults(classifier_dir, plugin_dir)
   closed = @(conns) expect_error(@() local_gaussian_classify(X, y, Xq, 4, 'Cluster', conns), ...
                                  'local_gaussian_classify:badCluster', {});
 
-  % Batches of 7 s, over twice the silence allowed: the heartbeats keep both servers in.
+  % Batches of 7 s, over twice the silence allowed: the heartbeats keep both servers in, and leave
+  % the progress line as it is.
   conns = pconnect(hosts(1:2), plain);
   network_set(conns, 'nlocaljobs', 1);
   started = tic();
-  outputs = run_batches_on_cluster(conns, paused_job(), {{7, 1}; {7, 2}; {0, 3}}, 1, quick);
+  shown = evalc('outputs = run_batches_on_cluster(conns, paused_job(), {{7, 1}; {7, 2}; {0, 3}}, 1, setfield(quick, ''progress'', true));');
   elapsed = toc(started);
   assert(isequal(outputs, {1; 2; 3}) && elapsed > 7, ...
          'the long batches came back wrong, or too soon: after %.1f s', elapsed);
+  assert(numel(strfind(shown, 'cluster_test: 0 of 3 batches')) == 1 && ...
+         numel(strfind(shown, 'cluster_test: 3 of 3 batches')) == 1, 'the progress line shows: %s', shown);
   fprintf('cluster: batches of 7 s with 3 s of silence allowed came back after %.1f s\n', elapsed);
 
   % The second server stops (every process of it) while both run batches of 30 s: the call ends
