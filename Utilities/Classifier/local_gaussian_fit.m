@@ -103,7 +103,8 @@ function model = local_gaussian_fit(X_ref, y_ref, varargin)
   job = @(queries, self) leave_one_out_counts(Z_ref, class_codes, queries, self, counts, floors, ...
                                               list_length, priors);
   % What a server returns is used only if it is what this job gives: counts 0 to the batch's size.
-  check = @(outputs, queries, self) is_result_matrix(outputs{1}, numel(counts), numel(floors), numel(self));
+  check = @(outputs, queries, self) ...
+      is_result_matrix(outputs{1}, numel(counts), numel(floors), numel(self));
   results = run_query_batches(job, batches, self_batches, 1, options.Workers, show_progress, caller, ...
                               cluster, check);
   correct = zeros(numel(counts), numel(floors));
