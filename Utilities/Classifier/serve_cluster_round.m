@@ -25,9 +25,11 @@ function serve_cluster_round(send, job, batches, num_outputs, processes, beat)
   failure = [];
   try
     for k = 1:num_processes
-      [pipes(k), writer] = pipe();
-      children(k) = fork();
-      if children(k) < 0
+      [pipes(k), writer, status] = pipe();
+      if status == 0
+        children(k) = fork();
+      end
+      if status ~= 0 || children(k) < 0
         error('serve_cluster_round:noProcess', 'could not start a process for the batches');
       elseif children(k) == 0
         % The child: its result, or the message of its error, goes through the pipe; whatever
@@ -40,8 +42,8 @@ function serve_cluster_round(send, job, batches, num_outputs, processes, beat)
             [results{b, :}] = job(batches{mine(b)}{:});
           end
           reply = {true, results};
-        catch failure
-          reply = {false, failure.message};
+        catch batch_error
+          reply = {false, batch_error.message};
         end
         try
           fsave(writer, reply);
