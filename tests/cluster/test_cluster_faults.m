@@ -19,7 +19,8 @@ function test_cluster_faults(classifier_dir, plugin_dir)
   conns = pconnect(hosts(1:2), plain);
   network_set(conns, 'nlocaljobs', 1);
   started = tic();
-  shown = evalc('outputs = run_batches_on_cluster(conns, paused_job(), {{7, 1}; {7, 2}; {0, 3}}, 1, setfield(quick, ''progress'', true));');
+  shown_progress = setfield(quick, 'progress', true);
+  shown = evalc('outputs = run_batches_on_cluster(conns, paused_job(), {{7, 1}; {7, 2}; {0, 3}}, 1, shown_progress);');
   elapsed = toc(started);
   assert(isequal(outputs, {1; 2; 3}) && elapsed > 7, ...
          'the long batches came back wrong, or too soon: after %.1f s', elapsed);
@@ -52,7 +53,7 @@ function test_cluster_faults(classifier_dir, plugin_dir)
   closed(conns);
 
   % A job whose process writes to the client's connection itself, ahead of any heartbeat (10 s of
-  % silence allowed, a beat per second): neither message is taken for a reply or for outputs.
+  % silence allowed, a beat per second): no such message is taken for a reply or for outputs.
   % the message written, what the error names
   junk = {
     '42',                   'not a reply'
