@@ -65,8 +65,8 @@
 %                    at distance zero, stays listed. Default false.
 %     'BatchSize'    queries per batch. The moment tables of a batch hold F x batch x C doubles
 %                    each, its lists min(ListLength, C x num_neighbors) x batch; the default keeps
-%                    a batch near 64 MiB. Results are the same to the last bit for every batch
-%                    size.
+%                    a batch within about 64 MiB and about 6 s of search on one core
+%                    (QUERY_BATCHES). Results are the same to the last bit for every batch size.
 %     'Progress'     true or 'on' (default): show an updating line while more than one batch
 %                    runs; false or 'off': quiet.
 %     'Workers'      number of worker processes (default 1). Octave uses parcellfun from the
@@ -83,10 +83,13 @@
 %                    the plug-ins ends the call with local_gaussian_classify:missingPlugins, naming
 %                    it. A server that fails, dies or is cut off ends the call with
 %                    local_gaussian_classify:serverFailed or :serverLost, naming it, and closes
-%                    the connections (the parallel package closes them all when one breaks); a
-%                    server silent for longer than 2 minutes, or ten times the longest round of
-%                    batches finished in this call, counts as cut off. No partial result is
-%                    returned (RUN_BATCHES_ON_CLUSTER). Not with Workers.
+%                    the connections (the parallel package closes them all when one breaks). A
+%                    busy server answers every 12 s however long its batches take, so one that
+%                    has not answered for 2 minutes counts as cut off; the call then stops the
+%                    work of the other servers. A server's outputs are checked before they are
+%                    used: outputs that this version does not give (another version of the
+%                    package on the server's path) end the call with :serverFailed, naming it.
+%                    No partial result is returned (RUN_BATCHES_ON_CLUSTER). Not with Workers.
 %     'Standardize'  true (default, as in LOCAL_GAUSSIAN_FIT): every feature is centred and
 %                    scaled by its mean and standard deviation over the reference samples, in
 %                    X_ref and X_query alike, before anything else; a feature that is constant
@@ -168,7 +171,7 @@ function [labels, posterior, scores] = local_gaussian_classify(X_ref, y_ref, X_q
   % A batch holds per query only what ClassMoments takes of its list (ClassNeighbors).
   list_rows = min(list_length, num_classes * num_neighbors);
   [batches, self_batches] = query_batches(X_query, options.LeaveOneOut, options.BatchSize, list_rows, ...
-                                          num_classes, processes);
+                                          num_classes, processes, num_ref);
   show_progress = options.Progress && numel(batches) > 1;
   % The job takes only what it uses: it is sent to cluster servers, which cannot take the
   % connections in options.
@@ -176,8 +179,12 @@ function [labels, posterior, scores] = local_gaussian_classify(X_ref, y_ref, X_q
   shrinkage = options.Shrinkage;
   job = @(queries, self) classify_query_batch(X_ref, class_codes, queries, self, num_neighbors, ...
                                               list_length, priors, variance_floor, shrinkage);
+  % What a server returns is used only if it is what this job gives: winners 0 to C, scores.
+  check = @(outputs, queries, self) ...
+      is_result_matrix(outputs{1}, size(queries, 2), 1, num_classes) && ...
+      is_result_matrix(outputs{2}, size(queries, 2), num_classes);
   results = run_query_batches(job, batches, self_batches, 2, options.Workers, show_progress, ...
-                              'local_gaussian_classify', cluster);
+                              'local_gaussian_classify', cluster, check);
   winner = vertcat(results{1}{:}, zeros(0, 1));
   scores = vertcat(results{2}{:}, zeros(0, num_classes));
   labels = labels_of_winners(classes, winner);

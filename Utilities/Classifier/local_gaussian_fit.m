@@ -126,14 +126,22 @@ function model = local_gaussian_fit(X_ref, y_ref, varargin)
   end
   list_rows = min(list_length, num_classes * max(counts));
   [batches, self_batches] = query_batches(Z_ref, true, options.BatchSize, list_rows, num_classes, ...
-                                          processes);
+                                          processes, num_ref);
   show_progress = options.Progress && numel(batches) > 1;
   % The job holds the reference set and the grids, never the connections: it is sent to the
   % cluster servers.
   job = @(queries, self) leave_one_out_counts(Z_ref, class_codes, queries, self, counts, floors, ...
                                               list_length, priors, weights, shrinkage_floors);
+  % What a server returns is used only if it is what this job gives: counts 0 to the batch's
+  % size, over the plain grid and over the shrinkage grid (counts x weights x floors).
+  shrunk_size = size(zeros(numel(counts), numel(weights), numel(shrinkage_floors)));
+  check = @(outputs, queries, self) ...
+      is_result_matrix(outputs{1}, numel(counts), numel(floors), numel(self)) && ...
+      isequal(size(outputs{2}), shrunk_size) && ...
+      is_result_matrix(reshape(outputs{2}, numel(counts), []), numel(counts), ...
+                       prod(shrunk_size(2:end)), numel(self));
   results = run_query_batches(job, batches, self_batches, 2, options.Workers, show_progress, caller, ...
-                              cluster);
+                              cluster, check);
   correct = zeros(numel(counts), numel(floors));
   shrunk_correct = zeros(numel(counts), numel(weights), numel(shrinkage_floors));
   for b = 1:numel(results{1})

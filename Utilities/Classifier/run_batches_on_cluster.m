@@ -12,37 +12,48 @@
 %                      caller    identifier prefix of the errors and label of the progress line;
 %                      plugins   names of the MEX files that job needs on every server;
 %                      progress  true: an updating line of the batches done;
-%                      silence   seconds a server may take over its batches before it counts as
-%                                lost; the limit grows to ten times the longest round of batches
-%                                that any server has finished in this call.
+%                      silence   seconds a server may stay silent before it counts as lost;
+%                      check     (optional) function handle: check(outputs, batch_arguments{b}{:})
+%                                is true when outputs, the 1 x N cell of a server's outputs of
+%                                batch b, are what job gives.
 %   outputs          B x N cell; row b holds the outputs of batch b, whichever server ran it.
 %
 %   Every server runs its batches one round at a time, side by side on its local processes
-%   (CLUSTER_SERVERS) with parcellfun. A round starts with one batch per process and doubles, up
-%   to 64 per process, while rounds take less than a second. A server that lacks a plug-in, even
-%   after loading this project's package, ends the call with caller:missingPlugins naming the
-%   server, before any batch runs; the connections stay usable.
-%   A server that fails on a batch (caller:serverFailed), dies or is cut off (caller:serverLost)
-%   ends the call with an error naming the server: the whole job is returned or none of it. The
+%   (CLUSTER_SERVERS), each a fork of the server's Octave (SERVE_CLUSTER_ROUND). A round starts
+%   with one batch per process and doubles, up to 64 per process, while rounds take less than a
+%   second. While its processes work, a server sends a heartbeat ten times per silence allowed, so
+%   a server counts as lost when it stops answering (stopped, dead, cut off) or its connection
+%   breaks, however long its batches take.
+%
+%   A server that lacks a plug-in, even after loading this project's package, ends the call with
+%   caller:missingPlugins naming the server, before any batch runs; the connections stay usable.
+%   A server that fails on a batch, or whose outputs fail check or are not a B x N cell
+%   (caller:serverFailed), and one that dies, is cut off or stays silent (caller:serverLost), end
+%   the call with an error naming the server: the whole job is returned or none of it. The
 %   parallel package closes every connection of the cluster when one of them breaks, so after
-%   those errors the connections are closed (sclose) and pconnect must be called again.
+%   those errors the connections are closed (sclose) and pconnect must be called again; closing
+%   them also ends the rounds still running on the other servers, processes and all.
 %
 %   What is not bounded here: psend blocks while the network does not take the data, so a server
 %   cut off while a batch is being sent to it holds the call until the system's TCP retransmission
-%   gives up (about 15 minutes with Linux defaults, net.ipv4.tcp_retries2).
+%   gives up (about 15 minutes with Linux defaults, net.ipv4.tcp_retries2), and a server stopped
+%   before it read a round larger than the sockets' buffers holds it until the server goes on.
 %
-%   See also CLUSTER_SERVERS, LOCAL_GAUSSIAN_CLASSIFY.
+%   See also CLUSTER_SERVERS, SERVE_CLUSTER_ROUND, LOCAL_GAUSSIAN_CLASSIFY.
 
 function outputs = run_batches_on_cluster(connections, job, batch_arguments, num_outputs, settings)
   caller = settings.caller;
   [servers, processes] = cluster_servers(connections, caller);
   names = {network_get_info(servers).peername};
+  if ~isfield(settings, 'check')
+    settings.check = @(varargin) true;
+  end
 
   % Until every reply of this call has been read, an interruption (or any error) closes the
   % cluster, so that no later call reads a reply left over from this one.
   settled = false;
   unwind_protect
-    missing = setup_servers(servers, job, settings, names, caller);
+    missing = setup_servers(servers, job, settings, names);
     settled = true;
     lacking = find(~cellfun(@isempty, missing));
     if ~isempty(lacking)
@@ -67,22 +78,24 @@ end
 % stands even if this fails.
 function drop_job(servers)
   try
-    reval('clear lgc_job;', servers);
+    evalc('reval(''clear lgc_job serve_cluster_round;'', servers);');
   catch
   end
 end
 
-% Every server takes the job and checks its plug-ins; all answers are read before any is judged,
-% so that no reply is left waiting on connections that stay open.
-function missing = setup_servers(servers, job, settings, names, caller)
+% Every server takes the job and the code of its rounds and checks its plug-ins; all answers are
+% read before any is judged, so that no reply is left waiting on connections that stay open.
+function missing = setup_servers(servers, job, settings, names)
+  round_code = fileread(fullfile(fileparts(mfilename('fullpath')), 'serve_cluster_round.m'));
+  plugins = settings.plugins(:).';
   num_servers = numel(names);
   for s = 1:num_servers
-    guarded(@() send_command(servers(s), setup_command(), {job, settings.plugins(:).'}), ...
-            servers, names{s}, caller);
+    guarded(@() send_command(servers(s), setup_command(), {job, plugins, round_code}), ...
+            servers, names{s}, settings.caller);
   end
   missing = cell(num_servers, 1);
   for s = 1:num_servers
-    missing{s} = wait_for_reply(servers, s, settings.silence, names, caller);
+    missing{s} = wait_for_reply(servers, s, settings, names);
   end
 end
 
@@ -94,8 +107,8 @@ function outputs = run_rounds(servers, processes, batch_arguments, num_outputs, 
   next = 1;
   round_batches = cell(num_servers, 1);
   round_start = zeros(num_servers, 1, 'uint64');
+  heard = zeros(num_servers, 1, 'uint64');
   per_process = ones(num_servers, 1);
-  longest = 0;
   done = 0;
   shown = '';
   while done < num_batches
@@ -107,35 +120,41 @@ function outputs = run_rounds(servers, processes, batch_arguments, num_outputs, 
       next = take(end) + 1;
       round_batches{s} = take;
       round_start(s) = tic();
-      guarded(@() send_command(servers(s), batch_command(), ...
-                               {batch_arguments(take), num_outputs, processes(s)}), ...
+      heard(s) = round_start(s);
+      guarded(@() send_command(servers(s), round_command(), ...
+                               {batch_arguments(take), num_outputs, processes(s), settings.silence / 10}), ...
               servers, names{s}, caller);
     end
     busy = find(~cellfun(@isempty, round_batches)).';
-    limit = max(settings.silence, 10 * longest);
-    waited = arrayfun(@(s) toc(round_start(s)), busy);
-    ready = busy(select_ready(servers, busy, max(0, limit - max(waited)), names, caller));
+    quiet = arrayfun(@(s) toc(heard(s)), busy);
+    ready = busy(select_ready(servers, busy, max(0, settings.silence - max(quiet)), names, caller));
     for s = ready
-      outputs(round_batches{s}, :) = read_reply(servers, s, names, caller);
-      done = done + numel(round_batches{s});
-      took = toc(round_start(s));
-      longest = max(longest, took);
+      [kind, value] = read_reply(servers, s, names, caller);
+      heard(s) = tic();
+      if strcmp(kind, 'beat')
+        continue;
+      end
+      take = round_batches{s};
+      outputs(take, :) = checked_outputs(value, batch_arguments(take), num_outputs, settings, ...
+                                         servers, names{s});
+      done = done + numel(take);
       round_batches{s} = [];
-      % Every round starts the server's local processes anew; rounds of a second or more keep
-      % that cost small against the work.
-      if took < 1
+      % Every round forks the server's processes anew; rounds of a second or more keep that cost
+      % small against the work.
+      if toc(round_start(s)) < 1
         per_process(s) = min(2 * per_process(s), 64);
       end
     end
     for s = setdiff(busy, ready)
-      if toc(round_start(s)) > limit
+      if toc(heard(s)) > settings.silence
         lose_cluster(servers, caller, sprintf(['Server %s has not answered for %.0f seconds; the ' ...
-                     'job is abandoned.'], names{s}, toc(round_start(s))));
+                     'job is abandoned.'], names{s}, toc(heard(s))));
       end
     end
-    if settings.progress
-      shown = progress_line(shown, sprintf('%s: %d of %d batches done on %d servers', caller, ...
-                                           done, num_batches, num_servers));
+    line = sprintf('%s: %d of %d batches done on %d servers', caller, done, num_batches, num_servers);
+    % Heartbeats change nothing on the line.
+    if settings.progress && ~strcmp(line, shown)
+      shown = progress_line(shown, line);
     end
   end
   if settings.progress
@@ -143,12 +162,29 @@ function outputs = run_rounds(servers, processes, batch_arguments, num_outputs, 
   end
 end
 
-% The server side. Both commands catch every error and answer {true, value} or {false, message}:
-% an error that escapes a command leaves its connection unusable.
+% The outputs of a round, checked before anything uses them: a server with other code on its path
+% can answer anything.
+function value = checked_outputs(value, arguments, num_outputs, settings, servers, name)
+  if ~(iscell(value) && isequal(size(value), [numel(arguments), num_outputs]))
+    fail_server(servers, settings.caller, name, sprintf(['it returned no %d x %d cell of outputs ' ...
+                '(another version of this package on its path?)'], numel(arguments), num_outputs));
+  end
+  for b = 1:numel(arguments)
+    if ~isequal(settings.check(value(b, :), arguments{b}{:}), true)
+      fail_server(servers, settings.caller, name, ['it returned outputs that this job does not ' ...
+                  'give (another version of this package on its path?)']);
+    end
+  end
+end
+
+% The server side. Both commands catch every error and answer {'done', value} or
+% {'failed', message}; a round also sends {'beat', []} while it works. An error that escapes a
+% command leaves its connection unusable.
 function command = setup_command()
   command = strjoin({
     'lgc_setup = precv (sockets(1));'
     'try'
+    '  eval (lgc_setup{3});'
     '  lgc_job = lgc_setup{1};'
     '  lgc_lacking = @(names) names(cellfun (@(name) exist (name, ''file'') ~= 3, names));'
     '  lgc_missing = lgc_lacking (lgc_setup{2});'
@@ -156,39 +192,30 @@ function command = setup_command()
     '    try, pkg (''load'', ''neighbourmoments''); catch, end'
     '    lgc_missing = lgc_lacking (lgc_setup{2});'
     '  end'
-    '  lgc_reply = {true, lgc_missing};'
+    '  lgc_reply = {''done'', lgc_missing};'
     'catch lgc_error'
-    '  lgc_reply = {false, lgc_error.message};'
+    '  lgc_reply = {''failed'', lgc_error.message};'
     'end'
     'psend (lgc_reply, sockets(1));'
     'clear lgc_setup lgc_reply lgc_missing lgc_lacking;'}, char(10));
 end
 
-function command = batch_command()
+function command = round_command()
   command = strjoin({
     'lgc_round = precv (sockets(1));'
     'try'
-    '  lgc_out = cell (numel (lgc_round{1}), lgc_round{2});'
-    '  if lgc_round{3} > 1 && numel (lgc_round{1}) > 1'
-    '    lgc_columns = cell (1, lgc_round{2});'
-    '    [lgc_columns{:}] = parcellfun (min (lgc_round{3}, numel (lgc_round{1})), @(lgc_a) lgc_job (lgc_a{:}), lgc_round{1}(:), ''UniformOutput'', false, ''VerboseLevel'', 0);'
-    '    lgc_out = [lgc_columns{:}];'
-    '  else'
-    '    for lgc_b = 1:numel (lgc_round{1})'
-    '      [lgc_out{lgc_b, :}] = lgc_job (lgc_round{1}{lgc_b}{:});'
-    '    end'
-    '  end'
-    '  lgc_reply = {true, lgc_out};'
+    '  serve_cluster_round (@(lgc_message) psend (lgc_message, sockets(1)), lgc_job, lgc_round{:});'
     'catch lgc_error'
-    '  lgc_reply = {false, lgc_error.message};'
+    '  psend ({''failed'', lgc_error.message}, sockets(1));'
     'end'
-    'psend (lgc_reply, sockets(1));'
-    'clear lgc_round lgc_out lgc_columns lgc_reply;'}, char(10));
+    'clear lgc_round;'}, char(10));
 end
 
+% The parallel package prints notes of a broken connection besides raising its errors; the calls
+% that may meet one run in evalc, which keeps the notes off the console, and the errors tell the
+% rest.
 function send_command(server, command, data)
-  reval(command, server);
-  psend(data, server);
+  evalc('reval(command, server); psend(data, server);');
 end
 
 % Runs f; a failure of the connection closes the cluster and names the server.
@@ -200,11 +227,12 @@ function guarded(f, servers, name, caller)
   end
 end
 
-function value = wait_for_reply(servers, s, limit, names, caller)
-  if isempty(select_ready(servers, s, limit, names, caller))
-    lose_cluster(servers, caller, sprintf('Server %s has not answered for %.0f seconds.', names{s}, limit));
+function value = wait_for_reply(servers, s, settings, names)
+  if isempty(select_ready(servers, s, settings.silence, names, settings.caller))
+    lose_cluster(servers, settings.caller, sprintf('Server %s has not answered for %.0f seconds.', ...
+                 names{s}, settings.silence));
   end
-  value = read_reply(servers, s, names, caller);
+  [~, value] = read_reply(servers, s, names, settings.caller);
 end
 
 % Positions within among whose replies can be read; waits up to timeout seconds.
@@ -216,7 +244,7 @@ function ready = select_ready(servers, among, timeout, names, caller)
     lose_cluster(servers, caller, 'The connections to the servers have been closed.');
   end
   try
-    ready = select_sockets(servers(among), timeout);
+    evalc('ready = select_sockets(servers(among), timeout);');
   catch failure
     position = str2double(regexp(failure.message, 'index (\d+)', 'tokens', 'once'));
     name = 'of the cluster';
@@ -228,18 +256,27 @@ function ready = select_ready(servers, among, timeout, names, caller)
   ready = ready(:).';
 end
 
-function value = read_reply(servers, s, names, caller)
+% A reply's kind ('beat' or 'done') and value; a failure reported by the server, or anything that
+% is not a reply, ends the call.
+function [kind, value] = read_reply(servers, s, names, caller)
   try
-    reply = precv(servers(s));
+    evalc('reply = precv(servers(s));');
   catch failure
     lose_cluster(servers, caller, sprintf('Server %s stopped answering (%s).', names{s}, failure.message));
   end
-  if ~reply{1}
-    close_quietly(servers);
-    error([caller ':serverFailed'], ['Server %s failed: %s The cluster connections are closed; ' ...
-          'connect again with pconnect.'], names{s}, reply{2});
+  if ~(iscell(reply) && numel(reply) == 2 && any(strcmp(reply{1}, {'beat', 'done', 'failed'})))
+    fail_server(servers, caller, names{s}, 'it sent something that is not a reply of this dispatcher');
   end
-  value = reply{2};
+  [kind, value] = reply{:};
+  if strcmp(kind, 'failed')
+    fail_server(servers, caller, names{s}, char(value));
+  end
+end
+
+function fail_server(servers, caller, name, reason)
+  close_quietly(servers);
+  error([caller ':serverFailed'], ['Server %s failed: %s The cluster connections are closed; ' ...
+        'connect again with pconnect.'], name, regexprep(reason, '([^.])$', '$1.'));
 end
 
 function lose_cluster(servers, caller, reason)
@@ -247,9 +284,10 @@ function lose_cluster(servers, caller, reason)
   error([caller ':serverLost'], '%s The cluster connections are closed; connect again with pconnect.', reason);
 end
 
+% sclose prints a line when the parallel package has closed the connections already.
 function close_quietly(servers)
   try
-    sclose(servers);
+    evalc('sclose(servers);');
   catch
   end
 end

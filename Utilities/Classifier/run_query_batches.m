@@ -2,23 +2,27 @@
 %   on cluster servers.
 %   results = run_query_batches(job, query_batches, self_batches, num_outputs, num_workers, ...
 %                               show_progress, caller)
-%   results = run_query_batches(..., cluster)
+%   results = run_query_batches(..., cluster, check)
 %
 %   job is called as [out_1, ..., out_n] = job(query_batches{b}, self_batches{b}) for every batch
 %   b, n = num_outputs; results{o}{b} is output o of batch b. With num_workers above 1 and more
 %   than one batch the batches run in worker processes: parcellfun from Octave's parallel package
 %   (loaded when installed; a warning and a serial run when not), parfor in MATLAB. show_progress
-%   shows an updating line that names the caller. cluster, when given and not empty, is a struct
-%   with the connections that pconnect returned and the names of the plug-ins the job needs
-%   (fields connections, plugins): the batches then run on those servers (RUN_BATCHES_ON_CLUSTER,
-%   whose errors name the caller). The results do not depend on where a batch ran.
+%   shows an updating line that names the caller. cluster, when not empty, is a struct with the
+%   connections that pconnect returned and the names of the plug-ins the job needs (fields
+%   connections, plugins): the batches then run on those servers (RUN_BATCHES_ON_CLUSTER, whose
+%   errors name the caller). check, a function handle, is true when the outputs of a batch that
+%   came from a server are what job gives: check(outputs, query_batches{b}, self_batches{b}),
+%   outputs the 1 x n cell of them; a server whose outputs fail it ends the call with
+%   caller:serverFailed naming it. The results do not depend on where a batch ran.
 %
 %   See also LOCAL_GAUSSIAN_CLASSIFY, LOCAL_GAUSSIAN_FIT, QUERY_BATCHES.
 
 function results = run_query_batches(job, query_batches, self_batches, num_outputs, num_workers, ...
-                                     show_progress, caller, cluster)
+                                     show_progress, caller, cluster, check)
   if nargin > 7 && ~isempty(cluster)
-    results = run_on_cluster(job, query_batches, self_batches, num_outputs, show_progress, caller, cluster);
+    results = run_on_cluster(job, query_batches, self_batches, num_outputs, show_progress, caller, ...
+                             cluster, check);
   elseif num_workers > 1 && numel(query_batches) > 1
     results = run_on_workers(job, query_batches, self_batches, num_outputs, num_workers, ...
                              show_progress, caller);
@@ -77,9 +81,9 @@ function results = run_on_workers(job, query_batches, self_batches, num_outputs,
 end
 
 function results = run_on_cluster(job, query_batches, self_batches, num_outputs, show_progress, ...
-                                  caller, cluster)
+                                  caller, cluster, check)
   settings = struct('caller', caller, 'plugins', {cluster.plugins}, 'progress', show_progress, ...
-                    'silence', 120);
+                    'silence', 120, 'check', check);
   outputs = run_batches_on_cluster(cluster.connections, job, num2cell([query_batches, self_batches], 2), ...
                                    num_outputs, settings);
   results = num2cell(outputs, 1).';
