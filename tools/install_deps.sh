@@ -3,7 +3,7 @@
 #   install_deps.sh user        the Octave plug-ins and the demo (make build, make demo)
 #   install_deps.sh developer   every host, the sanitizers, the fuzzers and the benchmarks
 #                               (make test, make dist, make fuzz)
-#   install_deps.sh bench       the developer's, and the benchmarks' peer (make bench)
+#   install_deps.sh bench       the developer's, and the benchmarks' peers (make bench)
 set -euo pipefail
 
 user_packages=(
@@ -19,10 +19,12 @@ developer_packages=(
     libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev valgrind
 )
-# The peer of the classification benchmark: scikit-learn, its BLAS held to one thread.
+# The peers of the classification benchmarks, in Debian's python: scikit-learn and FAISS, their
+# thread pools set through threadpoolctl. Their OpenBLAS is fetched, not installed
+# (bench/unpacked_openblas.sh).
 bench_packages=(
     "${developer_packages[@]}"
-    python3-sklearn python3-threadpoolctl
+    python3-sklearn python3-faiss python3-threadpoolctl
 )
 
 case "${1:-}" in
