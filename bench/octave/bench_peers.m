@@ -40,7 +40,7 @@ function bench_peers (plugin_dir, classifier_dir, peer_script, openblas_dir, cpu
         [one(r, 2), one_thread_libraries] = peer_seconds (setup, "knn", F, 1);
         one(r, 3) = peer_seconds (setup, "flat", F, 1);
       endif
-      [every(r, 1), ~, resident_start, run_peak] = own_seconds (setup, "classify", F, 0);
+      [every(r, 1), ~, resident_start, resident_read, run_peak] = own_seconds (setup, "classify", F, 0);
       peak = max (peak, run_peak);
       [every(r, 2), all_core_libraries] = peer_seconds (setup, "knn", F, 0);
       every(r, 3) = peer_seconds (setup, "flat", F, 0);
@@ -54,12 +54,13 @@ function bench_peers (plugin_dir, classifier_dir, peer_script, openblas_dir, cpu
     printf ("%s", row);
     table_rows = [table_rows row];
     if (N == 1e6)
+      inputs = 8 * (F * N + N + F * Q) / 2^20;
       memory = sprintf (["Memory at %s references: the peak resident set of our process (the largest " ...
-                         "of the all-core runs) was %.0f MiB, of which %.0f MiB before the inputs were " ...
-                         "read (Octave itself); the inputs take %.1f MiB, so the peak lay %.0f MiB " ...
-                         "beyond Octave and the inputs (target: at most 100 MB, %.0f MiB).\n"], thousands (N), peak / 1024, ...
-                        resident_start / 1024, 8 * (F * N + N + F * Q) / 2^20, ...
-                        (peak - resident_start) / 1024 - 8 * (F * N + N + F * Q) / 2^20, 1e8 / 2^20);
+                         "of the all-core runs) was %.0f MiB: %.0f MiB before the inputs were read " ...
+                         "(Octave itself), %.0f MiB once they were (the inputs take %.1f MiB), so the " ...
+                         "peak lay %.0f MiB beyond Octave and the inputs (target: at most 100 MB, " ...
+                         "%.0f MiB).\n"], thousands (N), peak / 1024, resident_start / 1024, ...
+                        resident_read / 1024, inputs, (peak - resident_start) / 1024 - inputs, 1e8 / 2^20);
     endif
   endfor
 
@@ -115,14 +116,14 @@ function text = fit_row (setup, runs)
 endfunction
 
 % THREADS 1: pinned, 'Threads', 1 where taken; 0: the defaults, unpinned.
-function [seconds, threads_taken, resident_start, peak] = own_seconds (setup, job, F, threads)
+function [seconds, threads_taken, resident_start, resident_read, peak] = own_seconds (setup, job, F, threads)
   here = fileparts (mfilename ("fullpath"));
   command = sprintf (["%s'%s' --no-gui --norc --quiet --no-history --eval \"addpath ('%s'); addpath " ...
                       "('%s'); addpath ('%s'); own_job ('%s', '%s', %d, %d, %d)\""], pin (setup, threads), ...
                      fullfile (OCTAVE_HOME (), "bin", "octave-cli"), here, setup.classifier_dir, ...
                      setup.plugin_dir, job, setup.work, F, setup.K, threads);
   fields = sscanf (last_line (command), "%f");
-  [seconds, threads_taken, resident_start, peak] = num2cell (fields){:};
+  [seconds, threads_taken, resident_start, resident_read, peak] = num2cell (fields){:};
 endfunction
 
 function [seconds, libraries] = peer_seconds (setup, job, F, threads)
