@@ -21,8 +21,9 @@ for variable in ("OMP_NUM_THREADS", "OPENBLAS_NUM_THREADS"):
     os.environ[variable] = str(THREAD_COUNT)
 # OpenMP's threads sleep as soon as a loop ends instead of spinning: FAISS calls OpenBLAS's threads
 # between its OpenMP loops, and spinning threads of either kind fight over the cores with the other
-# kind and with other work on the machine (FAISS on a million references took minutes instead of
-# seconds, scikit-learn's k-NN 2.1 s instead of 0.4 s, on a machine shared with other work).
+# kind and with other work on the machine (on all cores of a machine shared with other work, FAISS
+# took 212 s instead of 17 s on a million references, scikit-learn's k-NN 2.1 s instead of 0.4 s on
+# 10,000).
 os.environ["OMP_WAIT_POLICY"] = "PASSIVE"
 
 import time
