@@ -36,7 +36,8 @@ WARM_UP_SAMPLES = 200
 
 def knn(X, y, Q):
     from sklearn.neighbors import KNeighborsClassifier
-    return KNeighborsClassifier(n_neighbors=NEIGHBORS, algorithm="brute", n_jobs=THREADS or -1).fit(X, y).predict(Q)
+    classifier = KNeighborsClassifier(n_neighbors=NEIGHBORS, algorithm="brute", n_jobs=THREADS or -1)
+    return classifier.fit(X, y).predict(Q)
 
 
 def flat(X, y, Q):

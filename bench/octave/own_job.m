@@ -21,7 +21,8 @@ function own_job (job, data_dir, num_features, num_neighbors, threads)
   started = tic;
   run_job (job, X, y, Q, num_neighbors, options);
   seconds = toc (started);
-  printf ("%.6f %d %d %d %d\n", seconds, numel (options) > 2, resident_start, resident_read, resident_kib ("VmHWM"));
+  printf ("%.6f %d %d %d %d\n", seconds, numel (options) > 2, resident_start, resident_read, ...
+          resident_kib ("VmHWM"));
 endfunction
 
 function run_job (job, X, y, Q, num_neighbors, options)
