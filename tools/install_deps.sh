@@ -20,10 +20,12 @@ developer_packages=(
     libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev valgrind
 )
-# The peer of the classification benchmark: scikit-learn, its BLAS held to one thread.
+# The peers of the classification benchmarks, in Debian's python: scikit-learn and FAISS, their
+# thread pools set through threadpoolctl. Their OpenBLAS is fetched, not installed
+# (bench/unpacked_openblas.sh).
 bench_packages=(
     "${developer_packages[@]}"
-    python3-sklearn python3-threadpoolctl
+    python3-sklearn python3-faiss python3-threadpoolctl
     # two real data sets of the accuracy benchmark (make bench-accuracy)
     octave-statistics
 )
