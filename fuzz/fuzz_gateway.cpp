@@ -39,7 +39,7 @@ Signature signature_of(const std::string& plugin)
     if (plugin == "ClassScore")
         return {1, 5};
     if (plugin == "ClassNeighbors")
-        return {1, 7};
+        return {1, 8};
     return {4, 7};
 }
 

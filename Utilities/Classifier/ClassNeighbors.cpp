@@ -7,7 +7,7 @@
 #include "shared/gateway_frame.h"
 
 namespace {
-enum Input { IN_X, IN_Y_S, IN_X_T, IN_NUM_NEIGHBORS_D, IN_CLASSES, IN_LIST_LENGTH_D, IN_SELF_D, NUM_INPUTS };
+enum Input { IN_X, IN_Y_S, IN_X_T, IN_NUM_NEIGHBORS_D, IN_CLASSES, IN_LIST_LENGTH_D, IN_SELF_D, IN_NUM_THREADS_D, NUM_INPUTS };
 enum Output { OUT_IX_D, NUM_OUTPUTS };
 
 void require_finite(const PluginSignature& plugin, const mxArray* const* prhs, int slot, int32_t rows)
@@ -22,8 +22,8 @@ void require_finite(const PluginSignature& plugin, const mxArray* const* prhs, i
 
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
-    const char* const input_names[NUM_INPUTS] = {"X",       "y_s",           "X_t", "Num_Neighbors_d",
-                                                 "Classes", "List_Length_d", "self_d"};
+    const char* const input_names[NUM_INPUTS] = {"X",       "y_s",           "X_t",   "Num_Neighbors_d",
+                                                 "Classes", "List_Length_d", "self_d", "Num_Threads_d"};
     const char* const output_names[NUM_OUTPUTS] = {"IX_d"};
     const PluginSignature plugin{"ClassNeighbors", NUM_OUTPUTS, NUM_INPUTS, output_names, input_names};
 
@@ -70,6 +70,8 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
                         "to %d.",
                         IN_SELF_D + 1, input_names[IN_SELF_D], bad + 1, format_value(p.self[bad]).text, p.Num_Ref);
     }
+    const int32_t threads = decode_count(plugin, prhs, IN_NUM_THREADS_D);
+    require_count_within(plugin, prhs, IN_NUM_THREADS_D, 1, "the number of threads");
     // Inf, or a count of every sample or more (beyond 32 bits too): the full lists.
     const int32_t available = available_references(p);
     if (!(list_length < available))
@@ -79,11 +81,13 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
     double* IX_d = create_output(plhs, OUT_IX_D, rows, p.Num_y_t);
     if (rows == 0 || p.Num_y_t == 0)
         return;
-    const int64_t bytes = class_neighbour_workspace_bytes(p);
+    const int64_t bytes = class_neighbour_workspace_bytes(p, threads);
     void* workspace = std::malloc(static_cast<size_t>(bytes));
     if (workspace == nullptr)
         raise_error(plugin, "outOfMemory", "The search needs %lld bytes of working memory, which are not available.",
                     static_cast<long long>(bytes));
-    class_neighbour_lists(p, widest_distance_lanes(), workspace, IX_d);
+    // Every allocation is made here, on the host's thread: the threads of the search allocate
+    // nothing and cannot fail, so the only failure is this one, reported before they start.
+    class_neighbour_lists(p, widest_distance_lanes(), widest_estimate_lanes(), threads, workspace, IX_d);
     std::free(workspace);
 }

@@ -23,11 +23,11 @@
 %                     and standard deviation, constant ones dropped (see LOCAL_GAUSSIAN_CLASSIFY).
 %     'Priors', 'ListLength'  as for LOCAL_GAUSSIAN_CLASSIFY (ListLength at most N - 1); kept in
 %                     the model for prediction.
-%     'BatchSize', 'Progress', 'Workers', 'Cluster'  as for LOCAL_GAUSSIAN_CLASSIFY, for the
-%                     tuning only; the model keeps none of them. With 'Cluster' (Octave) the
-%                     leave-one-out batches run on the servers, the reference set sent to each
-%                     server once per call, and the model is the same to the last bit as a serial
-%                     fit's. The cluster's faults end the call as in LOCAL_GAUSSIAN_CLASSIFY, with
+%     'BatchSize', 'Progress', 'Workers', 'Cluster', 'Threads'  as for
+%                     LOCAL_GAUSSIAN_CLASSIFY, for the tuning only; the model keeps none of them.
+%                     With 'Cluster' (Octave) the leave-one-out batches run on the servers, the
+%                     reference set sent to each server once per call, and the model is the same
+%                     to the last bit as a serial fit's. The cluster's faults end the call as in LOCAL_GAUSSIAN_CLASSIFY, with
 %                     identifiers local_gaussian_fit:missingPlugins, :serverFailed, :serverLost and
 %                     :badCluster.
 %
@@ -74,10 +74,10 @@ function model = local_gaussian_fit(X_ref, y_ref, varargin)
       struct('NumNeighbors', [1 2 3 5 7 10 15 20 30 50], ...
              'VarianceFloor', [0 0.001 0.003 0.01 0.03 0.1 0.3 1], 'Standardize', true, ...
              'Priors', [], 'ListLength', [], 'BatchSize', [], 'Progress', true, 'Workers', 1, ...
-             'Cluster', []), ...
+             'Cluster', [], 'Threads', default_thread_count()), ...
       struct('NumNeighbors', 'counts', 'VarianceFloor', 'floors', 'Standardize', 'flag', ...
              'Priors', 'priors', 'ListLength', 'count', 'BatchSize', 'count', 'Progress', 'flag', ...
-             'Workers', 'count', 'Cluster', 'cluster'), ...
+             'Workers', 'count', 'Cluster', 'cluster', 'Threads', 'count'), ...
       caller);
   [processes, cluster] = batch_placement(options.Workers, options.Cluster, caller);
   X_ref = checked_features(X_ref, 'X_ref', caller);
@@ -100,8 +100,9 @@ function model = local_gaussian_fit(X_ref, y_ref, varargin)
   show_progress = options.Progress && numel(batches) > 1;
   % The job holds the reference set and the grids, never the connections: it is sent to the
   % cluster servers.
+  threads = threads_per_process(options.Threads, processes, numel(batches));
   job = @(queries, self) leave_one_out_counts(Z_ref, class_codes, queries, self, counts, floors, ...
-                                              list_length, priors);
+                                              list_length, priors, threads);
   results = run_query_batches(job, batches, self_batches, 1, options.Workers, show_progress, caller, ...
                               cluster);
   correct = zeros(numel(counts), numel(floors));

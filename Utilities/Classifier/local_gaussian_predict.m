@@ -13,11 +13,11 @@
 %     'LeaveOneOut'  true: classify the model's reference samples, each from the others (the
 %                    fit's accuracy for the chosen settings is the fraction of these labels that
 %                    are right). Default false.
-%     'BatchSize', 'Progress', 'Workers', 'Cluster'  how the work is cut up and where it runs;
-%                    never the results. The model holds no connections: give the Cluster to every
-%                    call. Once the arguments are checked, the cluster's faults end the call with
-%                    the errors of LOCAL_GAUSSIAN_CLASSIFY (local_gaussian_classify:serverLost and
-%                    the like), which does the work.
+%     'BatchSize', 'Progress', 'Workers', 'Cluster', 'Threads'  how the work is cut up and
+%                    where it runs; never the results. The model holds no connections: give the
+%                    Cluster to every call. Once the arguments are checked, the cluster's faults
+%                    end the call with the errors of LOCAL_GAUSSIAN_CLASSIFY
+%                    (local_gaussian_classify:serverLost and the like), which does the work.
 %
 %   A query whose scores are all NaN gets no class, as in LOCAL_GAUSSIAN_CLASSIFY.
 %
@@ -33,9 +33,10 @@ function [labels, scores] = local_gaussian_predict(model, X_query, varargin)
     error([caller ':notEnoughInputs'], 'Give a model of local_gaussian_fit and query features.');
   end
   options = checked_options(varargin, 2, ...
-      struct('LeaveOneOut', false, 'BatchSize', [], 'Progress', true, 'Workers', 1, 'Cluster', []), ...
+      struct('LeaveOneOut', false, 'BatchSize', [], 'Progress', true, 'Workers', 1, 'Cluster', [], ...
+             'Threads', default_thread_count()), ...
       struct('LeaveOneOut', 'flag', 'BatchSize', 'count', 'Progress', 'flag', 'Workers', 'count', ...
-             'Cluster', 'cluster'), ...
+             'Cluster', 'cluster', 'Threads', 'count'), ...
       caller);
   batch_placement(options.Workers, options.Cluster, caller);
   check_model(model, caller);
@@ -56,7 +57,7 @@ function [labels, scores] = local_gaussian_predict(model, X_query, varargin)
       'Priors', model.Priors, 'Standardize', model.Standardize, 'VarianceFloor', model.VarianceFloor, ...
       'ListLength', model.ListLength, 'LeaveOneOut', options.LeaveOneOut, ...
       'BatchSize', options.BatchSize, 'Progress', options.Progress, 'Workers', options.Workers, ...
-      'Cluster', options.Cluster);
+      'Cluster', options.Cluster, 'Threads', options.Threads);
 end
 
 function check_model(model, caller)

@@ -1,6 +1,7 @@
 %NEAREST_NEIGHBOUR_LISTS Reference samples of every query, nearest first.
 %   IX = nearest_neighbour_lists(X_ref, X_query, list_length)
 %   IX = nearest_neighbour_lists(X_ref, X_query, list_length, self_index)
+%   IX = nearest_neighbour_lists(..., 'Threads', num_threads)
 %
 %   Column i of IX holds the 1-based column numbers of the list_length reference samples nearest
 %   to query i by Euclidean distance, nearest first: the neighbour index matrix that ClassMoments
@@ -12,11 +13,14 @@
 %   self_index  optional, one reference column number per query: query i is reference sample
 %               self_index(i) and is left out of its own list (leave-one-out). Another sample at
 %               distance zero stays listed.
+%   'Threads'   threads of the search, a positive integer; default: the cores this process may use
+%               (DEFAULT_THREAD_COUNT). The lists are the same for every count.
 %
 %   Features of any numeric type are taken as doubles, so integer data cannot saturate. Features
 %   that are not real full matrices, a query with another feature count than the references, a
 %   list_length beyond the references and a self_index that is not one reference column per query
-%   end the call with an identifier nearest_neighbour_lists:*.
+%   end the call with an identifier nearest_neighbour_lists:*, as do unknown options and a Threads
+%   that is not a positive integer.
 %
 %   Lists are ordered by the squared distance, summed feature by feature in a fixed order, so each
 %   query's list depends on that query alone and never on how the queries are batched. Equal
@@ -26,7 +30,16 @@
 %
 %   See also LOCAL_GAUSSIAN_CLASSIFY, CLASSNEIGHBORS, CLASSMOMENTS.
 
-function IX = nearest_neighbour_lists(X_ref, X_query, list_length, self_index)
+function IX = nearest_neighbour_lists(X_ref, X_query, list_length, varargin)
+  % An odd count of arguments after list_length starts with self_index.
+  self_index = [];
+  if mod(numel(varargin), 2) == 1
+    self_index = varargin{1};
+    varargin = varargin(2:end);
+  end
+  options = checked_options(varargin, 3 + (nargin - 3 - numel(varargin)), ...
+                            struct('Threads', default_thread_count()), struct('Threads', 'count'), ...
+                            'nearest_neighbour_lists');
   X_ref = double_features(X_ref, 'X_ref');
   X_query = double_features(X_query, 'X_query');
   num_ref = size(X_ref, 2);
@@ -36,7 +49,7 @@ function IX = nearest_neighbour_lists(X_ref, X_query, list_length, self_index)
     error('nearest_neighbour_lists:featureMismatch', 'X_ref has %d features (rows) but X_query has %d.', ...
           num_features, size(X_query, 1));
   end
-  leave_self_out = nargin >= 4 && ~isempty(self_index);
+  leave_self_out = ~isempty(self_index);
   if leave_self_out && ~(isnumeric(self_index) && isreal(self_index) && numel(self_index) == num_query && ...
                          all(self_index(:) >= 1 & self_index(:) <= num_ref & self_index(:) == fix(self_index(:))))
     error('nearest_neighbour_lists:badSelfIndex', ...
@@ -55,7 +68,7 @@ function IX = nearest_neighbour_lists(X_ref, X_query, list_length, self_index)
     self_index = [];
   end
   IX = ClassNeighbors(X_ref, ones(1, num_ref), X_query, max(1, double(list_length)), 1, double(list_length), ...
-                      double(self_index));
+                      double(self_index), options.Threads);
 end
 
 function X = double_features(X, name)
@@ -118,6 +131,9 @@ end
 %!   "badSelfIndex",    {X, X(:, 1:3), 2, [1 2]},           "1 to 40) for each of the 3 queries"
 %!   "badSelfIndex",    {X, X(:, 1:2), 2, [1 N + 1]},       "1 to 40"
 %!   "badSelfIndex",    {X, X(:, 1:2), 2, [1 1.5]},         "1 to 40"
+%!   "badThreads",      {X, Xq, 3, "Threads", 0},           "Threads must be a positive integer"
+%!   "badThreads",      {X, X, 3, 1:N, "Threads", 1.5},     "Threads must be a positive integer"
+%!   "badOption",       {X, Xq, 3, [], "Thread", 2},        "Unknown option 'Thread'"
 %! };
 %! for c = 1:size (cases, 1)
 %!   expected = ["nearest_neighbour_lists:" cases{c, 1}];
@@ -133,3 +149,13 @@ end
 %!   assert (! isempty (strfind (message, cases{c, 3})), "case %d: the message should say \"%s\", not \"%s\"", ...
 %!           c, cases{c, 3}, message);
 %! endfor
+
+%!test
+%! % One thread or several, with or without self_index: the same lists.
+%! X = sin ((1:6)' * (1:500)); Xq = cos ((1:6)' * (1:90));
+%! one = nearest_neighbour_lists (X, Xq, 12, "Threads", 1);
+%! assert (nearest_neighbour_lists (X, Xq, 12, "threads", 5), one);
+%! assert (nearest_neighbour_lists (X, Xq, 12), one);
+%! own = nearest_neighbour_lists (X, X, 7, 1:500, "Threads", 1);
+%! assert (nearest_neighbour_lists (X, X, 7, 1:500, "Threads", 3), own);
+%! assert (nearest_neighbour_lists (X, X, 7, 1:500), own);

@@ -33,7 +33,7 @@ function bench_classify (plugin_dir, classifier_dir, peer_script, openblas_dir, 
     for r = 1:3
       ours(r) = seconds_of (@() local_gaussian_classify (X, y, Xq, K, "Progress", false));
       [peer(r), blas] = peer_seconds (peer_script, work, F, K, "");
-      search(r) = seconds_of (@() ClassNeighbors (X, y, Xq, K, (1:C)', Inf, []));
+      search(r) = seconds_of (@() ClassNeighbors (X, y, Xq, K, (1:C)', Inf, [], default_thread_count ()));
       if (with_openblas)
         [peer_openblas(r), openblas] = peer_seconds (peer_script, work, F, K, openblas_dir);
       endif
@@ -57,7 +57,7 @@ function bench_classify (plugin_dir, classifier_dir, peer_script, openblas_dir, 
   for n = [2000 5000 10000 20000 50000 100000]
     [X, y, Xq] = problem (n, n, F, C, n);
     ours = seconds_of (@() local_gaussian_classify (X, y, Xq, K, "Progress", false));
-    search = seconds_of (@() ClassNeighbors (X, y, Xq, K, (1:C)', Inf, []));
+    search = seconds_of (@() ClassNeighbors (X, y, Xq, K, (1:C)', Inf, [], default_thread_count ()));
     per_unit = ours / (n * n * F);
     if (isnan (base))
       base = per_unit;

@@ -163,7 +163,7 @@ int32_t listed_class(const Array& classes, double label)
 
 // The full list sorted, cut to the list length, each class's first Num_Neighbors kept in order;
 // the rows left repeat the farthest entry of a class that has all of them, else name the first
-// sample of no listed class that is not the query.
+// sample of no listed class that is not the query. The thread count changes nothing.
 void class_neighbors(const Case& c, Outcome* out)
 {
     const Array& X = c.inputs[0];
@@ -226,7 +226,7 @@ bool reference_outcome(const Case& c, Outcome* expected)
         class_moments(c, expected);
     else if (c.plugin == "RivalMoments" && c.inputs.size() == 7)
         rival_moments(c, expected);
-    else if (c.plugin == "ClassNeighbors" && c.inputs.size() == 7)
+    else if (c.plugin == "ClassNeighbors" && c.inputs.size() == 8)
         class_neighbors(c, expected);
     else if (c.plugin == "ClassScore" && c.inputs.size() == 5)
         class_score(c, expected);

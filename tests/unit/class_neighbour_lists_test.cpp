@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -26,6 +27,16 @@ std::vector<DistanceLanes> paths_here()
         paths.push_back(DistanceLanes::Four);
     if (widest_distance_lanes() == DistanceLanes::Eight)
         paths.push_back(DistanceLanes::Eight);
+    return paths;
+}
+
+std::vector<EstimateLanes> estimate_paths_here()
+{
+    std::vector<EstimateLanes> paths{EstimateLanes::None};
+    if (widest_estimate_lanes() != EstimateLanes::None)
+        paths.push_back(EstimateLanes::Four);
+    if (widest_estimate_lanes() == EstimateLanes::Eight)
+        paths.push_back(EstimateLanes::Eight);
     return paths;
 }
 
@@ -50,12 +61,13 @@ struct Problem {
     }
 };
 
-std::vector<double> search(const Problem& problem, DistanceLanes lanes)
+std::vector<double> search(const Problem& problem, DistanceLanes lanes, EstimateLanes estimates = EstimateLanes::None,
+                           int32_t threads = 1)
 {
     const ClassNeighbourProblem p = problem.view();
     std::vector<double> IX(static_cast<size_t>(class_neighbour_rows(p)) * p.Num_y_t, -7.0);
-    std::vector<double> workspace(static_cast<size_t>(class_neighbour_workspace_bytes(p)) / sizeof(double) + 1);
-    class_neighbour_lists(p, lanes, workspace.data(), IX.data());
+    std::vector<double> workspace(static_cast<size_t>(class_neighbour_workspace_bytes(p, threads)) / sizeof(double) + 1);
+    class_neighbour_lists(p, lanes, estimates, threads, workspace.data(), IX.data());
     return IX;
 }
 
@@ -157,10 +169,60 @@ TEST(ClassNeighbourLists, RandomProblemsGiveTheFullListsEntriesOnEveryPath)
         SCOPED_TRACE("problem " + std::to_string(n));
         expect_lists_of_full_order(problem, first);
         for (DistanceLanes lanes : paths_here())
-            ASSERT_EQ(first, search(problem, lanes));
+            for (EstimateLanes estimates : estimate_paths_here())
+                for (int32_t threads : {1, 2, 5})
+                    ASSERT_EQ(first, search(problem, lanes, estimates, threads));
         with_lists += !first.empty();
     }
     EXPECT_GT(with_lists, 200);
+}
+
+// Where the estimates' bound is tightest: offsets far beyond the spread, features near the ends of
+// the range, distances that tie to the last bit, duplicates; with many tiles of references and of
+// queries. Every path and thread count gives the full lists' entries.
+TEST(ClassNeighbourLists, HardRegimesGiveTheFullListsEntriesOnEveryPathAndThreadCount)
+{
+    struct Regime {
+        const char* name;
+        double offset, spread;
+        bool last_bits;
+    };
+    const Regime regimes[] = {{"offset 1e12, spread 1e-3", 1e12, 1e-3, false}, {"near 1e-150", 0.0, 1e-150, false},
+                              {"near 1e150", 0.0, 1e150, false},               {"subnormal distances", 0.0, 1e-161, false},
+                              {"last-bit ties", 1.0, 0x1p-52, true},           {"standard normal", 0.0, 1.0, false}};
+    std::mt19937_64 random(2026);
+    std::normal_distribution<double> normal;
+    for (const Regime& regime : regimes)
+        for (int32_t Fea_Dim : {2, 40, 300}) {
+            SCOPED_TRACE(std::string(regime.name) + ", " + std::to_string(Fea_Dim) + " features");
+            Problem problem;
+            problem.Fea_Dim = Fea_Dim;
+            const int32_t Num_Ref = 700, queries = 70;
+            auto feature = [&] {
+                return regime.last_bits ? regime.offset + regime.spread * static_cast<double>(random() % 3)
+                                        : regime.offset + regime.spread * normal(random);
+            };
+            for (int32_t e = 0; e < Fea_Dim * Num_Ref; ++e)
+                problem.X.push_back(feature());
+            for (int32_t e = 0; e < Fea_Dim * queries; ++e)
+                problem.X_t.push_back(feature());
+            // Every tenth reference repeats the one before, every seventh query a reference.
+            for (int32_t j = 10; j < Num_Ref; j += 10)
+                std::copy_n(problem.X.begin() + (j - 1) * Fea_Dim, Fea_Dim, problem.X.begin() + j * Fea_Dim);
+            for (int32_t i = 0; i < queries; i += 7)
+                std::copy_n(problem.X.begin() + 5 * i * Fea_Dim, Fea_Dim, problem.X_t.begin() + i * Fea_Dim);
+            for (int32_t j = 0; j < Num_Ref; ++j)
+                problem.y_s.push_back(1.0 + static_cast<double>(random() % 3));
+            problem.Classes = {1, 2, 3};
+            problem.Num_Neighbors = 7;
+            problem.List_Length = Num_Ref;
+            const std::vector<double> first = search(problem, DistanceLanes::Two);
+            expect_lists_of_full_order(problem, first);
+            for (DistanceLanes lanes : paths_here())
+                for (EstimateLanes estimates : estimate_paths_here())
+                    for (int32_t threads : {1, 3, 8})
+                        ASSERT_EQ(first, search(problem, lanes, estimates, threads));
+        }
 }
 
 TEST(ClassNeighbourLists, VectorPathsSumEveryLaneAsThePlainLoop)
