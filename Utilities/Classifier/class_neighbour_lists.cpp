@@ -351,26 +351,39 @@ void offer(void* context, int32_t w, int32_t column, double distance)
         return;
     const int32_t size = k->capacity[lane_classes + b];
     Candidate* heap = k->heaps + w * s.capacity + s.heap_start[b];
-    const double lowered = heap[0].distance;
     replace_farthest(heap, size, Candidate{distance, column});
     k->thresholds[threshold_at(b, w)] = heap[0].distance;
-    // The lane's bound only moves when its largest threshold came down.
-    if (lowered == k->bounds[w])
-        k->bounds[w] = largest_threshold(k, w);
 }
 
-// A reference the estimates leave in doubt for lane w: its exact distance decides, as in the exact
-// scan.
-void check_exactly(void* context, int32_t w, int32_t column)
+// References the estimates leave in doubt: their exact distances decide, in the order given, as in
+// the exact scan. The query itself, the members taken before the scan and idle lanes need none.
+void check_exactly(void* context, const int32_t* lanes, const int32_t* columns, int32_t count)
 {
     Block* k = static_cast<Block*>(context);
-    const ClassNeighbourProblem& p = *k->shared->p;
-    if (w >= k->in_block)
-        return;
-    const double distance = reference_distance(p.X + static_cast<int64_t>(column) * p.Fea_Dim,
-                                               p.X_t + static_cast<int64_t>(k->first + w) * p.Fea_Dim, p.Fea_Dim);
-    if (distance < k->thresholds[threshold_at(k->shared->class_of[column], w)])
-        offer(context, w, column, distance);
+    const Shared& s = *k->shared;
+    const ClassNeighbourProblem& p = *s.p;
+    const double* references[kMostDoubts];
+    const double* queries[kMostDoubts];
+    int32_t kept[kMostDoubts];
+    int32_t n = 0;
+    for (int32_t e = 0; e < count; ++e) {
+        const int32_t w = lanes[e];
+        const int32_t column = columns[e];
+        if (w >= k->in_block || column == k->self[w] ||
+            column <= k->prefilled_to[w * static_cast<int64_t>(p.Num_Classes) + s.class_of[column]])
+            continue;
+        references[n] = p.X + static_cast<int64_t>(column) * p.Fea_Dim;
+        queries[n] = p.X_t + static_cast<int64_t>(k->first + w) * p.Fea_Dim;
+        kept[n++] = e;
+    }
+    double distances[kMostDoubts];
+    reference_distances(references, queries, n, p.Fea_Dim, distances);
+    for (int32_t e = 0; e < n; ++e) {
+        const int32_t w = lanes[kept[e]];
+        const int32_t column = columns[kept[e]];
+        if (distances[e] < k->thresholds[threshold_at(s.class_of[column], w)])
+            offer(context, w, column, distances[e]);
+    }
 }
 
 // How many samples lane w's full list holds up to and including `key`.
@@ -484,6 +497,9 @@ void search_tile(const Shared& s, const Worker& worker, int64_t tile)
         double largest_norm = 0.0;
         for (int32_t b = 0; b < blocks; ++b) {
             Block* k = &worker.blocks[b];
+            // The thresholds only come down, so bounds brought up to date once a tile stay bounds.
+            for (int32_t w = 0; w < k->in_block; ++w)
+                k->bounds[w] = largest_threshold(k, w);
             if (s.estimates != EstimateLanes::None && !s.limited) {
                 if (!centred) {
                     largest_norm = centre_tile(s, start, count, worker);

@@ -127,16 +127,23 @@ __attribute__((always_inline)) inline void estimate_group(const EstimateScan& s,
             doubtful |= static_cast<uint64_t>(below_or_unordered(&G, &H)) << (r * kQueriesPerBlock + u * L);
         }
     }
-    for (; doubtful != 0; doubtful &= doubtful - 1) {
+    if (doubtful == 0)
+        return;
+    int32_t lanes[kMostDoubts];
+    int32_t columns[kMostDoubts];
+    int32_t count = 0;
+    for (; doubtful != 0; doubtful &= doubtful - 1, ++count) {
         const int32_t bit = __builtin_ctzll(doubtful);
-        s.sink.check(s.sink.context, bit % kQueriesPerBlock, s.columns[m + bit / kQueriesPerBlock]);
+        lanes[count] = bit % kQueriesPerBlock;
+        columns[count] = s.columns[m + bit / kQueriesPerBlock];
     }
+    s.sink.check(s.sink.context, lanes, columns, count);
 }
 
 template <typename V, int32_t R>
 __attribute__((always_inline)) inline void estimate_with(const EstimateScan& s)
 {
-    static_assert(R * kQueriesPerBlock <= 64, "a group's doubts fit one 64-bit mask");
+    static_assert(R * kQueriesPerBlock <= kMostDoubts, "a group's doubts fit one 64-bit mask");
     int32_t m = 0;
     for (; m + R <= s.count; m += R)
         estimate_group<V, R>(s, m);

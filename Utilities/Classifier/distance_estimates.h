@@ -39,10 +39,12 @@ double centre_query_block(const double* X_t, int32_t Fea_Dim, int32_t first_quer
 bool estimates_can_prune(const EstimateBounds& bounds, double reference_norm, double query_norm,
                          const double* lane_bounds, int32_t lanes);
 
-// Called for every (lane, reference column) that the estimates leave in doubt, in column order
-// within each lane; it may lower thresholds as it goes.
+// Called once for each group of up to kMostDoubts references with the (lanes[e], columns[e]) pairs,
+// e < count, that the estimates leave in doubt, in column order within each lane; it may lower
+// thresholds, which the next group reads.
+constexpr int32_t kMostDoubts = 64;
 struct DoubtSink {
-    void (*check)(void* context, int32_t lane, int32_t column);
+    void (*check)(void* context, const int32_t* lanes, const int32_t* columns, int32_t count);
     void* context;
 };
 

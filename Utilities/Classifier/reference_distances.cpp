@@ -184,6 +184,26 @@ double reference_distance(const double* reference, const double* query, int32_t 
     return sum;
 }
 
+void reference_distances(const double* const* references, const double* const* queries, int32_t count,
+                         int32_t Fea_Dim, double* distances)
+{
+    int32_t e = 0;
+    for (; e + 4 <= count; e += 4) {
+        const double* x[4] = {references[e], references[e + 1], references[e + 2], references[e + 3]};
+        const double* q[4] = {queries[e], queries[e + 1], queries[e + 2], queries[e + 3]};
+        double sum[4] = {0.0, 0.0, 0.0, 0.0};
+        for (int32_t k = 0; k < Fea_Dim; ++k)
+            for (int32_t c = 0; c < 4; ++c) {
+                const double d = x[c][k] - q[c][k];
+                sum[c] = sum[c] + d * d;
+            }
+        for (int32_t c = 0; c < 4; ++c)
+            distances[e + c] = sum[c];
+    }
+    for (; e < count; ++e)
+        distances[e] = reference_distance(references[e], queries[e], Fea_Dim);
+}
+
 void interleave_query_block(const double* X_t, int32_t Fea_Dim, int32_t first_query, int32_t queries_in_block,
                             double* block_queries)
 {

@@ -242,6 +242,18 @@ TEST(ClassNeighbourLists, VectorPathsSumEveryLaneAsThePlainLoop)
     std::vector<int32_t> columns(Num_Ref);
     for (int32_t j = 0; j < Num_Ref; ++j)
         columns[j] = j;
+    // The pairs side by side, as the estimates' doubts are summed: every pair, an odd count.
+    std::vector<const double*> references, queries_of_pairs;
+    for (int32_t j = 0; j < Num_Ref; ++j)
+        for (int32_t i = 0; i < queries; ++i) {
+            references.push_back(X.data() + j * Fea_Dim);
+            queries_of_pairs.push_back(Q.data() + i * Fea_Dim);
+        }
+    std::vector<double> paired(references.size());
+    reference_distances(references.data(), queries_of_pairs.data(), static_cast<int32_t>(paired.size()), Fea_Dim,
+                        paired.data());
+    for (size_t e = 0; e < paired.size(); ++e)
+        ASSERT_EQ(bits(reference_distance(references[e], queries_of_pairs[e], Fea_Dim)), bits(paired[e])) << "pair " << e;
     for (DistanceLanes lanes : paths_here()) {
         std::vector<double> rows(kQueriesPerBlock * Num_Ref, -1.0);
         scan_references(lanes, ReferenceScan{X.data(), Fea_Dim, columns.data(), Num_Ref, block.data(), never.data(),

@@ -47,9 +47,10 @@ struct Doubts {
     std::vector<std::pair<int32_t, int32_t>> heard; // (lane, column)
 };
 
-void record(void* context, int32_t lane, int32_t column)
+void record(void* context, const int32_t* lanes, const int32_t* columns, int32_t count)
 {
-    static_cast<Doubts*>(context)->heard.push_back({lane, column});
+    for (int32_t e = 0; e < count; ++e)
+        static_cast<Doubts*>(context)->heard.push_back({lanes[e], columns[e]});
 }
 
 TEST(DistanceEstimates, NeverRuleOutADistanceBelowItsThresholdAndRuleOutWhatLiesFarBeyond)
@@ -103,7 +104,8 @@ TEST(DistanceEstimates, NeverRuleOutADistanceBelowItsThresholdAndRuleOutWhatLies
                         thresholds[w] = std::nextafter(exact[w], kInf);
                     Doubts doubts;
                     const EstimateScan one{&centred[j * Fea_Dim], &norms[j], &columns[j], 1, Fea_Dim, block.data(),
-                                           block_norms.data(), thresholds, rows.data(), bounds, DoubtSink{record, &doubts}};
+                                           block_norms.data(), thresholds, rows.data(), bounds,
+                                           DoubtSink{record, &doubts}};
                     estimate_references(lanes, one);
                     ASSERT_EQ(static_cast<size_t>(kQueriesPerBlock), doubts.heard.size()) << "reference " << j;
                     for (int32_t w = 0; w < kQueriesPerBlock; ++w)
