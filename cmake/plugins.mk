@@ -7,7 +7,7 @@
 # One line per plug-in: plugin.NAME = the numeric-core sources it calls. Its entry is NAME.cpp,
 # with the help file NAME.m beside it; every plug-in also gets the gateway frame below.
 plugin.ClassMoments = class_moment_tables.cpp shared/neighbour_class_moments.cpp
-plugin.ClassNeighbors = class_neighbour_lists.cpp reference_distances.cpp distance_estimates.cpp worker_threads.cpp
+plugin.ClassNeighbors = class_neighbour_lists.cpp reference_distances.cpp distance_estimates.cpp search_paths.cpp worker_threads.cpp
 plugin.ClassScore = class_scores.cpp
 plugin.RivalMoments = rival_moment_tables.cpp shared/neighbour_class_moments.cpp
 

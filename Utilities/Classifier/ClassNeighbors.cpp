@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "class_neighbour_lists.h"
+#include "search_paths.h"
 #include "shared/gateway_frame.h"
 
 namespace {
@@ -17,6 +18,26 @@ void require_finite(const PluginSignature& plugin, const mxArray* const* prhs, i
         raise_error(plugin, "badFeature", "Input %d (%s) element (%lld, %lld) is %s; features must be finite.", slot + 1,
                     plugin.input_names[slot], static_cast<long long>(bad % rows + 1),
                     static_cast<long long>(bad / rows + 1), format_value(input_data(prhs[slot])[bad]).text);
+}
+// The widest paths, or for tests those that CLASSIFIER_SEARCH_PATH names; a name that is not a
+// path, or a path this processor lacks, ends the call rather than let another path run unseen.
+SearchPaths chosen_paths(const PluginSignature& plugin)
+{
+    const char* forced = std::getenv("CLASSIFIER_SEARCH_PATH");
+    if (forced == nullptr || forced[0] == '\0')
+        return widest_search_paths();
+    const int32_t index = search_path_index(forced);
+    if (index < 0)
+        raise_error(plugin, "badSearchPath",
+                    "CLASSIFIER_SEARCH_PATH is '%.40s'; it must be sse2, avx2, avx512, avx2-estimates or "
+                    "avx512-estimates.",
+                    forced);
+    const SearchPaths paths = named_search_paths(index);
+    if (!processor_has(paths))
+        raise_error(plugin, "pathUnavailable",
+                    "CLASSIFIER_SEARCH_PATH is %s, which this processor or its operating system does not support.",
+                    forced);
+    return paths;
 }
 } // namespace
 
@@ -77,6 +98,7 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
     if (!(list_length < available))
         p.List_Length = available;
 
+    const SearchPaths paths = chosen_paths(plugin);
     const int32_t rows = class_neighbour_rows(p);
     double* IX_d = create_output(plhs, OUT_IX_D, rows, p.Num_y_t);
     if (rows == 0 || p.Num_y_t == 0)
@@ -88,6 +110,6 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
                     static_cast<long long>(bytes));
     // Every allocation is made here, on the host's thread: the threads of the search allocate
     // nothing and cannot fail, so the only failure is this one, reported before they start.
-    class_neighbour_lists(p, widest_distance_lanes(), widest_estimate_lanes(), threads, workspace, IX_d);
+    class_neighbour_lists(p, paths.exact, paths.estimates, threads, workspace, IX_d);
     std::free(workspace);
 }

@@ -40,6 +40,11 @@
 %   are those of the plain sum on every processor. All working memory is taken before the threads
 %   start, and they call nothing of the host.
 %
+%   For tests, the environment variable CLASSIFIER_SEARCH_PATH forces a path: sse2, avx2 or avx512
+%   (the exact sums alone, 2, 4 or 8 lanes) or avx2-estimates or avx512-estimates (with the
+%   estimates); unset or empty, the widest the processor supports. Another name ends the call with
+%   ClassNeighbors:badSearchPath, a path the processor lacks with ClassNeighbors:pathUnavailable.
+%
 %   Errors: wrong argument counts, inputs that are not real double arrays
 %   (ClassNeighbors:badType), NaN or infinite features (ClassNeighbors:badFeature), an X_t whose
 %   rows differ from X's, a y_s with fewer than N labels, a Classes with fewer labels than rows or
@@ -114,3 +119,29 @@ end
 %! for t = [2 7 300]
 %!   assert (ClassNeighbors (X, y_s, Q, 5, [0; 1; 3], Inf, [], t), one);
 %! endfor
+
+%!test
+%! % Every forced path gives the same lists, or is one this processor lacks, which is named.
+%! X = sin ((1:9)' * (1:700)); y_s = mod (1:700, 3); Q = cos ((1:9)' * (1:60));
+%! widest = ClassNeighbors (X, y_s, Q, 4, [0; 1; 2], Inf, [], 2);
+%! saved = getenv ("CLASSIFIER_SEARCH_PATH");
+%! unwind_protect
+%!   lacked = {};
+%!   for path = {"sse2", "avx2", "avx512", "avx2-estimates", "avx512-estimates"}
+%!     setenv ("CLASSIFIER_SEARCH_PATH", path{1});
+%!     try
+%!       assert (ClassNeighbors (X, y_s, Q, 4, [0; 1; 2], Inf, [], 2), widest);
+%!     catch err
+%!       assert (err.identifier, "ClassNeighbors:pathUnavailable");
+%!       lacked{end + 1} = path{1};
+%!     end_try_catch
+%!   endfor
+%!   assert (numel (lacked) < 5);
+%!   if (! isempty (lacked))
+%!     printf ("this processor lacks the search paths %s\n", strjoin (lacked, ", "));
+%!   endif
+%!   setenv ("CLASSIFIER_SEARCH_PATH", "avx3");
+%!   fail ("IX = ClassNeighbors (X, y_s, Q, 4, [0; 1; 2], Inf, [], 2)", "CLASSIFIER_SEARCH_PATH is 'avx3'");
+%! unwind_protect_cleanup
+%!   setenv ("CLASSIFIER_SEARCH_PATH", saved);
+%! end_unwind_protect

@@ -38,11 +38,10 @@ struct CandidateSink {
 };
 
 // The reference columns columns[0 .. count) of X, in that order, against the block: the sink hears
-// of each distance below the lane's threshold for that column (thresholds[w], or with
-// threshold_rows thresholds[threshold_rows[column] * kQueriesPerBlock + w]; -Inf hears of none).
-// With threshold_rows, bounds[w] is at least every row's threshold of lane w: most groups of
-// references are passed by on it alone. When rows is given, every distance is also stored at
-// rows[w * row_stride + column].
+// of each distance below the lane's threshold for that column,
+// thresholds[threshold_rows[column] * kQueriesPerBlock + w] (-Inf hears of none). bounds[w] is at
+// least every row's threshold of lane w: most groups of references are passed by on it alone. When
+// rows is given, every distance is also stored at rows[w * row_stride + column].
 struct ReferenceScan {
     const double* X;
     int32_t Fea_Dim;
@@ -53,8 +52,8 @@ struct ReferenceScan {
     double* rows;
     int64_t row_stride;
     CandidateSink sink;
-    const int32_t* threshold_rows = nullptr;
-    const double* bounds = nullptr;
+    const int32_t* threshold_rows;
+    const double* bounds;
 };
 
 void scan_references(DistanceLanes lanes, const ReferenceScan& scan);

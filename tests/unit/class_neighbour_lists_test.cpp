@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "class_neighbour_lists.h"
+#include "search_paths.h"
 #include "double_bits.h"
 #include "shared/class_label.h"
 
@@ -20,12 +22,25 @@ namespace {
 
 const double kInf = std::numeric_limits<double>::infinity();
 
+// The paths this processor has, read independently of the search's own dispatch: the compiler's
+// view of the processor's features (which includes the operating system's saving of the wide
+// registers).
+bool has_feature(const char* name)
+{
+    __builtin_cpu_init();
+    if (std::strcmp(name, "avx2") == 0)
+        return __builtin_cpu_supports("avx2");
+    if (std::strcmp(name, "fma") == 0)
+        return __builtin_cpu_supports("fma");
+    return __builtin_cpu_supports("avx512f");
+}
+
 std::vector<DistanceLanes> paths_here()
 {
     std::vector<DistanceLanes> paths{DistanceLanes::Two};
-    if (widest_distance_lanes() != DistanceLanes::Two)
+    if (has_feature("avx2"))
         paths.push_back(DistanceLanes::Four);
-    if (widest_distance_lanes() == DistanceLanes::Eight)
+    if (has_feature("avx512f"))
         paths.push_back(DistanceLanes::Eight);
     return paths;
 }
@@ -33,11 +48,34 @@ std::vector<DistanceLanes> paths_here()
 std::vector<EstimateLanes> estimate_paths_here()
 {
     std::vector<EstimateLanes> paths{EstimateLanes::None};
-    if (widest_estimate_lanes() != EstimateLanes::None)
+    if (has_feature("avx2") && has_feature("fma"))
         paths.push_back(EstimateLanes::Four);
-    if (widest_estimate_lanes() == EstimateLanes::Eight)
+    if (has_feature("avx512f"))
         paths.push_back(EstimateLanes::Eight);
     return paths;
+}
+
+TEST(ClassNeighbourLists, TheWidestPathsAreThoseTheProcessorReports)
+{
+    const std::vector<DistanceLanes> exact = paths_here();
+    const std::vector<EstimateLanes> estimates = estimate_paths_here();
+    EXPECT_EQ(exact.back(), widest_distance_lanes());
+    EXPECT_EQ(estimates.back(), widest_estimate_lanes());
+    // Every named path: this processor has it exactly when the independent read says so. The
+    // tests run every path it has; the ones it lacks are named here, never passed over unsaid.
+    std::string lacked;
+    for (int32_t index = 0; index < kNamedSearchPaths; ++index) {
+        const SearchPaths paths = named_search_paths(index);
+        const bool has = std::find(exact.begin(), exact.end(), paths.exact) != exact.end() &&
+                         std::find(estimates.begin(), estimates.end(), paths.estimates) != estimates.end();
+        EXPECT_EQ(has, processor_has(paths)) << search_path_name(index);
+        EXPECT_EQ(index, search_path_index(search_path_name(index)));
+        if (!has)
+            lacked += std::string(lacked.empty() ? "" : ", ") + search_path_name(index);
+    }
+    EXPECT_EQ(-1, search_path_index("avx3"));
+    if (!lacked.empty())
+        std::printf("this processor lacks the search paths %s; they are not tested here\n", lacked.c_str());
 }
 
 struct Problem {
@@ -242,6 +280,7 @@ TEST(ClassNeighbourLists, VectorPathsSumEveryLaneAsThePlainLoop)
     std::vector<int32_t> columns(Num_Ref);
     for (int32_t j = 0; j < Num_Ref; ++j)
         columns[j] = j;
+    const std::vector<int32_t> first_row(Num_Ref, 0);
     // The pairs side by side, as the estimates' doubts are summed: every pair, an odd count.
     std::vector<const double*> references, queries_of_pairs;
     for (int32_t j = 0; j < Num_Ref; ++j)
@@ -257,7 +296,8 @@ TEST(ClassNeighbourLists, VectorPathsSumEveryLaneAsThePlainLoop)
     for (DistanceLanes lanes : paths_here()) {
         std::vector<double> rows(kQueriesPerBlock * Num_Ref, -1.0);
         scan_references(lanes, ReferenceScan{X.data(), Fea_Dim, columns.data(), Num_Ref, block.data(), never.data(),
-                                             rows.data(), Num_Ref, CandidateSink{nullptr, nullptr}});
+                                             rows.data(), Num_Ref, CandidateSink{nullptr, nullptr}, first_row.data(),
+                                             never.data()});
         for (int32_t w = 0; w < kQueriesPerBlock; ++w)
             for (int32_t j = 0; j < Num_Ref; ++j) {
                 const int32_t query = std::min(w, queries - 1);

@@ -18,13 +18,15 @@ namespace {
 
 const double kInf = std::numeric_limits<double>::infinity();
 
-// The estimate paths of this processor beyond None.
+// The estimate paths of this processor, read independently of the search's dispatch (its own check
+// ties the two together).
 std::vector<EstimateLanes> estimate_paths_here()
 {
+    __builtin_cpu_init();
     std::vector<EstimateLanes> paths;
-    if (widest_estimate_lanes() != EstimateLanes::None)
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
         paths.push_back(EstimateLanes::Four);
-    if (widest_estimate_lanes() == EstimateLanes::Eight)
+    if (__builtin_cpu_supports("avx512f"))
         paths.push_back(EstimateLanes::Eight);
     return paths;
 }
