@@ -173,6 +173,19 @@ end
 %! y = [3 3 3 7 7 7];
 
 %!test
+%! % The thread count changes no bit: over several tiles of queries, with and without leave-one-out.
+%! Xr = sin ((1:5)' * (1:400)); yr = mod (1:400, 3); Q = cos ((1:5)' * (1:150));
+%! [labels, scores] = local_gaussian_classify (Xr, yr, Q, 6, "Threads", 1, "Progress", false);
+%! [own, own_scores] = local_gaussian_classify (Xr, yr, [], 6, "LeaveOneOut", true, "Threads", 1, ...
+%!                                              "Progress", false);
+%! for t = [2 5]
+%!   [l, s] = local_gaussian_classify (Xr, yr, Q, 6, "Threads", t, "Progress", false);
+%!   assert (isequal (l, labels) && isequal (num2hex (s), num2hex (scores)));
+%!   [l, s] = local_gaussian_classify (Xr, yr, [], 6, "LeaveOneOut", true, "Threads", t, "Progress", false);
+%!   assert (isequal (l, own) && isequal (num2hex (s), num2hex (own_scores)));
+%! endfor
+
+%!test
 %! % Labels and scores are those of the plug-ins called directly on the same neighbour lists.
 %! Q = [1 11 6; 5 1 3];
 %! [labels, scores] = local_gaussian_classify (X, y, Q, 2);

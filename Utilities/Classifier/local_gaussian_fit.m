@@ -128,6 +128,15 @@ end
 %! y = [3 3 3 3 7 7 7 7];
 
 %!test
+%! % The thread count changes no bit of the model, nor of the prediction from it.
+%! Xr = sin ((1:4)' * (1:300)); yr = mod (1:300, 3);
+%! model = local_gaussian_fit (Xr, yr, "Threads", 1, "Progress", false);
+%! assert (isequal (local_gaussian_fit (Xr, yr, "Threads", 4, "Progress", false), model));
+%! [labels, scores] = local_gaussian_predict (model, Xr(:, 1:50) + 0.1, "Threads", 1);
+%! [l, s] = local_gaussian_predict (model, Xr(:, 1:50) + 0.1, "threads", 3);
+%! assert (isequal (l, labels) && isequal (num2hex (s), num2hex (scores)));
+
+%!test
 %! % The accuracy table holds leave-one-out accuracy; the chosen pair is its best, simplest entry.
 %! model = local_gaussian_fit (X, y, "NumNeighbors", [2 3], "VarianceFloor", [0 0.5], "Progress", false);
 %! for i = 1:2
