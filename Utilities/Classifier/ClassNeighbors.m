@@ -23,7 +23,9 @@
 %                      self_d(i) and never lists itself (leave-one-out). Another sample at
 %                      distance zero stays listed.
 %     Num_Threads_d    threads the search runs on (first element, truncated), at least 1; at most
-%                      256 are started, and none beyond one per tile of queries.
+%                      256 are started, none beyond one per tile of queries, and under a list
+%                      limit (which keeps a row of N distances per query of a thread's block) no
+%                      more than keep 256 MiB of such rows.
 %
 %   Output: IX_d, min(List_Length, Num_Classes*Num_Neighbors) x Num_y_t column numbers of X.
 %   Column i lists, nearest first, the entries above; when they are fewer than the rows, the rows

@@ -92,10 +92,18 @@ struct SearchShape {
     int32_t tile_references;
 };
 
+// Under a list limit each thread keeps a row of every distance for each query of its block: no more
+// threads than keep this much of them together (but one always).
+constexpr int64_t kMostRowBytes = 256 * 1024 * 1024;
+
 SearchShape search_shape(const ClassNeighbourProblem& p, int32_t requested_threads)
 {
     SearchShape shape{};
-    const int64_t threads = std::min<int64_t>(std::max(requested_threads, 1), kMaxThreads);
+    int64_t threads = std::min<int64_t>(std::max(requested_threads, 1), kMaxThreads);
+    if (is_limited(p))
+        threads = std::clamp<int64_t>(kMostRowBytes / (kQueriesPerBlock * static_cast<int64_t>(sizeof(double)) *
+                                                       std::max(p.Num_Ref, 1)),
+                                      1, threads);
     shape.blocks = (static_cast<int64_t>(p.Num_y_t) + kQueriesPerBlock - 1) / kQueriesPerBlock;
     // A list limit keeps a row of every distance per query, so one block at a time; otherwise
     // several tiles per thread, for a fair share when some tiles take longer.

@@ -324,6 +324,23 @@ TEST(ClassNeighbourLists, OverflowingDistancesTieAsInfinityInColumnOrder)
         EXPECT_EQ((std::vector<double>{2, 1, 4, 1}), search(problem, lanes));
 }
 
+TEST(ClassNeighbourLists, ThreadsUnderAListLimitKeepTheirRowsOfDistancesWithinBounds)
+{
+    // 2^22 references: a row of their distances for each of a block's 8 queries takes 256 MiB, so
+    // under a list limit one thread runs however many are asked for; without one, each thread
+    // brings its own lists in the making.
+    ClassNeighbourProblem p{};
+    p.Fea_Dim = 4;
+    p.Num_Ref = 1 << 22;
+    p.Num_y_t = 1000;
+    p.Num_Neighbors = 5;
+    p.Num_Classes = 3;
+    p.List_Length = 100;
+    EXPECT_EQ(class_neighbour_workspace_bytes(p, 1), class_neighbour_workspace_bytes(p, 64));
+    p.List_Length = p.Num_Ref;
+    EXPECT_LT(class_neighbour_workspace_bytes(p, 1), class_neighbour_workspace_bytes(p, 4));
+}
+
 TEST(ClassNeighbourLists, InputChecksFindTheFirstBadValue)
 {
     const std::vector<double> features = {1.0, -0.0, 1e308, kInf, std::nan("")};
