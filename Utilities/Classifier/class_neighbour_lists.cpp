@@ -79,8 +79,11 @@ struct Workspace {
 // The bytes of references one tile holds: a tile and its centred copy stay in the core's own cache
 // while every block of a tile of queries meets it.
 constexpr int64_t kTileBytes = 128 * 1024;
-// The most blocks of queries in a tile of queries: their lists in the making stay in cache too.
+// The most blocks of queries in a tile of queries, and the most bytes of candidates (Num_Classes x
+// Num_Neighbors per query) that its blocks keep together: their lists in the making stay in cache
+// too.
 constexpr int64_t kMostBlocksPerTile = 16;
+constexpr int64_t kMostCandidateBytes = 256 * 1024;
 
 // How the queries are split: tiles of blocks of queries, each tile on one thread, each meeting the
 // references a tile at a time. Only the speed depends on it: every query's list is its own.
@@ -107,7 +110,10 @@ SearchShape search_shape(const ClassNeighbourProblem& p, int32_t requested_threa
     shape.blocks = (static_cast<int64_t>(p.Num_y_t) + kQueriesPerBlock - 1) / kQueriesPerBlock;
     // A list limit keeps a row of every distance per query, so one block at a time; otherwise
     // several tiles per thread, for a fair share when some tiles take longer.
-    shape.blocks_per_tile = is_limited(p) ? 1 : static_cast<int32_t>(std::clamp<int64_t>(shape.blocks / (4 * threads), 1, kMostBlocksPerTile));
+    const int64_t candidate_bytes = kQueriesPerBlock * candidate_capacity(p) * static_cast<int64_t>(sizeof(Candidate));
+    const int64_t most_blocks = std::min(kMostBlocksPerTile, kMostCandidateBytes / std::max<int64_t>(candidate_bytes, 1));
+    shape.blocks_per_tile =
+        is_limited(p) ? 1 : static_cast<int32_t>(std::clamp<int64_t>(shape.blocks / (4 * threads), 1, std::max<int64_t>(most_blocks, 1)));
     shape.tiles = (shape.blocks + shape.blocks_per_tile - 1) / shape.blocks_per_tile;
     shape.threads = static_cast<int32_t>(std::max<int64_t>(1, std::min(threads, shape.tiles)));
     shape.tile_references = static_cast<int32_t>(std::max<int64_t>(
@@ -157,6 +163,8 @@ struct Block {
     double* block_centred;  // the same, centred
     double* block_norms;    // kQueriesPerBlock squared norms of the centred queries
     double largest_norm;
+    int64_t offers;         // references offered to the lists so far
+    bool estimating;        // whether the next tile goes through the estimates
     double* rows;           // kQueriesPerBlock x Num_Ref distances, with a list limit only
 };
 
@@ -331,6 +339,8 @@ void start_block(Block* k, int32_t first, int32_t in_block)
     const ClassNeighbourProblem& p = *s.p;
     k->first = first;
     k->in_block = in_block;
+    k->offers = 0;
+    k->estimating = true;
     // References of no listed class are never candidates.
     std::fill(k->thresholds + threshold_at(s.Num_Listed, 0), k->thresholds + threshold_at(s.Num_Listed + 1, 0),
               -kInfinity);
@@ -355,6 +365,7 @@ void offer(void* context, int32_t w, int32_t column, double distance)
     const Shared& s = *k->shared;
     const int32_t b = s.class_of[column];
     const int64_t lane_classes = w * static_cast<int64_t>(s.p->Num_Classes);
+    ++k->offers;
     if (column == k->self[w] || column <= k->prefilled_to[lane_classes + b])
         return;
     const int32_t size = k->capacity[lane_classes + b];
@@ -489,7 +500,12 @@ double centre_tile(const Shared& s, int32_t start, int32_t count, const Worker& 
 // One tile of queries against every tile of references, each tile of references read once for all
 // the blocks: through the estimates where they can rule out most of it, else the exact scan. Both
 // visit the references in column order and ask the exact distance of every reference they do not
-// rule out, so the lists are the same either way.
+// rule out, so the lists are the same either way. Where a block's last tile offered its lists more
+// than one reference in twenty (the thresholds still high, or many neighbours asked for), each of
+// those would cost an exact sum after its estimate, and the exact scan takes the next tile: it
+// measured faster there.
+constexpr int64_t kOffersPerPairForEstimates = 20;
+
 void search_tile(const Shared& s, const Worker& worker, int64_t tile)
 {
     const ClassNeighbourProblem& p = *s.p;
@@ -508,22 +524,25 @@ void search_tile(const Shared& s, const Worker& worker, int64_t tile)
             // The thresholds only come down, so bounds brought up to date once a tile stay bounds.
             for (int32_t w = 0; w < k->in_block; ++w)
                 k->bounds[w] = largest_threshold(k, w);
-            if (s.estimates != EstimateLanes::None && !s.limited) {
+            const int64_t offers_before = k->offers;
+            bool estimated = false;
+            if (k->estimating && s.estimates != EstimateLanes::None && !s.limited) {
                 if (!centred) {
                     largest_norm = centre_tile(s, start, count, worker);
                     centred = true;
                 }
-                if (estimates_can_prune(s.bounds, largest_norm, k->largest_norm, k->bounds, k->in_block)) {
-                    estimate_references(s.estimates,
-                                        EstimateScan{worker.tile_centred, worker.tile_norms, s.scan_columns + start, count,
-                                                     p.Fea_Dim, k->block_centred, k->block_norms, k->thresholds,
-                                                     s.class_of, s.bounds, DoubtSink{check_exactly, k}});
-                    continue;
-                }
+                estimated = estimates_can_prune(s.bounds, largest_norm, k->largest_norm, k->bounds, k->in_block);
             }
-            scan_references(s.lanes, ReferenceScan{p.X, p.Fea_Dim, s.scan_columns + start, count, k->block_queries,
-                                                   k->thresholds, s.limited ? k->rows : nullptr, p.Num_Ref,
-                                                   CandidateSink{offer, k}, s.class_of, k->bounds});
+            if (estimated)
+                estimate_references(s.estimates,
+                                    EstimateScan{worker.tile_centred, worker.tile_norms, s.scan_columns + start, count,
+                                                 p.Fea_Dim, k->block_centred, k->block_norms, k->thresholds, s.class_of,
+                                                 s.bounds, DoubtSink{check_exactly, k}});
+            else
+                scan_references(s.lanes, ReferenceScan{p.X, p.Fea_Dim, s.scan_columns + start, count, k->block_queries,
+                                                       k->thresholds, s.limited ? k->rows : nullptr, p.Num_Ref,
+                                                       CandidateSink{offer, k}, s.class_of, k->bounds});
+            k->estimating = kOffersPerPairForEstimates * (k->offers - offers_before) < static_cast<int64_t>(count) * k->in_block;
         }
     }
     for (int32_t b = 0; b < blocks; ++b)
