@@ -291,6 +291,25 @@ double largest_threshold(const Block* k, int32_t w)
     return largest;
 }
 
+// The distances of the candidates' columns to one query, a few side by side.
+void distances_to_query(const ClassNeighbourProblem& p, const double* query, Candidate* candidates, int32_t count)
+{
+    constexpr int32_t kChunk = 64;
+    const double* references[kChunk];
+    const double* queries[kChunk];
+    double distances[kChunk];
+    for (int32_t first = 0; first < count; first += kChunk) {
+        const int32_t n = std::min(kChunk, count - first);
+        for (int32_t c = 0; c < n; ++c) {
+            references[c] = p.X + static_cast<int64_t>(candidates[first + c].column) * p.Fea_Dim;
+            queries[c] = query;
+        }
+        reference_distances(references, queries, n, p.Fea_Dim, distances);
+        for (int32_t c = 0; c < n; ++c)
+            candidates[first + c].distance = distances[c];
+    }
+}
+
 // Before the scan, each class of lane w keeps its first members in column order (the query
 // itself left out), as many as it will keep at all; the scan then only replaces them.
 void start_query(Block* k, int32_t w, int32_t query)
@@ -313,8 +332,9 @@ void start_query(Block* k, int32_t w, int32_t query)
             last = j;
             if (j == self)
                 continue;
-            heap[taken++] = Candidate{reference_distance(p.X + static_cast<int64_t>(j) * p.Fea_Dim, features, p.Fea_Dim), j};
+            heap[taken++].column = j;
         }
+        distances_to_query(p, features, heap, taken);
         capacity[b] = taken;
         prefilled_to[b] = last;
         if (taken > 0)
