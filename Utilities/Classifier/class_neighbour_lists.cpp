@@ -158,7 +158,7 @@ struct Block {
     int32_t* self;          // kQueriesPerBlock own columns, -1 for none
     double* thresholds;     // (Num_Classes + 1) x kQueriesPerBlock: each class's farthest kept
                             // distance per lane, -Inf where it keeps none and for no class
-    double* bounds;         // kQueriesPerBlock: the largest threshold of each lane
+    double* bounds;         // kQueriesPerBlock: at least each lane's largest threshold
     double* block_queries;  // Fea_Dim x kQueriesPerBlock
     double* block_centred;  // the same, centred
     double* block_norms;    // kQueriesPerBlock squared norms of the centred queries
