@@ -308,15 +308,16 @@ SearchData* make_search_data(int32_t Fea_Dim)
         d->Classes.push_back(l);
     d->p = ClassNeighbourProblem{d->X.data(), Fea_Dim, kSearchSize, d->y_s.data(), d->X_t.data(), kSearchSize,
                                  kSearchNeighbors, d->Classes.data(), kSearchClasses, kSearchSize, nullptr};
-    d->workspace.resize(static_cast<size_t>(class_neighbour_workspace_bytes(d->p)) / sizeof(double) + 1);
+    d->workspace.resize(static_cast<size_t>(class_neighbour_workspace_bytes(d->p, 1)) / sizeof(double) + 1);
     d->IX.resize(static_cast<size_t>(class_neighbour_rows(d->p)) * kSearchSize);
     static const double wanted = kSearchNeighbors;
     static const double whole = INFINITY;
+    static const double one_thread = 1;
     d->call = HostCall{load_bench_plugin(BENCH_PLUGIN_DIR, "ClassNeighbors"),
                        {host_matrix(d->X.data(), Fea_Dim, kSearchSize), host_matrix(d->y_s.data(), 1, kSearchSize),
                         host_matrix(d->X_t.data(), Fea_Dim, kSearchSize), host_matrix(&wanted, 1, 1),
                         host_matrix(d->Classes.data(), kSearchClasses, 1), host_matrix(&whole, 1, 1),
-                        host_matrix(nullptr, 0, 0)},
+                        host_matrix(nullptr, 0, 0), host_matrix(&one_thread, 1, 1)},
                        1};
     return d;
 }
@@ -334,7 +335,8 @@ void search_bench(benchmark::State& state, int32_t Fea_Dim, bool plugin)
 {
     SearchData& d = search_data(Fea_Dim);
     const TimedRun core = [&d] {
-        return seconds_of([&] { class_neighbour_lists(d.p, widest_distance_lanes(), d.workspace.data(), d.IX.data()); });
+        return seconds_of([&] { class_neighbour_lists(d.p, widest_distance_lanes(), widest_estimate_lanes(), 1, d.workspace.data(),
+                                                d.IX.data()); });
     };
     const TimedRun floor = [&d] {
         double sink = 0.0;

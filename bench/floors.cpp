@@ -99,13 +99,15 @@ double distance_floor(const double* X, int32_t Fea_Dim, int32_t Num_Ref, const d
     std::vector<int32_t> columns(Num_Ref);
     for (int32_t j = 0; j < Num_Ref; ++j)
         columns[j] = j;
+    const std::vector<int32_t> first_row(Num_Ref, 0); // every column meets the one row of thresholds
     const DistanceLanes lanes = widest_distance_lanes();
     double sink = 0.0;
     for (int32_t first = 0; first < Num_y_t; first += kQueriesPerBlock) {
         const int32_t in_block = std::min(kQueriesPerBlock, Num_y_t - first);
         interleave_query_block(X_t, Fea_Dim, first, in_block, block.data());
         scan_references(lanes, ReferenceScan{X, Fea_Dim, columns.data(), Num_Ref, block.data(), never.data(),
-                                             rows.data(), Num_Ref, CandidateSink{nullptr, nullptr}});
+                                             rows.data(), Num_Ref, CandidateSink{nullptr, nullptr}, first_row.data(),
+                                             never.data()});
         sink += rows[first % Num_Ref];
     }
     return sink;

@@ -4,10 +4,11 @@
 #include <cstdlib>
 
 #include "class_neighbour_lists.h"
+#include "search_paths.h"
 #include "shared/gateway_frame.h"
 
 namespace {
-enum Input { IN_X, IN_Y_S, IN_X_T, IN_NUM_NEIGHBORS_D, IN_CLASSES, IN_LIST_LENGTH_D, IN_SELF_D, NUM_INPUTS };
+enum Input { IN_X, IN_Y_S, IN_X_T, IN_NUM_NEIGHBORS_D, IN_CLASSES, IN_LIST_LENGTH_D, IN_SELF_D, IN_NUM_THREADS_D, NUM_INPUTS };
 enum Output { OUT_IX_D, NUM_OUTPUTS };
 
 void require_finite(const PluginSignature& plugin, const mxArray* const* prhs, int slot, int32_t rows)
@@ -18,12 +19,32 @@ void require_finite(const PluginSignature& plugin, const mxArray* const* prhs, i
                     plugin.input_names[slot], static_cast<long long>(bad % rows + 1),
                     static_cast<long long>(bad / rows + 1), format_value(input_data(prhs[slot])[bad]).text);
 }
+// The widest paths, or for tests those that CLASSIFIER_SEARCH_PATH names; a name that is not a
+// path, or a path this processor lacks, ends the call rather than let another path run unseen.
+SearchPaths chosen_paths(const PluginSignature& plugin)
+{
+    const char* forced = std::getenv("CLASSIFIER_SEARCH_PATH");
+    if (forced == nullptr || forced[0] == '\0')
+        return widest_search_paths();
+    const int32_t index = search_path_index(forced);
+    if (index < 0)
+        raise_error(plugin, "badSearchPath",
+                    "CLASSIFIER_SEARCH_PATH is '%.40s'; it must be sse2, avx2, avx512, avx2-estimates or "
+                    "avx512-estimates.",
+                    forced);
+    const SearchPaths paths = named_search_paths(index);
+    if (!processor_has(paths))
+        raise_error(plugin, "pathUnavailable",
+                    "CLASSIFIER_SEARCH_PATH is %s, which this processor or its operating system does not support.",
+                    forced);
+    return paths;
+}
 } // namespace
 
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
-    const char* const input_names[NUM_INPUTS] = {"X",       "y_s",           "X_t", "Num_Neighbors_d",
-                                                 "Classes", "List_Length_d", "self_d"};
+    const char* const input_names[NUM_INPUTS] = {"X",       "y_s",           "X_t",   "Num_Neighbors_d",
+                                                 "Classes", "List_Length_d", "self_d", "Num_Threads_d"};
     const char* const output_names[NUM_OUTPUTS] = {"IX_d"};
     const PluginSignature plugin{"ClassNeighbors", NUM_OUTPUTS, NUM_INPUTS, output_names, input_names};
 
@@ -70,20 +91,25 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
                         "to %d.",
                         IN_SELF_D + 1, input_names[IN_SELF_D], bad + 1, format_value(p.self[bad]).text, p.Num_Ref);
     }
+    const int32_t threads = decode_count(plugin, prhs, IN_NUM_THREADS_D);
+    require_count_within(plugin, prhs, IN_NUM_THREADS_D, 1, "the number of threads");
     // Inf, or a count of every sample or more (beyond 32 bits too): the full lists.
     const int32_t available = available_references(p);
     if (!(list_length < available))
         p.List_Length = available;
 
+    const SearchPaths paths = chosen_paths(plugin);
     const int32_t rows = class_neighbour_rows(p);
     double* IX_d = create_output(plhs, OUT_IX_D, rows, p.Num_y_t);
     if (rows == 0 || p.Num_y_t == 0)
         return;
-    const int64_t bytes = class_neighbour_workspace_bytes(p);
+    const int64_t bytes = class_neighbour_workspace_bytes(p, threads);
     void* workspace = std::malloc(static_cast<size_t>(bytes));
     if (workspace == nullptr)
         raise_error(plugin, "outOfMemory", "The search needs %lld bytes of working memory, which are not available.",
                     static_cast<long long>(bytes));
-    class_neighbour_lists(p, widest_distance_lanes(), workspace, IX_d);
+    // Every allocation is made here, on the host's thread: the threads of the search allocate
+    // nothing and cannot fail, so the only failure is this one, reported before they start.
+    class_neighbour_lists(p, paths.exact, paths.estimates, threads, workspace, IX_d);
     std::free(workspace);
 }

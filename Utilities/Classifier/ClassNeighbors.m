@@ -1,5 +1,5 @@
 %CLASSNEIGHBORS Every query's nearest reference samples of every class, as ClassMoments' lists.
-%   IX_d = ClassNeighbors(X, y_s, X_t, Num_Neighbors_d, Classes, List_Length_d, self_d)
+%   IX_d = ClassNeighbors(X, y_s, X_t, Num_Neighbors_d, Classes, List_Length_d, self_d, Num_Threads_d)
 %
 %   The full neighbour list of a query holds every reference sample, nearest first by the squared
 %   Euclidean distance (summed feature by feature in feature order), equal distances in column
@@ -25,6 +25,10 @@
 %     self_d           [] , or one reference column number per query (1 to N): query i is sample
 %                      self_d(i) and never lists itself (leave-one-out). Another sample at
 %                      distance zero stays listed.
+%     Num_Threads_d    threads the search runs on (first element, truncated), at least 1; at most
+%                      256 are started, none beyond one per tile of queries, and under a list
+%                      limit (which keeps a row of N distances per query of a thread's block) no
+%                      more than keep 256 MiB of such rows.
 %
 %   Output: IX_d, min(List_Length, Num_Classes*Num_Neighbors) x Num_y_t column numbers of X.
 %   Column i lists, nearest first, the entries above; when they are fewer than the rows, the rows
@@ -32,15 +36,25 @@
 %   ClassMoments stops before them, other classes skip them), or, when no class has that many,
 %   name a sample of no listed class, which every class skips.
 %
-%   The search runs on one thread; the distances are formed with the processor's widest vector
-%   instructions that the system supports, each query in a lane of its own, so the bits are those
-%   of the plain sum on every processor.
+%   The queries are split over Num_Threads_d threads, each query's list its own work, so the lists
+%   are the same for every thread count. The references are met a cache-sized tile at a time by a
+%   tile of queries. A fast estimate of each distance (fused multiply-adds on features centred on
+%   the references' mean, where the processor has them), with a proven bound on its error, rules
+%   out the references that cannot enter a list; every other distance is the plain sum, formed
+%   with the processor's widest vector instructions, each query in a lane of its own. So the bits
+%   are those of the plain sum on every processor. All working memory is taken before the threads
+%   start, and they call nothing of the host.
+%
+%   For tests, the environment variable CLASSIFIER_SEARCH_PATH forces a path: sse2, avx2 or avx512
+%   (the exact sums alone, 2, 4 or 8 lanes) or avx2-estimates or avx512-estimates (with the
+%   estimates); unset or empty, the widest the processor supports. Another name ends the call with
+%   ClassNeighbors:badSearchPath, a path the processor lacks with ClassNeighbors:pathUnavailable.
 %
 %   Errors: wrong argument counts, inputs that are not real double arrays
 %   (ClassNeighbors:badType), NaN or infinite features (ClassNeighbors:badFeature), an X_t whose
 %   rows differ from X's, a y_s with fewer than N labels, a Classes with fewer labels than rows or
 %   a self_d of the wrong length (ClassNeighbors:badSize), empty, NaN or too small counts
-%   (ClassNeighbors:badCount), own columns that are not integers from 1 to N
+%   (ClassNeighbors:badCount; the thread count too), own columns that are not integers from 1 to N
 %   (ClassNeighbors:badIndex), sizes of 2^31 or more (ClassNeighbors:tooLarge) and too little
 %   memory for the search (ClassNeighbors:outOfMemory) end the call with a message.
 %
@@ -49,7 +63,7 @@
 %
 %   Example:
 %     X = [0 1 2 3 10 11]; y_s = [1 1 2 2 1 2];
-%     IX_d = ClassNeighbors(X, y_s, 0.4, 2, [1; 2], Inf, [])
+%     IX_d = ClassNeighbors(X, y_s, 0.4, 2, [1; 2], Inf, [], 1)
 %     % IX_d = [1; 2; 3; 4]: the two nearest of class 1, then of class 2
 %     [m, v] = ClassMoments(X, y_s, IX_d, 2, [1; 2]);
 %
@@ -62,21 +76,21 @@ end
 %!test
 %! % The example above, and one nearest per class.
 %! X = [0 1 2 3 10 11]; y_s = [1 1 2 2 1 2];
-%! assert (ClassNeighbors (X, y_s, 0.4, 2, [1; 2], Inf, []), [1; 2; 3; 4]);
-%! assert (ClassNeighbors (X, y_s, 0.4, 1, [1; 2], Inf, []), [1; 3]);
+%! assert (ClassNeighbors (X, y_s, 0.4, 2, [1; 2], Inf, [], 1), [1; 2; 3; 4]);
+%! assert (ClassNeighbors (X, y_s, 0.4, 1, [1; 2], Inf, [], 1), [1; 3]);
 
 %!test
 %! % A list limit of 3 keeps samples 1, 2 and 3 of the full list: class 2 has one left.
-%! assert (ClassNeighbors ([0 1 2 3 10 11], [1 1 2 2 1 2], 0.4, 2, [1; 2], 3, []), [1; 2; 3]);
+%! assert (ClassNeighbors ([0 1 2 3 10 11], [1 1 2 2 1 2], 0.4, 2, [1; 2], 3, [], 1), [1; 2; 3]);
 
 %!test
 %! % Class 2 has one sample: four entries for five rows, the last row repeats class 1's third.
-%! assert (ClassNeighbors ([0 1 2 3 4], [1 1 1 1 2], 0, 3, [1; 2], Inf, []), [1; 2; 3; 5; 3]);
+%! assert (ClassNeighbors ([0 1 2 3 4], [1 1 1 1 2], 0, 3, [1; 2], Inf, [], 1), [1; 2; 3; 5; 3]);
 
 %!test
 %! % Leave-one-out: sample 2 repeats sample 1 and stays listed; neither lists itself.
 %! X = [0 0 5 6]; y_s = [1 1 2 2];
-%! assert (ClassNeighbors (X, y_s, X(:, 1:2), 1, [1; 2], Inf, [1 2]), [2 1; 3 3]);
+%! assert (ClassNeighbors (X, y_s, X(:, 1:2), 1, [1; 2], Inf, [1 2], 2), [2 1; 3 3]);
 
 %!test
 %! % ClassMoments on these lists gives the bits of ClassMoments on the full sorted lists.
@@ -88,7 +102,7 @@ end
 %! [~, full] = sort (D);
 %! for K = [1 4 16]
 %!   for L = [30 8]
-%!     IX = ClassNeighbors (X, y_s, Q, K, [1; 2; 3], L, []);
+%!     IX = ClassNeighbors (X, y_s, Q, K, [1; 2; 3], L, [], 3);
 %!     [m, v] = ClassMoments (X, y_s, IX, K, [1; 2; 3]);
 %!     [fm, fv] = ClassMoments (X, y_s, full(1:L, :), K, [1; 2; 3]);
 %!     assert (num2hex ([m v]), num2hex ([fm fv]));
@@ -98,14 +112,50 @@ end
 %!test
 %! % What the help warns of: Classes as a row is one class; a label beyond 32 bits is never listed.
 %! X = [0 1 2 3 10 11]; y_s = [1 1 2 2 1 2];
-%! assert (ClassNeighbors (X, y_s, 0.4, 2, [1 2], Inf, []), [1; 2]);
-%! assert (ClassNeighbors (X, [1 1 3e9 3e9 1 3e9], 0.4, 1, [1; 3e9], Inf, []), [1; 1]);
+%! assert (ClassNeighbors (X, y_s, 0.4, 2, [1 2], Inf, [], 1), [1; 2]);
+%! assert (ClassNeighbors (X, [1 1 3e9 3e9 1 3e9], 0.4, 1, [1; 3e9], Inf, [], 1), [1; 1]);
 
-%!error <Too few output arguments> ClassNeighbors (1, 1, 1, 1, 1, 1, [])
-%!error <Too many input arguments> IX = ClassNeighbors (1, 1, 1, 1, 1, 1, [], 1)
-%!error id=ClassNeighbors:badType IX = ClassNeighbors (single (1), 1, 1, 1, 1, 1, [])
-%!error id=ClassNeighbors:badFeature IX = ClassNeighbors ([1 NaN], [1 1], 1, 1, 1, 1, [])
-%!error id=ClassNeighbors:badFeature IX = ClassNeighbors (Inf, 1, 1, 1, 1, 1, [])
-%!error id=ClassNeighbors:badSize IX = ClassNeighbors ([1 2], [1 1], [1; 2], 1, 1, 1, [])
-%!error id=ClassNeighbors:badCount IX = ClassNeighbors ([1 2], [1 1], 1, 0, 1, 1, [])
-%!error id=ClassNeighbors:badIndex IX = ClassNeighbors ([1 2], [1 1], 1, 1, 1, 1, 3)
+%!error <Too few output arguments> ClassNeighbors (1, 1, 1, 1, 1, 1, [], 1)
+%!error <Too many input arguments> IX = ClassNeighbors (1, 1, 1, 1, 1, 1, [], 1, 1)
+%!error id=ClassNeighbors:badType IX = ClassNeighbors (single (1), 1, 1, 1, 1, 1, [], 1)
+%!error id=ClassNeighbors:badFeature IX = ClassNeighbors ([1 NaN], [1 1], 1, 1, 1, 1, [], 1)
+%!error id=ClassNeighbors:badFeature IX = ClassNeighbors (Inf, 1, 1, 1, 1, 1, [], 1)
+%!error id=ClassNeighbors:badSize IX = ClassNeighbors ([1 2], [1 1], [1; 2], 1, 1, 1, [], 1)
+%!error id=ClassNeighbors:badCount IX = ClassNeighbors ([1 2], [1 1], 1, 0, 1, 1, [], 1)
+%!error id=ClassNeighbors:badIndex IX = ClassNeighbors ([1 2], [1 1], 1, 1, 1, 1, 3, 1)
+%!error id=ClassNeighbors:badCount IX = ClassNeighbors ([1 2], [1 1], 1, 1, 1, 1, [], 0)
+%!error id=ClassNeighbors:badCount IX = ClassNeighbors ([1 2], [1 1], 1, 1, 1, 1, [], NaN)
+
+%!test
+%! % The same lists on 1, 2, 7 and 300 threads, over many tiles of queries and of references.
+%! X = sin ((1:40)' * (1:3000)); y_s = mod (1:3000, 4); Q = cos ((1:40)' * (1:500));
+%! one = ClassNeighbors (X, y_s, Q, 5, [0; 1; 3], Inf, [], 1);
+%! for t = [2 7 300]
+%!   assert (ClassNeighbors (X, y_s, Q, 5, [0; 1; 3], Inf, [], t), one);
+%! endfor
+
+%!test
+%! % Every forced path gives the same lists, or is one this processor lacks, which is named.
+%! X = sin ((1:9)' * (1:700)); y_s = mod (1:700, 3); Q = cos ((1:9)' * (1:60));
+%! widest = ClassNeighbors (X, y_s, Q, 4, [0; 1; 2], Inf, [], 2);
+%! saved = getenv ("CLASSIFIER_SEARCH_PATH");
+%! unwind_protect
+%!   lacked = {};
+%!   for path = {"sse2", "avx2", "avx512", "avx2-estimates", "avx512-estimates"}
+%!     setenv ("CLASSIFIER_SEARCH_PATH", path{1});
+%!     try
+%!       assert (ClassNeighbors (X, y_s, Q, 4, [0; 1; 2], Inf, [], 2), widest);
+%!     catch err
+%!       assert (err.identifier, "ClassNeighbors:pathUnavailable");
+%!       lacked{end + 1} = path{1};
+%!     end_try_catch
+%!   endfor
+%!   assert (numel (lacked) < 5);
+%!   if (! isempty (lacked))
+%!     printf ("this processor lacks the search paths %s\n", strjoin (lacked, ", "));
+%!   endif
+%!   setenv ("CLASSIFIER_SEARCH_PATH", "avx3");
+%!   fail ("IX = ClassNeighbors (X, y_s, Q, 4, [0; 1; 2], Inf, [], 2)", "CLASSIFIER_SEARCH_PATH is 'avx3'");
+%! unwind_protect_cleanup
+%!   setenv ("CLASSIFIER_SEARCH_PATH", saved);
+%! end_unwind_protect

@@ -1,9 +1,11 @@
 #include "class_neighbour_lists.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 
 #include "shared/class_label.h"
+#include "worker_threads.h"
 
 namespace {
 
@@ -61,8 +63,7 @@ bool is_limited(const ClassNeighbourProblem& p)
     return p.List_Length < available_references(p);
 }
 
-// Carves the one allocation into the call's arrays, in a fixed order, each at a multiple of 64
-// bytes from its start.
+// Carves an allocation into arrays, in a fixed order, each at a multiple of 64 bytes from its start.
 struct Workspace {
     char* next;
     int64_t used;
@@ -75,35 +76,109 @@ struct Workspace {
     }
 };
 
-// The call's state: the classes, their members, and the lists of the block's queries.
-struct Search {
-    const ClassNeighbourProblem* p;
-    int32_t Num_Listed;          // distinct classes that Classes names
-    int32_t* class_ids;          // their decoded labels, ascending (Num_Classes room)
-    int32_t* class_of;           // every reference's class position, Num_Listed for none listed
-    int32_t* member_start;       // Num_Listed + 2 offsets into members
-    int32_t* cursor;             // Num_Listed + 1, while the members are sorted
-    int32_t* members;            // each class's reference columns, ascending, then those of none
-    int32_t* scan_columns;       // the columns the scan visits, ascending: those of listed classes,
-    int32_t scan_count;          // or with a list limit every column
-    int32_t* heap_start;         // Num_Listed + 1 offsets of each class's candidates
-    Candidate* heaps;            // kQueriesPerBlock x capacity, a max-heap per class
-    int32_t* capacity;           // kQueriesPerBlock x Num_Listed: candidates each class keeps
-    int32_t* prefilled_to;       // kQueriesPerBlock x Num_Listed: last column taken before the scan
-    int32_t* self;               // kQueriesPerBlock own columns, -1 for none
-    double* thresholds;          // (Num_Listed + 1) x kQueriesPerBlock: each class's farthest kept
-                                 // distance per lane, -Inf where it keeps none and for no class
-    double* bounds;              // kQueriesPerBlock: the largest threshold of each lane
-    double* block_queries;       // Fea_Dim x kQueriesPerBlock
-    double* rows;                // kQueriesPerBlock x Num_Ref distances, with a list limit only
-    double* scratch;             // Num_Ref, with a list limit only
-    Candidate* merged;           // one query's candidates in list order
-    int64_t heap_stride;
+// The bytes of references one tile holds: a tile and its centred copy stay in the core's own cache
+// while every block of a tile of queries meets it.
+constexpr int64_t kTileBytes = 128 * 1024;
+// The most blocks of queries in a tile of queries, and the most bytes of candidates (Num_Classes x
+// Num_Neighbors per query) that its blocks keep together: their lists in the making stay in cache
+// too.
+constexpr int64_t kMostBlocksPerTile = 16;
+constexpr int64_t kMostCandidateBytes = 256 * 1024;
+
+// How the queries are split: tiles of blocks of queries, each tile on one thread, each meeting the
+// references a tile at a time. Only the speed depends on it: every query's list is its own.
+struct SearchShape {
+    int32_t threads;
+    int32_t blocks_per_tile;
+    int64_t blocks;
+    int64_t tiles;
+    int32_t tile_references;
 };
 
-Workspace lay_out(const ClassNeighbourProblem& p, void* memory, Search* s)
+// Under a list limit each thread keeps a row of every distance for each query of its block: no more
+// threads than keep this much of them together (but one always).
+constexpr int64_t kMostRowBytes = 256 * 1024 * 1024;
+
+SearchShape search_shape(const ClassNeighbourProblem& p, int32_t requested_threads)
 {
-    const int64_t capacity = candidate_capacity(p);
+    SearchShape shape{};
+    int64_t threads = std::min<int64_t>(std::max(requested_threads, 1), kMaxThreads);
+    if (is_limited(p))
+        threads = std::clamp<int64_t>(kMostRowBytes / (kQueriesPerBlock * static_cast<int64_t>(sizeof(double)) *
+                                                       std::max(p.Num_Ref, 1)),
+                                      1, threads);
+    shape.blocks = (static_cast<int64_t>(p.Num_y_t) + kQueriesPerBlock - 1) / kQueriesPerBlock;
+    // A list limit keeps a row of every distance per query, so one block at a time; otherwise
+    // several tiles per thread, for a fair share when some tiles take longer.
+    const int64_t candidate_bytes = kQueriesPerBlock * candidate_capacity(p) * static_cast<int64_t>(sizeof(Candidate));
+    const int64_t most_blocks = std::min(kMostBlocksPerTile, kMostCandidateBytes / std::max<int64_t>(candidate_bytes, 1));
+    shape.blocks_per_tile =
+        is_limited(p) ? 1 : static_cast<int32_t>(std::clamp<int64_t>(shape.blocks / (4 * threads), 1, std::max<int64_t>(most_blocks, 1)));
+    shape.tiles = (shape.blocks + shape.blocks_per_tile - 1) / shape.blocks_per_tile;
+    shape.threads = static_cast<int32_t>(std::max<int64_t>(1, std::min(threads, shape.tiles)));
+    shape.tile_references = static_cast<int32_t>(std::max<int64_t>(
+        kQueriesPerBlock, kTileBytes / (static_cast<int64_t>(sizeof(double)) * std::max(p.Fea_Dim, 1))));
+    return shape;
+}
+
+// The references grouped by class, and what every thread reads of them.
+struct Shared {
+    const ClassNeighbourProblem* p;
+    SearchShape shape;
+    DistanceLanes lanes;
+    EstimateLanes estimates;
+    EstimateBounds bounds;
+    bool limited;
+    int32_t Num_Rows;
+    double* IX;
+    int32_t Num_Listed;    // distinct classes that Classes names
+    int32_t* class_ids;    // their decoded labels, ascending (Num_Classes room)
+    int32_t* class_of;     // every reference's class position, Num_Listed for none listed
+    int32_t* member_start; // Num_Listed + 2 offsets into members
+    int32_t* cursor;       // Num_Listed + 1, while the members are sorted
+    int32_t* members;      // each class's reference columns, ascending, then those of none
+    int32_t* scan_columns; // the columns the scan visits, ascending: those of listed classes,
+    int32_t scan_count;    // or with a list limit every column
+    int32_t* heap_start;   // Num_Listed + 1 offsets of each class's candidates
+    double* centre;        // Fea_Dim: the scanned references' mean, for the estimates
+    int64_t capacity;      // candidates one query keeps
+    char* threads_memory;  // each thread's own workspace, thread_bytes apart
+    int64_t thread_bytes;
+    std::atomic<int64_t> next_tile;
+};
+
+// One block of queries: their candidates, per lane a max-heap per class, and the thresholds.
+struct Block {
+    const Shared* shared;
+    int32_t first;          // the first query
+    int32_t in_block;       // its queries
+    Candidate* heaps;       // kQueriesPerBlock x capacity
+    int32_t* capacity;      // kQueriesPerBlock x Num_Classes: candidates each class keeps
+    int32_t* prefilled_to;  // kQueriesPerBlock x Num_Classes: last column taken before the scan
+    int32_t* self;          // kQueriesPerBlock own columns, -1 for none
+    double* thresholds;     // (Num_Classes + 1) x kQueriesPerBlock: each class's farthest kept
+                            // distance per lane, -Inf where it keeps none and for no class
+    double* bounds;         // kQueriesPerBlock: at least each lane's largest threshold
+    double* block_queries;  // Fea_Dim x kQueriesPerBlock
+    double* block_centred;  // the same, centred
+    double* block_norms;    // kQueriesPerBlock squared norms of the centred queries
+    double largest_norm;
+    int64_t offers;         // references offered to the lists so far
+    bool estimating;        // whether the next tile goes through the estimates
+    double* rows;           // kQueriesPerBlock x Num_Ref distances, with a list limit only
+};
+
+// A thread's own state: the blocks of its current tile of queries and the tile of references.
+struct Worker {
+    Block* blocks;
+    Candidate* merged;      // one query's candidates in list order
+    double* scratch;        // Num_Ref, with a list limit only
+    double* tile_centred;   // Fea_Dim x tile_references
+    double* tile_norms;     // tile_references
+};
+
+Workspace lay_out_shared(const ClassNeighbourProblem& p, void* memory, Shared* s)
+{
     const int64_t N = p.Num_Ref;
     Workspace w{static_cast<char*>(memory), 0};
     s->class_ids = w.take<int32_t>(p.Num_Classes);
@@ -113,24 +188,44 @@ Workspace lay_out(const ClassNeighbourProblem& p, void* memory, Search* s)
     s->members = w.take<int32_t>(N);
     s->scan_columns = w.take<int32_t>(N);
     s->heap_start = w.take<int32_t>(static_cast<int64_t>(p.Num_Classes) + 1);
-    s->heaps = w.take<Candidate>(kQueriesPerBlock * capacity);
-    s->capacity = w.take<int32_t>(kQueriesPerBlock * static_cast<int64_t>(p.Num_Classes));
-    s->prefilled_to = w.take<int32_t>(kQueriesPerBlock * static_cast<int64_t>(p.Num_Classes));
-    s->self = w.take<int32_t>(kQueriesPerBlock);
-    s->thresholds = w.take<double>((static_cast<int64_t>(p.Num_Classes) + 1) * kQueriesPerBlock);
-    s->bounds = w.take<double>(kQueriesPerBlock);
-    s->block_queries = w.take<double>(kQueriesPerBlock * static_cast<int64_t>(p.Fea_Dim));
+    s->centre = w.take<double>(p.Fea_Dim);
+    return w;
+}
+
+Workspace lay_out_worker(const ClassNeighbourProblem& p, const SearchShape& shape, void* memory, Worker* worker)
+{
+    const int64_t capacity = candidate_capacity(p);
+    const int64_t N = p.Num_Ref;
+    const int64_t C = p.Num_Classes;
     const bool limited = is_limited(p);
-    s->rows = w.take<double>(limited ? kQueriesPerBlock * N : 0);
-    s->scratch = w.take<double>(limited ? N : 0);
-    s->merged = w.take<Candidate>(capacity);
-    s->heap_stride = capacity;
+    Workspace w{static_cast<char*>(memory), 0};
+    worker->blocks = w.take<Block>(shape.blocks_per_tile);
+    for (int32_t b = 0; b < shape.blocks_per_tile; ++b) {
+        Block block{};
+        block.heaps = w.take<Candidate>(kQueriesPerBlock * capacity);
+        block.capacity = w.take<int32_t>(kQueriesPerBlock * C);
+        block.prefilled_to = w.take<int32_t>(kQueriesPerBlock * C);
+        block.self = w.take<int32_t>(kQueriesPerBlock);
+        block.thresholds = w.take<double>((C + 1) * kQueriesPerBlock);
+        block.bounds = w.take<double>(kQueriesPerBlock);
+        block.block_queries = w.take<double>(kQueriesPerBlock * static_cast<int64_t>(p.Fea_Dim));
+        block.block_centred = w.take<double>(limited ? 0 : kQueriesPerBlock * static_cast<int64_t>(p.Fea_Dim));
+        block.block_norms = w.take<double>(kQueriesPerBlock);
+        block.rows = w.take<double>(limited ? kQueriesPerBlock * N : 0);
+        if (memory != nullptr)
+            worker->blocks[b] = block;
+    }
+    worker->merged = w.take<Candidate>(capacity);
+    worker->scratch = w.take<double>(limited ? N : 0);
+    const int64_t tile = limited ? 0 : shape.tile_references;
+    worker->tile_centred = w.take<double>(tile * p.Fea_Dim);
+    worker->tile_norms = w.take<double>(tile);
     return w;
 }
 
 // Sorted distinct classes of the list, then every reference's position among them and each
 // class's members in column order.
-void group_references(Search* s)
+void group_references(Shared* s)
 {
     const ClassNeighbourProblem& p = *s->p;
     int32_t listed = 0;
@@ -170,53 +265,114 @@ void group_references(Search* s)
             s->scan_columns[s->scan_count++] = j;
 }
 
+// The mean of the scanned references, the estimates' centre: any centre gives the same lists, one
+// near the data gives small norms and so a narrow band of doubt.
+void find_centre(Shared* s)
+{
+    const ClassNeighbourProblem& p = *s->p;
+    std::fill(s->centre, s->centre + p.Fea_Dim, 0.0);
+    if (s->scan_count == 0)
+        return;
+    for (int32_t m = 0; m < s->scan_count; ++m) {
+        const double* x = p.X + static_cast<int64_t>(s->scan_columns[m]) * p.Fea_Dim;
+        for (int32_t k = 0; k < p.Fea_Dim; ++k)
+            s->centre[k] += x[k];
+    }
+    for (int32_t k = 0; k < p.Fea_Dim; ++k)
+        s->centre[k] /= s->scan_count;
+}
+
 // Lane w's largest threshold over the listed classes.
-double largest_threshold(const Search* s, int32_t w)
+double largest_threshold(const Block* k, int32_t w)
 {
     double largest = -kInfinity;
-    for (int32_t b = 0; b < s->Num_Listed; ++b)
-        largest = std::max(largest, s->thresholds[threshold_at(b, w)]);
+    for (int32_t b = 0; b < k->shared->Num_Listed; ++b)
+        largest = std::max(largest, k->thresholds[threshold_at(b, w)]);
     return largest;
+}
+
+// The distances of the candidates' columns to one query, a few side by side.
+void distances_to_query(const ClassNeighbourProblem& p, const double* query, Candidate* candidates, int32_t count)
+{
+    constexpr int32_t kChunk = 64;
+    const double* references[kChunk];
+    const double* queries[kChunk];
+    double distances[kChunk];
+    for (int32_t first = 0; first < count; first += kChunk) {
+        const int32_t n = std::min(kChunk, count - first);
+        for (int32_t c = 0; c < n; ++c) {
+            references[c] = p.X + static_cast<int64_t>(candidates[first + c].column) * p.Fea_Dim;
+            queries[c] = query;
+        }
+        reference_distances(references, queries, n, p.Fea_Dim, distances);
+        for (int32_t c = 0; c < n; ++c)
+            candidates[first + c].distance = distances[c];
+    }
 }
 
 // Before the scan, each class of lane w keeps its first members in column order (the query
 // itself left out), as many as it will keep at all; the scan then only replaces them.
-void start_query(Search* s, int32_t w, int32_t query)
+void start_query(Block* k, int32_t w, int32_t query)
 {
-    const ClassNeighbourProblem& p = *s->p;
+    const Shared& s = *k->shared;
+    const ClassNeighbourProblem& p = *s.p;
     const int32_t self = p.self == nullptr ? -1 : static_cast<int32_t>(p.self[query]) - 1;
     const double* features = p.X_t + static_cast<int64_t>(query) * p.Fea_Dim;
-    s->self[w] = self;
-    Candidate* heaps = s->heaps + w * s->heap_stride;
-    int32_t* capacity = s->capacity + w * static_cast<int64_t>(p.Num_Classes);
-    int32_t* prefilled_to = s->prefilled_to + w * static_cast<int64_t>(p.Num_Classes);
-    for (int32_t b = 0; b < s->Num_Listed; ++b) {
-        Candidate* heap = heaps + s->heap_start[b];
-        const int32_t room = s->heap_start[b + 1] - s->heap_start[b];
+    k->self[w] = self;
+    Candidate* heaps = k->heaps + w * s.capacity;
+    int32_t* capacity = k->capacity + w * static_cast<int64_t>(p.Num_Classes);
+    int32_t* prefilled_to = k->prefilled_to + w * static_cast<int64_t>(p.Num_Classes);
+    for (int32_t b = 0; b < s.Num_Listed; ++b) {
+        Candidate* heap = heaps + s.heap_start[b];
+        const int32_t room = s.heap_start[b + 1] - s.heap_start[b];
         int32_t taken = 0;
         int32_t last = -1;
-        for (int32_t m = s->member_start[b]; m < s->member_start[b + 1] && taken < room; ++m) {
-            const int32_t j = s->members[m];
+        for (int32_t m = s.member_start[b]; m < s.member_start[b + 1] && taken < room; ++m) {
+            const int32_t j = s.members[m];
             last = j;
             if (j == self)
                 continue;
-            heap[taken++] = Candidate{reference_distance(p.X + static_cast<int64_t>(j) * p.Fea_Dim, features, p.Fea_Dim), j};
+            heap[taken++].column = j;
         }
+        distances_to_query(p, features, heap, taken);
         capacity[b] = taken;
         prefilled_to[b] = last;
         if (taken > 0)
             std::make_heap(heap, heap + taken, nearer);
-        s->thresholds[threshold_at(b, w)] = taken > 0 ? heap[0].distance : -kInfinity;
+        k->thresholds[threshold_at(b, w)] = taken > 0 ? heap[0].distance : -kInfinity;
     }
-    s->bounds[w] = largest_threshold(s, w);
+    k->bounds[w] = largest_threshold(k, w);
 }
 
 // A lane without a query is offered no reference: every threshold is -Inf.
-void idle_lane(Search* s, int32_t w)
+void idle_lane(Block* k, int32_t w)
 {
-    for (int32_t b = 0; b < s->Num_Listed; ++b)
-        s->thresholds[threshold_at(b, w)] = -kInfinity;
-    s->bounds[w] = -kInfinity;
+    for (int32_t b = 0; b < k->shared->Num_Listed; ++b)
+        k->thresholds[threshold_at(b, w)] = -kInfinity;
+    k->bounds[w] = -kInfinity;
+}
+
+// The block's queries, interleaved, their lists started.
+void start_block(Block* k, int32_t first, int32_t in_block)
+{
+    const Shared& s = *k->shared;
+    const ClassNeighbourProblem& p = *s.p;
+    k->first = first;
+    k->in_block = in_block;
+    k->offers = 0;
+    k->estimating = true;
+    // References of no listed class are never candidates.
+    std::fill(k->thresholds + threshold_at(s.Num_Listed, 0), k->thresholds + threshold_at(s.Num_Listed + 1, 0),
+              -kInfinity);
+    interleave_query_block(p.X_t, p.Fea_Dim, first, in_block, k->block_queries);
+    if (!s.limited)
+        k->largest_norm = centre_query_block(p.X_t, p.Fea_Dim, first, in_block, s.centre, k->block_centred, k->block_norms);
+    for (int32_t w = 0; w < kQueriesPerBlock; ++w) {
+        if (w < in_block)
+            start_query(k, w, first + w);
+        else
+            idle_lane(k, w);
+    }
 }
 
 // Reference `column` at `distance` from lane w's query, nearer than the farthest candidate of its
@@ -225,46 +381,76 @@ void idle_lane(Search* s, int32_t w)
 // passed by.
 void offer(void* context, int32_t w, int32_t column, double distance)
 {
-    Search* s = static_cast<Search*>(context);
-    const int32_t b = s->class_of[column];
-    const int64_t lane_classes = w * static_cast<int64_t>(s->p->Num_Classes);
-    if (column == s->self[w] || column <= s->prefilled_to[lane_classes + b])
+    Block* k = static_cast<Block*>(context);
+    const Shared& s = *k->shared;
+    const int32_t b = s.class_of[column];
+    const int64_t lane_classes = w * static_cast<int64_t>(s.p->Num_Classes);
+    ++k->offers;
+    if (column == k->self[w] || column <= k->prefilled_to[lane_classes + b])
         return;
-    const int32_t size = s->capacity[lane_classes + b];
-    Candidate* heap = s->heaps + w * s->heap_stride + s->heap_start[b];
-    const double lowered = heap[0].distance;
+    const int32_t size = k->capacity[lane_classes + b];
+    Candidate* heap = k->heaps + w * s.capacity + s.heap_start[b];
     replace_farthest(heap, size, Candidate{distance, column});
-    s->thresholds[threshold_at(b, w)] = heap[0].distance;
-    // The lane's bound only moves when its largest threshold came down.
-    if (lowered == s->bounds[w])
-        s->bounds[w] = largest_threshold(s, w);
+    k->thresholds[threshold_at(b, w)] = heap[0].distance;
+}
+
+// References the estimates leave in doubt: their exact distances decide, in the order given, as in
+// the exact scan. The query itself, the members taken before the scan and idle lanes need none.
+void check_exactly(void* context, const int32_t* lanes, const int32_t* columns, int32_t count)
+{
+    Block* k = static_cast<Block*>(context);
+    const Shared& s = *k->shared;
+    const ClassNeighbourProblem& p = *s.p;
+    const double* references[kMostDoubts];
+    const double* queries[kMostDoubts];
+    int32_t kept[kMostDoubts];
+    int32_t n = 0;
+    for (int32_t e = 0; e < count; ++e) {
+        const int32_t w = lanes[e];
+        const int32_t column = columns[e];
+        if (w >= k->in_block || column == k->self[w] ||
+            column <= k->prefilled_to[w * static_cast<int64_t>(p.Num_Classes) + s.class_of[column]])
+            continue;
+        references[n] = p.X + static_cast<int64_t>(column) * p.Fea_Dim;
+        queries[n] = p.X_t + static_cast<int64_t>(k->first + w) * p.Fea_Dim;
+        kept[n++] = e;
+    }
+    double distances[kMostDoubts];
+    reference_distances(references, queries, n, p.Fea_Dim, distances);
+    for (int32_t e = 0; e < n; ++e) {
+        const int32_t w = lanes[kept[e]];
+        const int32_t column = columns[kept[e]];
+        if (distances[e] < k->thresholds[threshold_at(s.class_of[column], w)])
+            offer(context, w, column, distances[e]);
+    }
 }
 
 // How many samples lane w's full list holds up to and including `key`.
-int64_t listed_up_to(const Search* s, int32_t w, const Candidate& key)
+int64_t listed_up_to(const Block* k, int32_t w, const Candidate& key)
 {
-    const double* row = s->rows + w * static_cast<int64_t>(s->p->Num_Ref);
+    const int32_t Num_Ref = k->shared->p->Num_Ref;
+    const double* row = k->rows + w * static_cast<int64_t>(Num_Ref);
     int64_t count = 0;
-    for (int32_t j = 0; j < s->p->Num_Ref; ++j)
+    for (int32_t j = 0; j < Num_Ref; ++j)
         count += (row[j] < key.distance) | ((row[j] == key.distance) & (j <= key.column));
-    const int32_t self = s->self[w];
+    const int32_t self = k->self[w];
     if (self >= 0 && !nearer(key, Candidate{row[self], self}))
         --count;
     return count;
 }
 
 // The last entry of lane w's limited full list.
-Candidate last_listed(const Search* s, int32_t w)
+Candidate last_listed(const Block* k, int32_t w, double* scratch)
 {
-    const ClassNeighbourProblem& p = *s->p;
-    const double* row = s->rows + w * static_cast<int64_t>(p.Num_Ref);
-    const int32_t self = s->self[w];
+    const ClassNeighbourProblem& p = *k->shared->p;
+    const double* row = k->rows + w * static_cast<int64_t>(p.Num_Ref);
+    const int32_t self = k->self[w];
     int32_t n = 0;
     for (int32_t j = 0; j < p.Num_Ref; ++j)
         if (j != self)
-            s->scratch[n++] = row[j];
-    std::nth_element(s->scratch, s->scratch + (p.List_Length - 1), s->scratch + n);
-    const double distance = s->scratch[p.List_Length - 1];
+            scratch[n++] = row[j];
+    std::nth_element(scratch, scratch + (p.List_Length - 1), scratch + n);
+    const double distance = scratch[p.List_Length - 1];
     int32_t nearer_count = 0;
     for (int32_t j = 0; j < p.Num_Ref; ++j)
         nearer_count += j != self && row[j] < distance;
@@ -275,44 +461,129 @@ Candidate last_listed(const Search* s, int32_t w)
             return Candidate{distance, j};
 }
 
-// Lane w's candidates in list order, written as column `query` of IX with its filling rows.
-void finish_query(Search* s, int32_t w, int32_t query, int32_t Num_Rows, double* IX)
+// Lane w's candidates in list order, written as the query's column of IX with its filling rows.
+void finish_query(Block* k, int32_t w, const Worker& worker)
 {
-    const ClassNeighbourProblem& p = *s->p;
-    const Candidate* heaps = s->heaps + w * s->heap_stride;
-    int32_t* capacity = s->capacity + w * static_cast<int64_t>(p.Num_Classes);
+    const Shared& s = *k->shared;
+    const ClassNeighbourProblem& p = *s.p;
+    const Candidate* heaps = k->heaps + w * s.capacity;
+    int32_t* capacity = k->capacity + w * static_cast<int64_t>(p.Num_Classes);
+    Candidate* merged = worker.merged;
     int32_t count = 0;
-    for (int32_t b = 0; b < s->Num_Listed; ++b)
+    for (int32_t b = 0; b < s.Num_Listed; ++b)
         for (int32_t c = 0; c < capacity[b]; ++c)
-            s->merged[count++] = heaps[s->heap_start[b] + c];
-    std::sort(s->merged, s->merged + count, nearer);
+            merged[count++] = heaps[s.heap_start[b] + c];
+    std::sort(merged, merged + count, nearer);
     // With a list limit, the candidates beyond the limited full list's end drop out.
-    if (count > 0 && is_limited(p) && listed_up_to(s, w, s->merged[count - 1]) > p.List_Length) {
-        const Candidate end = last_listed(s, w);
-        while (count > 0 && nearer(end, s->merged[count - 1]))
+    if (count > 0 && s.limited && listed_up_to(k, w, merged[count - 1]) > p.List_Length) {
+        const Candidate end = last_listed(k, w, worker.scratch);
+        while (count > 0 && nearer(end, merged[count - 1]))
             --count;
     }
-    double* column = IX + static_cast<int64_t>(query) * Num_Rows;
+    double* column = s.IX + static_cast<int64_t>(k->first + w) * s.Num_Rows;
     for (int32_t r = 0; r < count; ++r)
-        column[r] = static_cast<double>(s->merged[r].column) + 1.0;
-    if (count == Num_Rows)
+        column[r] = static_cast<double>(merged[r].column) + 1.0;
+    if (count == s.Num_Rows)
         return;
     // Count what each class has listed, to find a class with all Num_Neighbors of its own.
-    std::fill(capacity, capacity + s->Num_Listed, 0);
+    std::fill(capacity, capacity + s.Num_Listed, 0);
     for (int32_t r = 0; r < count; ++r)
-        ++capacity[s->class_of[s->merged[r].column]];
+        ++capacity[s.class_of[merged[r].column]];
     int32_t filler = -1;
     for (int32_t r = count - 1; r >= 0 && filler < 0; --r)
-        if (capacity[s->class_of[s->merged[r].column]] == p.Num_Neighbors)
-            filler = s->merged[r].column;
+        if (capacity[s.class_of[merged[r].column]] == p.Num_Neighbors)
+            filler = merged[r].column;
     if (filler < 0) {
         // No class has all it needs, so the rows left are rows of the limited full list that hold
         // samples of no listed class: there is one besides the query.
-        const int32_t* unlisted = s->members + s->member_start[s->Num_Listed];
-        filler = unlisted[0] == s->self[w] ? unlisted[1] : unlisted[0];
+        const int32_t* unlisted = s.members + s.member_start[s.Num_Listed];
+        filler = unlisted[0] == k->self[w] ? unlisted[1] : unlisted[0];
     }
-    for (int32_t r = count; r < Num_Rows; ++r)
+    for (int32_t r = count; r < s.Num_Rows; ++r)
         column[r] = static_cast<double>(filler) + 1.0;
+}
+
+// The tile's references centred, in scan order; returns their largest norm.
+double centre_tile(const Shared& s, int32_t start, int32_t count, const Worker& worker)
+{
+    const ClassNeighbourProblem& p = *s.p;
+    double largest = 0.0;
+    for (int32_t m = 0; m < count; ++m) {
+        const double* x = p.X + static_cast<int64_t>(s.scan_columns[start + m]) * p.Fea_Dim;
+        const double norm = centre_features(x, s.centre, p.Fea_Dim, worker.tile_centred + static_cast<int64_t>(m) * p.Fea_Dim);
+        worker.tile_norms[m] = norm;
+        largest = norm > largest || norm != norm ? norm : largest;
+    }
+    return largest;
+}
+
+// One tile of queries against every tile of references, each tile of references read once for all
+// the blocks: through the estimates where they can rule out most of it, else the exact scan. Both
+// visit the references in column order and ask the exact distance of every reference they do not
+// rule out, so the lists are the same either way. Where a block's last tile offered its lists more
+// than one reference in twenty (the thresholds still high, or many neighbours asked for), each of
+// those would cost an exact sum after its estimate, and the exact scan takes the next tile: it
+// measured faster there.
+constexpr int64_t kOffersPerPairForEstimates = 20;
+
+void search_tile(const Shared& s, const Worker& worker, int64_t tile)
+{
+    const ClassNeighbourProblem& p = *s.p;
+    const int64_t first_block = tile * s.shape.blocks_per_tile;
+    const int32_t blocks = static_cast<int32_t>(std::min<int64_t>(s.shape.blocks_per_tile, s.shape.blocks - first_block));
+    for (int32_t b = 0; b < blocks; ++b) {
+        const int32_t first = static_cast<int32_t>((first_block + b) * kQueriesPerBlock);
+        start_block(&worker.blocks[b], first, std::min(kQueriesPerBlock, p.Num_y_t - first));
+    }
+    for (int32_t start = 0; start < s.scan_count; start += s.shape.tile_references) {
+        const int32_t count = std::min(s.shape.tile_references, s.scan_count - start);
+        bool centred = false;
+        double largest_norm = 0.0;
+        for (int32_t b = 0; b < blocks; ++b) {
+            Block* k = &worker.blocks[b];
+            // The thresholds only come down, so bounds brought up to date once a tile stay bounds.
+            for (int32_t w = 0; w < k->in_block; ++w)
+                k->bounds[w] = largest_threshold(k, w);
+            const int64_t offers_before = k->offers;
+            bool estimated = false;
+            if (k->estimating && s.estimates != EstimateLanes::None && !s.limited) {
+                if (!centred) {
+                    largest_norm = centre_tile(s, start, count, worker);
+                    centred = true;
+                }
+                estimated = estimates_can_prune(s.bounds, largest_norm, k->largest_norm, k->bounds, k->in_block);
+            }
+            if (estimated)
+                estimate_references(s.estimates,
+                                    EstimateScan{worker.tile_centred, worker.tile_norms, s.scan_columns + start, count,
+                                                 p.Fea_Dim, k->block_centred, k->block_norms, k->thresholds, s.class_of,
+                                                 s.bounds, DoubtSink{check_exactly, k}});
+            else
+                scan_references(s.lanes, ReferenceScan{p.X, p.Fea_Dim, s.scan_columns + start, count, k->block_queries,
+                                                       k->thresholds, s.limited ? k->rows : nullptr, p.Num_Ref,
+                                                       CandidateSink{offer, k}, s.class_of, k->bounds});
+            k->estimating = kOffersPerPairForEstimates * (k->offers - offers_before) < static_cast<int64_t>(count) * k->in_block;
+        }
+    }
+    for (int32_t b = 0; b < blocks; ++b)
+        for (int32_t w = 0; w < worker.blocks[b].in_block; ++w)
+            finish_query(&worker.blocks[b], w, worker);
+}
+
+// Thread t: tiles of queries in turn, as long as any is left.
+void search_tiles(void* context, int32_t t)
+{
+    Shared& s = *static_cast<Shared*>(context);
+    Worker worker{};
+    lay_out_worker(*s.p, s.shape, s.threads_memory + t * s.thread_bytes, &worker);
+    for (int32_t b = 0; b < s.shape.blocks_per_tile; ++b)
+        worker.blocks[b].shared = &s;
+    for (;;) {
+        const int64_t tile = s.next_tile.fetch_add(1, std::memory_order_relaxed);
+        if (tile >= s.shape.tiles)
+            return;
+        search_tile(s, worker, tile);
+    }
 }
 
 } // namespace
@@ -328,45 +599,39 @@ int32_t class_neighbour_rows(const ClassNeighbourProblem& p)
     return static_cast<int32_t>(std::min<int64_t>(p.List_Length, per_classes));
 }
 
-int64_t class_neighbour_workspace_bytes(const ClassNeighbourProblem& p)
+int64_t class_neighbour_workspace_bytes(const ClassNeighbourProblem& p, int32_t threads)
 {
-    Search s{};
-    return lay_out(p, nullptr, &s).used;
+    const SearchShape shape = search_shape(p, threads);
+    Shared s{};
+    Worker worker{};
+    return lay_out_shared(p, nullptr, &s).used + shape.threads * lay_out_worker(p, shape, nullptr, &worker).used;
 }
 
-void class_neighbour_lists(const ClassNeighbourProblem& p, DistanceLanes lanes, void* workspace, double* IX)
+void class_neighbour_lists(const ClassNeighbourProblem& p, DistanceLanes lanes, EstimateLanes estimates,
+                           int32_t threads, void* workspace, double* IX)
 {
     const int32_t Num_Rows = class_neighbour_rows(p);
     // Nothing to list: the queries may still number 2^31 - 1, so skip their loop.
-    if (Num_Rows == 0)
+    if (Num_Rows == 0 || p.Num_y_t == 0)
         return;
-    Search s{};
+    Shared s{};
     s.p = &p;
-    lay_out(p, workspace, &s);
+    s.shape = search_shape(p, threads);
+    s.lanes = lanes;
+    s.estimates = estimates;
+    s.bounds = estimate_bounds(p.Fea_Dim);
+    s.limited = is_limited(p);
+    s.Num_Rows = Num_Rows;
+    s.IX = IX;
+    s.capacity = candidate_capacity(p);
+    const int64_t shared_bytes = lay_out_shared(p, workspace, &s).used;
+    Worker worker{};
+    s.thread_bytes = lay_out_worker(p, s.shape, nullptr, &worker).used;
+    s.threads_memory = static_cast<char*>(workspace) + shared_bytes;
     group_references(&s);
-    // References of no listed class are never candidates.
-    std::fill(s.thresholds + threshold_at(s.Num_Listed, 0), s.thresholds + threshold_at(s.Num_Listed + 1, 0),
-              -kInfinity);
-    const bool limited = is_limited(p);
-    // 64 bits: the last block may end beyond 2^31 - 1.
-    for (int64_t block = 0; block < p.Num_y_t; block += kQueriesPerBlock) {
-        const int32_t first = static_cast<int32_t>(block);
-        const int32_t in_block = std::min(kQueriesPerBlock, p.Num_y_t - first);
-        interleave_query_block(p.X_t, p.Fea_Dim, first, in_block, s.block_queries);
-        for (int32_t w = 0; w < kQueriesPerBlock; ++w) {
-            if (w < in_block)
-                start_query(&s, w, first + w);
-            else
-                idle_lane(&s, w);
-        }
-        // One pass in column order, so the references stream from memory as they lie; each meets
-        // the threshold of its own class, behind the lanes' bounds.
-        scan_references(lanes, ReferenceScan{p.X, p.Fea_Dim, s.scan_columns, s.scan_count, s.block_queries,
-                                             s.thresholds, limited ? s.rows : nullptr, p.Num_Ref,
-                                             CandidateSink{offer, &s}, s.class_of, s.bounds});
-        for (int32_t w = 0; w < in_block; ++w)
-            finish_query(&s, w, first + w, Num_Rows, IX);
-    }
+    find_centre(&s);
+    s.next_tile.store(0, std::memory_order_relaxed);
+    run_on_threads(s.shape.threads, search_tiles, &s);
 }
 
 int64_t first_non_finite(const double* values, int64_t count)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "distance_estimates.h"
 #include "reference_distances.h"
 
 // Every query's nearest reference samples of every class, as the neighbour lists that
@@ -37,14 +38,20 @@ int32_t available_references(const ClassNeighbourProblem& p);
 // Rows of the lists: min(List_Length, Num_Classes * Num_Neighbors).
 int32_t class_neighbour_rows(const ClassNeighbourProblem& p);
 
-// Working memory of one call, in bytes: O(Num_Ref) for the references' classes and scan order,
-// and for each query of a block O(min(Num_Ref, Num_Classes * Num_Neighbors) + Num_Classes + Fea_Dim),
-// plus a row of Num_Ref distances only under a list limit.
-int64_t class_neighbour_workspace_bytes(const ClassNeighbourProblem& p);
+// Working memory of one call on `threads` threads, in bytes: O(Num_Ref + Fea_Dim) for the
+// references' classes and scan order, and for every thread that runs (at most kMaxThreads, and no
+// more than the tiles of queries) its tile of up to 128 KiB of references and, for each query of
+// its tile of queries, O(min(Num_Ref, Num_Classes * Num_Neighbors) + Num_Classes + Fea_Dim), plus
+// under a list limit a row of Num_Ref distances (then no more threads than keep 256 MiB of rows).
+int64_t class_neighbour_workspace_bytes(const ClassNeighbourProblem& p, int32_t threads);
 
-// Writes the class_neighbour_rows(p) x Num_y_t lists into IX (1-based columns of X as doubles),
-// using `workspace` of class_neighbour_workspace_bytes(p) bytes, aligned for doubles.
-void class_neighbour_lists(const ClassNeighbourProblem& p, DistanceLanes lanes, void* workspace, double* IX);
+// Writes the class_neighbour_rows(p) x Num_y_t lists into IX (1-based columns of X as doubles) on
+// up to `threads` threads, using `workspace` of class_neighbour_workspace_bytes(p, threads) bytes,
+// aligned for doubles. The exact distances take the path `lanes`, the estimates that rule out most
+// references before them the path `estimates` (None: the exact scan alone). The lists are the same
+// for every path and thread count.
+void class_neighbour_lists(const ClassNeighbourProblem& p, DistanceLanes lanes, EstimateLanes estimates,
+                           int32_t threads, void* workspace, double* IX);
 
 // Checks of the inputs above: the position of the first value that is not finite, and of the first
 // own column that is not an integer from 1 to Num_Ref; -1 when there is none.

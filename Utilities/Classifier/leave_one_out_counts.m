@@ -1,26 +1,28 @@
 %LEAVE_ONE_OUT_COUNTS One batch of LOCAL_GAUSSIAN_FIT: correct leave-one-out labels over the grids.
 %   [correct, shrunk_correct] = leave_one_out_counts(X_ref, class_codes, X_query, self_index, ...
-%       neighbour_counts, variance_floors, list_length, priors, shrinkage_weights, shrinkage_floors)
+%       neighbour_counts, variance_floors, list_length, priors, shrinkage_weights, shrinkage_floors, ...
+%       num_threads)
 %
 %   The queries are the reference samples self_index (X_query their columns of X_ref), each
 %   classified from a list that leaves it out. correct(i, j) is the number of them whose lowest
 %   score, with neighbour_counts(i) neighbours per class and variance_floors(j) added to the local
 %   variances, is their own class: the labels of CLASSIFY_QUERY_BATCH with those settings, counted.
 %   The lists are made once, at the largest count: each class's first entries in them are the
-%   ones a smaller count takes. ClassMoments runs once per count and ClassScore once per count and
-%   floor. shrunk_correct(i, w, j) counts the same with the local moments drawn toward the whole
-%   class's by shrinkage_weights(w) (SHRUNK_MOMENTS) and shrinkage_floors(j) added: the moment
-%   tables of each count serve every weight, so a weight costs one pass over them and a score pass
-%   per floor. Arguments are taken as checked by LOCAL_GAUSSIAN_FIT; this is a separate function
-%   so that worker processes can call it.
+%   ones a smaller count takes, and found on num_threads threads. ClassMoments runs once per count
+%   and ClassScore once per count and floor. shrunk_correct(i, w, j) counts the same with the local
+%   moments drawn toward the whole class's by shrinkage_weights(w) (SHRUNK_MOMENTS) and
+%   shrinkage_floors(j) added: the moment tables of each count serve every weight, so a weight
+%   costs one pass over them and a score pass per floor. Arguments are taken as checked by
+%   LOCAL_GAUSSIAN_FIT; this is a separate function so that worker processes can call it.
 %
 %   See also LOCAL_GAUSSIAN_FIT, CLASSIFY_QUERY_BATCH, CLASS_WINNERS.
 
 function [correct, shrunk_correct] = leave_one_out_counts(X_ref, class_codes, X_query, self_index, ...
-    neighbour_counts, variance_floors, list_length, priors, shrinkage_weights, shrinkage_floors)
+    neighbour_counts, variance_floors, list_length, priors, shrinkage_weights, shrinkage_floors, ...
+    num_threads)
   num_classes = numel(priors);
   IX = ClassNeighbors(X_ref, class_codes, X_query, max(neighbour_counts), (1:num_classes).', ...
-                      list_length, self_index);
+                      list_length, self_index, num_threads);
   truth = class_codes(self_index).';
   correct = zeros(numel(neighbour_counts), numel(variance_floors));
   shrunk_correct = zeros(numel(neighbour_counts), numel(shrinkage_weights), numel(shrinkage_floors));

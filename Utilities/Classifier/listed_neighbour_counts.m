@@ -29,7 +29,7 @@ end
 %! Xq = [5 -1 9.5];
 %! for L = [2 4 6 9]
 %!   for k = [1 2 3]
-%!     IX = ClassNeighbors (X, codes, Xq, k, (1:3).', L, []);
+%!     IX = ClassNeighbors (X, codes, Xq, k, (1:3).', L, [], 1);
 %!     [~, order] = sort (abs (bsxfun (@minus, X.', Xq)), 1);
 %!     expected = zeros (3, 3);
 %!     for c = 1:3
@@ -38,7 +38,7 @@ end
 %!     assert (isequal (listed_neighbour_counts (IX, codes, 3, k), expected(:).'), "L %d, k %d", L, k);
 %!   endfor
 %! endfor
-%! IX = ClassNeighbors (X, codes, X, 3, (1:3).', 9, 1:9);
+%! IX = ClassNeighbors (X, codes, X, 3, (1:3).', 9, 1:9, 2);
 %! expected = min (3, accumarray (codes(:), 1).' - (codes(:) == 1:3));
 %! assert (isequal (listed_neighbour_counts (IX, codes, 3, 3), expected(:).'));
 %! assert (isequal (listed_neighbour_counts (zeros (0, 2), codes, 3, 2), zeros (1, 6)));

@@ -90,6 +90,10 @@
 %                    used: outputs that this version does not give (another version of the
 %                    package on the server's path) end the call with :serverFailed, naming it.
 %                    No partial result is returned (RUN_BATCHES_ON_CLUSTER). Not with Workers.
+%     'Threads'      threads of the neighbour search, a positive integer; default: the cores this
+%                    process may use (DEFAULT_THREAD_COUNT). With Workers or a Cluster they are
+%                    shared out among the processes that run batches side by side, at least one
+%                    each (THREADS_PER_PROCESS). Results are the same bits for every count.
 %     'Standardize'  true (default, as in LOCAL_GAUSSIAN_FIT): every feature is centred and
 %                    scaled by its mean and standard deviation over the reference samples, in
 %                    X_ref and X_query alike, before anything else; a feature that is constant
@@ -135,10 +139,11 @@ function [labels, posterior, scores] = local_gaussian_classify(X_ref, y_ref, X_q
   options = checked_options(varargin, 4, ...
       struct('ListLength', [], 'Priors', [], 'LeaveOneOut', false, 'BatchSize', [], ...
              'Progress', true, 'Workers', 1, 'Standardize', true, 'VarianceFloor', 0, 'Shrinkage', 0, ...
-             'Cluster', [], 'ObservationsIn', 'columns', 'ClassNames', []), ...
+             'Cluster', [], 'ObservationsIn', 'columns', 'ClassNames', [], 'Threads', default_thread_count()), ...
       struct('ListLength', 'length', 'Priors', 'priors', 'LeaveOneOut', 'flag', 'BatchSize', 'count', ...
              'Progress', 'flag', 'Workers', 'count', 'Standardize', 'flag', 'VarianceFloor', 'floor', ...
-             'Shrinkage', 'floor', 'Cluster', 'cluster', 'ObservationsIn', 'layout', 'ClassNames', 'classes'), ...
+             'Shrinkage', 'floor', 'Cluster', 'cluster', 'ObservationsIn', 'layout', 'ClassNames', 'classes', ...
+             'Threads', 'count'), ...
       'local_gaussian_classify', struct('Prior', 'Priors'));
   [processes, cluster] = batch_placement(options.Workers, options.Cluster, 'local_gaussian_classify');
   if options.LeaveOneOut && ~(isempty(X_query) || isequal(X_query, X_ref))
@@ -177,8 +182,9 @@ function [labels, posterior, scores] = local_gaussian_classify(X_ref, y_ref, X_q
   % connections in options.
   variance_floor = options.VarianceFloor;
   shrinkage = options.Shrinkage;
+  threads = threads_per_process(options.Threads, processes, numel(batches));
   job = @(queries, self) classify_query_batch(X_ref, class_codes, queries, self, num_neighbors, ...
-                                              list_length, priors, variance_floor, shrinkage);
+                                              list_length, priors, variance_floor, shrinkage, threads);
   % What a server returns is used only if it is what this job gives: winners 0 to C, scores.
   check = @(outputs, queries, self) ...
       is_result_matrix(outputs{1}, size(queries, 2), 1, num_classes) && ...
@@ -214,6 +220,19 @@ end
 %!shared X, y
 %! X = [0 1 2 10 11 12; 5 4 6 1 0 2];
 %! y = [3 3 3 7 7 7];
+
+%!test
+%! % The thread count changes no bit: over several tiles of queries, with and without leave-one-out.
+%! Xr = sin ((1:5)' * (1:400)); yr = mod (1:400, 3); Q = cos ((1:5)' * (1:150));
+%! [labels, scores] = local_gaussian_classify (Xr, yr, Q, 6, "Threads", 1, "Progress", false);
+%! [own, own_scores] = local_gaussian_classify (Xr, yr, [], 6, "LeaveOneOut", true, "Threads", 1, ...
+%!                                              "Progress", false);
+%! for t = [2 5]
+%!   [l, s] = local_gaussian_classify (Xr, yr, Q, 6, "Threads", t, "Progress", false);
+%!   assert (isequal (l, labels) && isequal (num2hex (s), num2hex (scores)));
+%!   [l, s] = local_gaussian_classify (Xr, yr, [], 6, "LeaveOneOut", true, "Threads", t, "Progress", false);
+%!   assert (isequal (l, own) && isequal (num2hex (s), num2hex (own_scores)));
+%! endfor
 
 %!test
 %! % Labels and scores are those of the plug-ins called directly on the same neighbour lists.

@@ -40,11 +40,12 @@
 %                     the samples of those classes alone.
 %     'ObservationsIn'  'columns' (default) or 'rows', as for LOCAL_GAUSSIAN_CLASSIFY; the model
 %                     holds X_ref one sample per column either way, and gives the same bits.
-%     'BatchSize', 'Progress', 'Workers', 'Cluster'  as for LOCAL_GAUSSIAN_CLASSIFY, for the
-%                     tuning only; the model keeps none of them. With 'Cluster' (Octave) the
-%                     leave-one-out batches run on the servers, the reference set sent to each
-%                     server once per call, and the model is the same to the last bit as a serial
-%                     fit's. The cluster's faults end the call as in LOCAL_GAUSSIAN_CLASSIFY, with
+%     'BatchSize', 'Progress', 'Workers', 'Cluster', 'Threads'  as for
+%                     LOCAL_GAUSSIAN_CLASSIFY, for the tuning only; the model keeps none of them.
+%                     With 'Cluster' (Octave) the leave-one-out batches run on the servers, the
+%                     reference set sent to each server once per call, and the model is the same
+%                     to the last bit as a serial fit's. The cluster's faults end the call as in
+%                     LOCAL_GAUSSIAN_CLASSIFY, with
 %                     identifiers local_gaussian_fit:missingPlugins, :serverFailed, :serverLost and
 %                     :badCluster.
 %
@@ -130,8 +131,9 @@ function model = local_gaussian_fit(X_ref, y_ref, varargin)
   show_progress = options.Progress && numel(batches) > 1;
   % The job holds the reference set and the grids, never the connections: it is sent to the
   % cluster servers.
+  threads = threads_per_process(options.Threads, processes, numel(batches));
   job = @(queries, self) leave_one_out_counts(Z_ref, class_codes, queries, self, counts, floors, ...
-                                              list_length, priors, weights, shrinkage_floors);
+                                              list_length, priors, weights, shrinkage_floors, threads);
   % What a server returns is used only if it is what this job gives: counts 0 to the batch's
   % size, over the plain grid and over the shrinkage grid (counts x weights x floors).
   shrunk_size = size(zeros(numel(counts), numel(weights), numel(shrinkage_floors)));
@@ -180,6 +182,15 @@ end
 %!shared X, y
 %! X = [0 1 2 3 10 11 12 13; 5 4 6 5 1 0 2 1];
 %! y = [3 3 3 3 7 7 7 7];
+
+%!test
+%! % The thread count changes no bit of the model, nor of the prediction from it.
+%! Xr = sin ((1:4)' * (1:300)); yr = mod (1:300, 3);
+%! model = local_gaussian_fit (Xr, yr, "Threads", 1, "Progress", false);
+%! assert (isequal (local_gaussian_fit (Xr, yr, "Threads", 4, "Progress", false), model));
+%! [labels, ~, scores] = local_gaussian_predict (model, Xr(:, 1:50) + 0.1, "Threads", 1);
+%! [l, ~, s] = local_gaussian_predict (model, Xr(:, 1:50) + 0.1, "threads", 3);
+%! assert (isequal (l, labels) && isequal (num2hex (s), num2hex (scores)));
 
 %!test
 %! % The accuracy table holds leave-one-out accuracy; the chosen pair is its best, simplest entry.

@@ -26,11 +26,11 @@
 %     'LeaveOneOut'  true: classify the model's reference samples, each from the others (the
 %                    fit's accuracy for the chosen settings is the fraction of these labels that
 %                    are right). Default false.
-%     'BatchSize', 'Progress', 'Workers', 'Cluster'  how the work is cut up and where it runs;
-%                    never the results. The model holds no connections: give the Cluster to every
-%                    call. Once the arguments are checked, the cluster's faults end the call with
-%                    the errors of LOCAL_GAUSSIAN_CLASSIFY (local_gaussian_classify:serverLost and
-%                    the like), which does the work.
+%     'BatchSize', 'Progress', 'Workers', 'Cluster', 'Threads'  how the work is cut up and
+%                    where it runs; never the results. The model holds no connections: give the
+%                    Cluster to every call. Once the arguments are checked, the cluster's faults
+%                    end the call with the errors of LOCAL_GAUSSIAN_CLASSIFY
+%                    (local_gaussian_classify:serverLost and the like), which does the work.
 %
 %   A query whose lowest score is not finite gets no class, as in LOCAL_GAUSSIAN_CLASSIFY.
 %
@@ -54,9 +54,9 @@ function [labels, posterior, scores] = local_gaussian_predict(model, X_query, va
   end
   options = checked_options(varargin, 2, ...
       struct('LeaveOneOut', false, 'BatchSize', [], 'Progress', true, 'Workers', 1, 'Cluster', [], ...
-             'ObservationsIn', 'columns'), ...
+             'ObservationsIn', 'columns', 'Threads', default_thread_count()), ...
       struct('LeaveOneOut', 'flag', 'BatchSize', 'count', 'Progress', 'flag', 'Workers', 'count', ...
-             'Cluster', 'cluster', 'ObservationsIn', 'layout'), ...
+             'Cluster', 'cluster', 'ObservationsIn', 'layout', 'Threads', 'count'), ...
       caller);
   batch_placement(options.Workers, options.Cluster, caller);
   model = checked_model(model, caller);
@@ -83,7 +83,7 @@ function [labels, posterior, scores] = local_gaussian_predict(model, X_query, va
       'Shrinkage', model_shrinkage(model), ...
       'ListLength', model.ListLength, 'ClassNames', model.Classes, 'LeaveOneOut', options.LeaveOneOut, ...
       'BatchSize', options.BatchSize, 'Progress', options.Progress, 'Workers', options.Workers, ...
-      'Cluster', options.Cluster);
+      'Cluster', options.Cluster, 'Threads', options.Threads);
 end
 
 function weight = model_shrinkage(model)

@@ -2,6 +2,7 @@
 %   IX = nearest_neighbour_lists(X_ref, X_query, list_length)
 %   IX = nearest_neighbour_lists(X_ref, X_query, list_length, self_index)
 %   IX = nearest_neighbour_lists(..., 'ObservationsIn', 'rows')
+%   IX = nearest_neighbour_lists(..., 'Threads', num_threads)
 %
 %   Column i of IX holds the 1-based column numbers of the list_length reference samples nearest
 %   to query i by Euclidean distance, nearest first: the neighbour index matrix that ClassMoments
@@ -13,6 +14,8 @@
 %   self_index  optional, one reference column number per query: query i is reference sample
 %               self_index(i) and is left out of its own list (leave-one-out). Another sample at
 %               distance zero stays listed.
+%   'Threads'   threads of the search, a positive integer; default: the cores this process may use
+%               (DEFAULT_THREAD_COUNT). The lists are the same for every count.
 %
 %   'ObservationsIn'  'columns' (default): X_ref and X_query hold one sample per column, and IX
 %               one list per column; 'rows': one sample per row each, and IX (Q x list_length)
@@ -22,7 +25,8 @@
 %   Features of any numeric type are taken as doubles, so integer data cannot saturate. Features
 %   that are not real full matrices, a query with another feature count than the references, a
 %   list_length beyond the references and a self_index that is not one reference column per query
-%   end the call with an identifier nearest_neighbour_lists:*.
+%   end the call with an identifier nearest_neighbour_lists:*, as do unknown options and a Threads
+%   that is not a positive integer.
 %
 %   Lists are ordered by the squared distance, summed feature by feature in a fixed order, so each
 %   query's list depends on that query alone and never on how the queries are batched. Equal
@@ -44,8 +48,9 @@ function IX = nearest_neighbour_lists(X_ref, X_query, list_length, varargin)
     self_index = varargin{1};
     varargin = varargin(2:end);
   end
-  options = checked_options(varargin, 3 + self_given, struct('ObservationsIn', 'columns'), ...
-                            struct('ObservationsIn', 'layout'), 'nearest_neighbour_lists');
+  options = checked_options(varargin, 3 + self_given, ...
+                            struct('ObservationsIn', 'columns', 'Threads', default_thread_count()), ...
+                            struct('ObservationsIn', 'layout', 'Threads', 'count'), 'nearest_neighbour_lists');
   layout = options.ObservationsIn;
   given_query_size = size(X_query);
   X_ref = double_features(X_ref, 'X_ref', layout);
@@ -78,7 +83,7 @@ function IX = nearest_neighbour_lists(X_ref, X_query, list_length, varargin)
     self_index = [];
   end
   IX = ClassNeighbors(X_ref, ones(1, num_ref), X_query, max(1, double(list_length)), 1, double(list_length), ...
-                      double(self_index));
+                      double(self_index), options.Threads);
   if strcmp(layout, 'rows')
     IX = IX.';
   end
@@ -163,6 +168,9 @@ end
 %!   "featureMismatch", {X.', Xq, 3, "ObservationsIn", "rows"}, "X_ref has 3 features (columns) but X_query has 25. X_query has 3 rows"
 %!   "badObservationsIn", {X, Xq, 3, "ObservationsIn", "samples"}, "'columns' (one sample per column)"
 %!   "badOption",       {X, Xq, 3, [], "Layout", "rows"},   "Unknown option 'Layout'"
+%!   "badThreads",      {X, Xq, 3, "Threads", 0},           "Threads must be a positive integer"
+%!   "badThreads",      {X, X, 3, 1:N, "Threads", 1.5},     "Threads must be a positive integer"
+%!   "badOption",       {X, Xq, 3, [], "Treads", 2},        "Unknown option 'Treads'"
 %! };
 %! for c = 1:size (cases, 1)
 %!   expected = ["nearest_neighbour_lists:" cases{c, 1}];
@@ -178,3 +186,13 @@ end
 %!   assert (! isempty (strfind (message, cases{c, 3})), "case %d: the message should say \"%s\", not \"%s\"", ...
 %!           c, cases{c, 3}, message);
 %! endfor
+
+%!test
+%! % One thread or several, with or without self_index: the same lists.
+%! X = sin ((1:6)' * (1:500)); Xq = cos ((1:6)' * (1:90));
+%! one = nearest_neighbour_lists (X, Xq, 12, "Threads", 1);
+%! assert (nearest_neighbour_lists (X, Xq, 12, "threads", 5), one);
+%! assert (nearest_neighbour_lists (X, Xq, 12), one);
+%! own = nearest_neighbour_lists (X, X, 7, 1:500, "Threads", 1);
+%! assert (nearest_neighbour_lists (X, X, 7, 1:500, "Threads", 3), own);
+%! assert (nearest_neighbour_lists (X, X, 7, 1:500), own);

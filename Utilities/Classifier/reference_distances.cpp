@@ -82,11 +82,10 @@ __attribute__((always_inline)) inline void scan_group(const ReferenceScan& s, in
             for (int32_t w = 0; w < kQueriesPerBlock; ++w)
                 rows[w * row_stride + columns[r]] = sum[r][w / L][w % L];
     // Most references come below no lane's threshold: one test for the group, on the nearest of
-    // its references in each lane, against the lanes' bounds when the columns' thresholds differ.
-    const int32_t* threshold_rows = s.threshold_rows;
+    // its references in each lane, against the lanes' bounds.
     V bound[U];
     for (int32_t u = 0; u < U; ++u)
-        load_lanes(&bound[u], (threshold_rows == nullptr ? thresholds : s.bounds) + u * L);
+        load_lanes(&bound[u], s.bounds + u * L);
     uint32_t any = 0;
     for (int32_t u = 0; u < U; ++u) {
         V nearest = sum[0][u];
@@ -100,8 +99,7 @@ __attribute__((always_inline)) inline void scan_group(const ReferenceScan& s, in
     // lower thresholds, so each is tested afresh.
     const double* row[R];
     for (int32_t r = 0; r < R; ++r)
-        row[r] = threshold_rows == nullptr ? thresholds
-                                           : thresholds + static_cast<int64_t>(threshold_rows[columns[r]]) * kQueriesPerBlock;
+        row[r] = thresholds + static_cast<int64_t>(s.threshold_rows[columns[r]]) * kQueriesPerBlock;
     uint64_t candidates = 0;
     for (int32_t r = 0; r < R; ++r)
         for (int32_t u = 0; u < U; ++u) {
@@ -182,6 +180,26 @@ double reference_distance(const double* reference, const double* query, int32_t 
         sum = sum + d * d;
     }
     return sum;
+}
+
+void reference_distances(const double* const* references, const double* const* queries, int32_t count,
+                         int32_t Fea_Dim, double* distances)
+{
+    int32_t e = 0;
+    for (; e + 4 <= count; e += 4) {
+        const double* x[4] = {references[e], references[e + 1], references[e + 2], references[e + 3]};
+        const double* q[4] = {queries[e], queries[e + 1], queries[e + 2], queries[e + 3]};
+        double sum[4] = {0.0, 0.0, 0.0, 0.0};
+        for (int32_t k = 0; k < Fea_Dim; ++k)
+            for (int32_t c = 0; c < 4; ++c) {
+                const double d = x[c][k] - q[c][k];
+                sum[c] = sum[c] + d * d;
+            }
+        for (int32_t c = 0; c < 4; ++c)
+            distances[e + c] = sum[c];
+    }
+    for (; e < count; ++e)
+        distances[e] = reference_distance(references[e], queries[e], Fea_Dim);
 }
 
 void interleave_query_block(const double* X_t, int32_t Fea_Dim, int32_t first_query, int32_t queries_in_block,

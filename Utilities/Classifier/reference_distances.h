@@ -21,6 +21,11 @@ DistanceLanes widest_distance_lanes();
 // One query's distance to one reference column, the scalar way.
 double reference_distance(const double* reference, const double* query, int32_t Fea_Dim);
 
+// The distances of `count` pairs (references[e], queries[e]), each summed as above; four pairs side
+// by side, so that their chains of additions overlap.
+void reference_distances(const double* const* references, const double* const* queries, int32_t count,
+                         int32_t Fea_Dim, double* distances);
+
 // The block's queries, feature k of lane w at block_queries[k * kQueriesPerBlock + w].
 void interleave_query_block(const double* X_t, int32_t Fea_Dim, int32_t first_query, int32_t queries_in_block,
                             double* block_queries);
@@ -33,11 +38,10 @@ struct CandidateSink {
 };
 
 // The reference columns columns[0 .. count) of X, in that order, against the block: the sink is
-// offered each distance below the lane's threshold for that column (thresholds[w], or with
-// threshold_rows thresholds[threshold_rows[column] * kQueriesPerBlock + w]; -Inf passes none).
-// With threshold_rows, bounds[w] is at least every row's threshold of lane w: most groups of
-// references are passed by on it alone. When rows is given, every distance is also stored at
-// rows[w * row_stride + column].
+// offered each distance below the lane's threshold for that column,
+// thresholds[threshold_rows[column] * kQueriesPerBlock + w] (-Inf passes none). bounds[w] is at
+// least every row's threshold of lane w: most groups of references are passed by on it alone. When
+// rows is given, every distance is also stored at rows[w * row_stride + column].
 struct ReferenceScan {
     const double* X;
     int32_t Fea_Dim;
@@ -48,8 +52,8 @@ struct ReferenceScan {
     double* rows;
     int64_t row_stride;
     CandidateSink sink;
-    const int32_t* threshold_rows = nullptr;
-    const double* bounds = nullptr;
+    const int32_t* threshold_rows;
+    const double* bounds;
 };
 
 void scan_references(DistanceLanes lanes, const ReferenceScan& scan);

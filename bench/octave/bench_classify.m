@@ -19,7 +19,7 @@ function bench_classify (plugin_dir, classifier_dir, results_file)
   for n = [2000 5000 10000 20000 50000 100000]
     [X, y, Xq] = bench_problem (n, n, F, C, n);
     ours = seconds_of (@() local_gaussian_classify (X, y, Xq, K, "Standardize", false, "Progress", false));
-    search = seconds_of (@() ClassNeighbors (X, y, Xq, K, (1:C)', Inf, []));
+    search = seconds_of (@() ClassNeighbors (X, y, Xq, K, (1:C)', Inf, [], default_thread_count ()));
     per_unit = ours / (n * n * F);
     if (isnan (base))
       base = per_unit;

@@ -51,7 +51,7 @@ OutputShapes class_neighbors_shapes(const std::vector<Array>& in)
 const std::vector<PluginRow> table = {
     {"ClassMoments", 2, 5, {3}, {1, 4}, class_moments_shapes, reference_class_moments, {}},
     // List_Length_d is no Count scalar: it may be Inf.
-    {"ClassNeighbors", 1, 7, {3}, {6}, class_neighbors_shapes, reference_class_neighbors, {}},
+    {"ClassNeighbors", 1, 8, {3, 7}, {6}, class_neighbors_shapes, reference_class_neighbors, {}},
     {"ClassScore", 1, 5, {4}, {}, class_score_shapes, reference_class_score, {"log"}},
     {"RivalMoments", 4, 7, {4, 5}, {1, 2, 6}, rival_moments_shapes, reference_rival_moments, {}},
 };

@@ -172,7 +172,7 @@ void reference_class_score(const Case& c, Outcome* out)
 
 // The full list sorted, cut to the list length, each class's first Num_Neighbors kept in order;
 // the rows left repeat the farthest entry of a class that has all of them, else name the first
-// sample of no listed class that is not the query.
+// sample of no listed class that is not the query. The thread count changes nothing.
 void reference_class_neighbors(const Case& c, Outcome* out)
 {
     const Array& X = c.inputs[0];

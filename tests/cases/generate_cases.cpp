@@ -149,7 +149,8 @@ Case rival_moments_case(int n, Random& r)
 }
 
 // Leave-one-out or separate queries, list limits below, at and beyond the samples (Inf), classes
-// absent from the references or from the list, and repeated feature values for exact ties.
+// absent from the references or from the list, repeated feature values for exact ties, and thread
+// counts from one to more than the queries.
 Case class_neighbors_case(int n, Random& r)
 {
     const References ref = references(r);
@@ -175,6 +176,8 @@ Case class_neighbors_case(int n, Random& r)
     for (int i = 0; leave_one_out && i < queries; ++i)
         self.push_back(i + 1);
     c.inputs.push_back(input(1, static_cast<int>(self.size()), self));
+    const double threads[] = {1, 2, 3, 64, 1.5};
+    c.inputs.push_back(input(1, 1, {threads[r.below(5)]}));
     return c;
 }
 

@@ -50,6 +50,9 @@ function test_bad_arguments(fake_plugin_dir)
     'badBatchSize',      {X, y, Xq, 3, 'BatchSize', 1.5}
     'badWorkers',        {X, y, Xq, 3, 'Workers', 0}
     'badWorkers',        {X, y, Xq, 3, 'Workers', sparse(2)}
+    'badThreads',        {X, y, Xq, 3, 'Threads', 0}
+    'badThreads',        {X, y, Xq, 3, 'Threads', 2.5}
+    'badThreads',        {X, y, Xq, 3, 'Threads', [2 2]}
     'badBatchSize',      {X, y, Xq, 3, 'BatchSize', sparse(5)}
     'badProgress',       {X, y, Xq, 3, 'Progress', 2}
     'badStandardize',    {X, y, Xq, 3, 'Standardize', [true true]}

@@ -24,6 +24,7 @@ function test_fit_predict_bad_arguments(fake_plugin_dir)
     'badPriors',         {X, y, 'Priors', [0.5 0.5]}
     'badListLength',     {X, y, 'ListLength', size(X, 2)}
     'badWorkers',        {X, y, 'Workers', 0}
+    'badThreads',        {X, y, 'Threads', -1}
     'badBatchSize',      {X, y, 'BatchSize', 1.5}
     'badProgress',       {X, y, 'Progress', 2}
     'badCluster',        {X, y, 'Cluster', {'node1'}}
@@ -55,6 +56,7 @@ function test_fit_predict_bad_arguments(fake_plugin_dir)
     'badFeatures',       {model, [Xq, [Inf; 0; 0]]}
     'badLeaveOneOut',    {model, Xq, 'LeaveOneOut', true}
     'badWorkers',        {model, Xq, 'Workers', -2}
+    'badThreads',        {model, Xq, 'Threads', Inf}
     'badBatchSize',      {model, Xq, 'BatchSize', 0}
     'badCluster',        {model, Xq, 'Cluster', 'node1'}
     'badOption',         {model, Xq, 'VarianceFloor', 0.1}

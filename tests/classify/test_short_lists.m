@@ -43,7 +43,7 @@ function test_short_lists()
       list_length = randi([0 available]);
     end
     full = full_sorted_lists(X_ref, X_query, list_length, self);
-    short = ClassNeighbors(X_ref, y_ref, X_query, k, classes, list_length, self);
+    short = ClassNeighbors(X_ref, y_ref, X_query, k, classes, list_length, self, randi(4));
     assert(size(short, 1) == min(list_length, numel(classes) * k), 'problem %d: wrong number of rows', n);
     [fm, fv] = ClassMoments(X_ref, y_ref, full, k, classes);
     [sm, sv] = ClassMoments(X_ref, y_ref, short, k, classes);

@@ -30,7 +30,7 @@ function test_shrinkage()
   runs = {Xq, [], {}; X, 1:num_ref, {'LeaveOneOut', true}};
   for r = 1:size(runs, 1)
     [queries, self, options] = runs{r, :};
-    IX = ClassNeighbors(X, y, queries, k, [2; 5; 9], num_ref, self);
+    IX = ClassNeighbors(X, y, queries, k, [2; 5; 9], num_ref, self, 1);
     [means, vars] = ClassMoments(X, y, IX, k, [2; 5; 9]);
     [class_means, class_vars] = whole_class_moments(X, codes, 3, size(queries, 2), self);
     [means, vars] = shrunk_moments(means, vars, listed_neighbour_counts(IX, codes, 3, k), class_means, ...

@@ -4,14 +4,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "class_neighbour_lists.h"
+#include "search_paths.h"
 #include "double_bits.h"
 #include "shared/class_label.h"
 
@@ -19,14 +22,60 @@ namespace {
 
 const double kInf = std::numeric_limits<double>::infinity();
 
+// The paths this processor has, read independently of the search's own dispatch: the compiler's
+// view of the processor's features (which includes the operating system's saving of the wide
+// registers).
+bool has_feature(const char* name)
+{
+    __builtin_cpu_init();
+    if (std::strcmp(name, "avx2") == 0)
+        return __builtin_cpu_supports("avx2");
+    if (std::strcmp(name, "fma") == 0)
+        return __builtin_cpu_supports("fma");
+    return __builtin_cpu_supports("avx512f");
+}
+
 std::vector<DistanceLanes> paths_here()
 {
     std::vector<DistanceLanes> paths{DistanceLanes::Two};
-    if (widest_distance_lanes() != DistanceLanes::Two)
+    if (has_feature("avx2"))
         paths.push_back(DistanceLanes::Four);
-    if (widest_distance_lanes() == DistanceLanes::Eight)
+    if (has_feature("avx512f"))
         paths.push_back(DistanceLanes::Eight);
     return paths;
+}
+
+std::vector<EstimateLanes> estimate_paths_here()
+{
+    std::vector<EstimateLanes> paths{EstimateLanes::None};
+    if (has_feature("avx2") && has_feature("fma"))
+        paths.push_back(EstimateLanes::Four);
+    if (has_feature("avx512f"))
+        paths.push_back(EstimateLanes::Eight);
+    return paths;
+}
+
+TEST(ClassNeighbourLists, TheWidestPathsAreThoseTheProcessorReports)
+{
+    const std::vector<DistanceLanes> exact = paths_here();
+    const std::vector<EstimateLanes> estimates = estimate_paths_here();
+    EXPECT_EQ(exact.back(), widest_distance_lanes());
+    EXPECT_EQ(estimates.back(), widest_estimate_lanes());
+    // Every named path: this processor has it exactly when the independent read says so. The
+    // tests run every path it has; the ones it lacks are named here, never passed over unsaid.
+    std::string lacked;
+    for (int32_t index = 0; index < kNamedSearchPaths; ++index) {
+        const SearchPaths paths = named_search_paths(index);
+        const bool has = std::find(exact.begin(), exact.end(), paths.exact) != exact.end() &&
+                         std::find(estimates.begin(), estimates.end(), paths.estimates) != estimates.end();
+        EXPECT_EQ(has, processor_has(paths)) << search_path_name(index);
+        EXPECT_EQ(index, search_path_index(search_path_name(index)));
+        if (!has)
+            lacked += std::string(lacked.empty() ? "" : ", ") + search_path_name(index);
+    }
+    EXPECT_EQ(-1, search_path_index("avx3"));
+    if (!lacked.empty())
+        std::printf("this processor lacks the search paths %s; they are not tested here\n", lacked.c_str());
 }
 
 struct Problem {
@@ -50,12 +99,13 @@ struct Problem {
     }
 };
 
-std::vector<double> search(const Problem& problem, DistanceLanes lanes)
+std::vector<double> search(const Problem& problem, DistanceLanes lanes, EstimateLanes estimates = EstimateLanes::None,
+                           int32_t threads = 1)
 {
     const ClassNeighbourProblem p = problem.view();
     std::vector<double> IX(static_cast<size_t>(class_neighbour_rows(p)) * p.Num_y_t, -7.0);
-    std::vector<double> workspace(static_cast<size_t>(class_neighbour_workspace_bytes(p)) / sizeof(double) + 1);
-    class_neighbour_lists(p, lanes, workspace.data(), IX.data());
+    std::vector<double> workspace(static_cast<size_t>(class_neighbour_workspace_bytes(p, threads)) / sizeof(double) + 1);
+    class_neighbour_lists(p, lanes, estimates, threads, workspace.data(), IX.data());
     return IX;
 }
 
@@ -157,10 +207,60 @@ TEST(ClassNeighbourLists, RandomProblemsGiveTheFullListsEntriesOnEveryPath)
         SCOPED_TRACE("problem " + std::to_string(n));
         expect_lists_of_full_order(problem, first);
         for (DistanceLanes lanes : paths_here())
-            ASSERT_EQ(first, search(problem, lanes));
+            for (EstimateLanes estimates : estimate_paths_here())
+                for (int32_t threads : {1, 2, 5})
+                    ASSERT_EQ(first, search(problem, lanes, estimates, threads));
         with_lists += !first.empty();
     }
     EXPECT_GT(with_lists, 200);
+}
+
+// Where the estimates' bound is tightest: offsets far beyond the spread, features near the ends of
+// the range, distances that tie to the last bit, duplicates; with many tiles of references and of
+// queries. Every path and thread count gives the full lists' entries.
+TEST(ClassNeighbourLists, HardRegimesGiveTheFullListsEntriesOnEveryPathAndThreadCount)
+{
+    struct Regime {
+        const char* name;
+        double offset, spread;
+        bool last_bits;
+    };
+    const Regime regimes[] = {{"offset 1e12, spread 1e-3", 1e12, 1e-3, false}, {"near 1e-150", 0.0, 1e-150, false},
+                              {"near 1e150", 0.0, 1e150, false},               {"subnormal distances", 0.0, 1e-161, false},
+                              {"last-bit ties", 1.0, 0x1p-52, true},           {"standard normal", 0.0, 1.0, false}};
+    std::mt19937_64 random(2026);
+    std::normal_distribution<double> normal;
+    for (const Regime& regime : regimes)
+        for (int32_t Fea_Dim : {2, 40, 300}) {
+            SCOPED_TRACE(std::string(regime.name) + ", " + std::to_string(Fea_Dim) + " features");
+            Problem problem;
+            problem.Fea_Dim = Fea_Dim;
+            const int32_t Num_Ref = 700, queries = 70;
+            auto feature = [&] {
+                return regime.last_bits ? regime.offset + regime.spread * static_cast<double>(random() % 3)
+                                        : regime.offset + regime.spread * normal(random);
+            };
+            for (int32_t e = 0; e < Fea_Dim * Num_Ref; ++e)
+                problem.X.push_back(feature());
+            for (int32_t e = 0; e < Fea_Dim * queries; ++e)
+                problem.X_t.push_back(feature());
+            // Every tenth reference repeats the one before, every seventh query a reference.
+            for (int32_t j = 10; j < Num_Ref; j += 10)
+                std::copy_n(problem.X.begin() + (j - 1) * Fea_Dim, Fea_Dim, problem.X.begin() + j * Fea_Dim);
+            for (int32_t i = 0; i < queries; i += 7)
+                std::copy_n(problem.X.begin() + 5 * i * Fea_Dim, Fea_Dim, problem.X_t.begin() + i * Fea_Dim);
+            for (int32_t j = 0; j < Num_Ref; ++j)
+                problem.y_s.push_back(1.0 + static_cast<double>(random() % 3));
+            problem.Classes = {1, 2, 3};
+            problem.Num_Neighbors = 7;
+            problem.List_Length = Num_Ref;
+            const std::vector<double> first = search(problem, DistanceLanes::Two);
+            expect_lists_of_full_order(problem, first);
+            for (DistanceLanes lanes : paths_here())
+                for (EstimateLanes estimates : estimate_paths_here())
+                    for (int32_t threads : {1, 3, 8})
+                        ASSERT_EQ(first, search(problem, lanes, estimates, threads));
+        }
 }
 
 TEST(ClassNeighbourLists, VectorPathsSumEveryLaneAsThePlainLoop)
@@ -180,10 +280,24 @@ TEST(ClassNeighbourLists, VectorPathsSumEveryLaneAsThePlainLoop)
     std::vector<int32_t> columns(Num_Ref);
     for (int32_t j = 0; j < Num_Ref; ++j)
         columns[j] = j;
+    const std::vector<int32_t> first_row(Num_Ref, 0);
+    // The pairs side by side, as the estimates' doubts are summed: every pair, an odd count.
+    std::vector<const double*> references, queries_of_pairs;
+    for (int32_t j = 0; j < Num_Ref; ++j)
+        for (int32_t i = 0; i < queries; ++i) {
+            references.push_back(X.data() + j * Fea_Dim);
+            queries_of_pairs.push_back(Q.data() + i * Fea_Dim);
+        }
+    std::vector<double> paired(references.size());
+    reference_distances(references.data(), queries_of_pairs.data(), static_cast<int32_t>(paired.size()), Fea_Dim,
+                        paired.data());
+    for (size_t e = 0; e < paired.size(); ++e)
+        ASSERT_EQ(bits(reference_distance(references[e], queries_of_pairs[e], Fea_Dim)), bits(paired[e])) << "pair " << e;
     for (DistanceLanes lanes : paths_here()) {
         std::vector<double> rows(kQueriesPerBlock * Num_Ref, -1.0);
         scan_references(lanes, ReferenceScan{X.data(), Fea_Dim, columns.data(), Num_Ref, block.data(), never.data(),
-                                             rows.data(), Num_Ref, CandidateSink{nullptr, nullptr}});
+                                             rows.data(), Num_Ref, CandidateSink{nullptr, nullptr}, first_row.data(),
+                                             never.data()});
         for (int32_t w = 0; w < kQueriesPerBlock; ++w)
             for (int32_t j = 0; j < Num_Ref; ++j) {
                 const int32_t query = std::min(w, queries - 1);
@@ -208,6 +322,23 @@ TEST(ClassNeighbourLists, OverflowingDistancesTieAsInfinityInColumnOrder)
     problem.List_Length = 4;
     for (DistanceLanes lanes : paths_here())
         EXPECT_EQ((std::vector<double>{2, 1, 4, 1}), search(problem, lanes));
+}
+
+TEST(ClassNeighbourLists, ThreadsUnderAListLimitKeepTheirRowsOfDistancesWithinBounds)
+{
+    // 2^22 references: a row of their distances for each of a block's 8 queries takes 256 MiB, so
+    // under a list limit one thread runs however many are asked for; without one, each thread
+    // brings its own lists in the making.
+    ClassNeighbourProblem p{};
+    p.Fea_Dim = 4;
+    p.Num_Ref = 1 << 22;
+    p.Num_y_t = 1000;
+    p.Num_Neighbors = 5;
+    p.Num_Classes = 3;
+    p.List_Length = 100;
+    EXPECT_EQ(class_neighbour_workspace_bytes(p, 1), class_neighbour_workspace_bytes(p, 64));
+    p.List_Length = p.Num_Ref;
+    EXPECT_LT(class_neighbour_workspace_bytes(p, 1), class_neighbour_workspace_bytes(p, 4));
 }
 
 TEST(ClassNeighbourLists, InputChecksFindTheFirstBadValue)

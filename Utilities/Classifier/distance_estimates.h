@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+
+#include "reference_distances.h"
+
+// A filter in front of the exact distances: for a block of queries against references it forms
+// each squared distance the fast way, from norms and a fused dot product of features centred on a
+// common point, and passes a (reference, lane) on to the exact sum only when the estimate cannot
+// rule out that its exact distance lies below the lane's threshold for the reference. What it
+// rules out the exact scan would have passed by too, so the lists do not depend on the filter.
+
+// AVX2 with fused multiply-add, and AVX-512F; none where the processor has neither.
+enum class EstimateLanes { None, Four, Eight };
+
+// The widest estimate path that this processor and its operating system support.
+EstimateLanes widest_estimate_lanes();
+
+// The constants of the test for Fea_Dim features (see distance_estimates.cpp for the proof).
+struct EstimateBounds {
+    double band;   // times the sum of the two norms: the estimate's error
+    double margin; // times the threshold: the exact sum's own rounding
+    double floor;  // added: every underflow together
+};
+EstimateBounds estimate_bounds(int32_t Fea_Dim);
+
+// Writes x - centre into centred and returns the squared norm of the result, summed in order.
+double centre_features(const double* x, const double* centre, int32_t Fea_Dim, double* centred);
+
+// The block's queries centred, feature k of lane w at block_centred[k * kQueriesPerBlock + w] (the
+// lanes beyond the last query repeat it), and their squared norms. Returns the largest norm.
+double centre_query_block(const double* X_t, int32_t Fea_Dim, int32_t first_query, int32_t queries_in_block,
+                          const double* centre, double* block_centred, double* block_norms);
+
+// Whether the filter can rule anything out for references whose norms reach reference_norm against
+// queries whose norms reach query_norm, given each lane's largest threshold (lane_bounds, the
+// first `lanes`): the estimates must stay far from overflow, and the band of doubt must be small
+// against every lane's thresholds. Otherwise the exact scan serves better.
+bool estimates_can_prune(const EstimateBounds& bounds, double reference_norm, double query_norm,
+                         const double* lane_bounds, int32_t lanes);
+
+// Called once for each group of up to kMostDoubts references with the (lanes[e], columns[e]) pairs,
+// e < count, that the estimates leave in doubt, in column order within each lane; it may lower
+// thresholds, which the next group reads.
+constexpr int32_t kMostDoubts = 64;
+struct DoubtSink {
+    void (*check)(void* context, const int32_t* lanes, const int32_t* columns, int32_t count);
+    void* context;
+};
+
+// References k = 0 .. count of a tile: column columns[k] of X, centred at centred[k * Fea_Dim] with
+// squared norm norms[k], against the block (centred as above), each tested against the lane's
+// threshold of its row: thresholds[threshold_rows[column] * kQueriesPerBlock + w].
+struct EstimateScan {
+    const double* centred;
+    const double* norms;
+    const int32_t* columns;
+    int32_t count;
+    int32_t Fea_Dim;
+    const double* block_centred;
+    const double* block_norms;
+    const double* thresholds;
+    const int32_t* threshold_rows;
+    EstimateBounds bounds;
+    DoubtSink sink;
+};
+
+void estimate_references(EstimateLanes lanes, const EstimateScan& scan);

@@ -1,0 +1,56 @@
+#include "search_paths.h"
+
+#include <cstring>
+
+SearchPaths widest_search_paths()
+{
+    return SearchPaths{widest_distance_lanes(), widest_estimate_lanes()};
+}
+
+const char* search_path_name(int32_t index)
+{
+    switch (index) {
+    case 0:
+        return "sse2";
+    case 1:
+        return "avx2";
+    case 2:
+        return "avx512";
+    case 3:
+        return "avx2-estimates";
+    default:
+        return "avx512-estimates";
+    }
+}
+
+SearchPaths named_search_paths(int32_t index)
+{
+    switch (index) {
+    case 0:
+        return SearchPaths{DistanceLanes::Two, EstimateLanes::None};
+    case 1:
+        return SearchPaths{DistanceLanes::Four, EstimateLanes::None};
+    case 2:
+        return SearchPaths{DistanceLanes::Eight, EstimateLanes::None};
+    case 3:
+        return SearchPaths{DistanceLanes::Four, EstimateLanes::Four};
+    default:
+        return SearchPaths{DistanceLanes::Eight, EstimateLanes::Eight};
+    }
+}
+
+int32_t search_path_index(const char* name)
+{
+    for (int32_t index = 0; index < kNamedSearchPaths; ++index)
+        if (std::strcmp(name, search_path_name(index)) == 0)
+            return index;
+    return -1;
+}
+
+bool processor_has(const SearchPaths& paths)
+{
+    // The enumerations run from narrowest to widest.
+    const SearchPaths widest = widest_search_paths();
+    return static_cast<int>(paths.exact) <= static_cast<int>(widest.exact) &&
+           static_cast<int>(paths.estimates) <= static_cast<int>(widest.estimates);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+
+#include "distance_estimates.h"
+#include "reference_distances.h"
+
+// The vector paths of the neighbour search: the exact distances' and the estimates'. The widest
+// that the processor supports is the default; tests force each of the others by name.
+struct SearchPaths {
+    DistanceLanes exact;
+    EstimateLanes estimates;
+};
+
+// The widest paths this processor and its operating system support.
+SearchPaths widest_search_paths();
+
+// The named paths, index 0 .. kNamedSearchPaths - 1: "sse2", "avx2" and "avx512" for the exact
+// scan alone, "avx2-estimates" and "avx512-estimates" with the estimates in front of it.
+constexpr int32_t kNamedSearchPaths = 5;
+const char* search_path_name(int32_t index);
+SearchPaths named_search_paths(int32_t index);
+
+// The index of a name, -1 for none.
+int32_t search_path_index(const char* name);
+
+// Whether this processor can take the paths: neither wider than its widest.
+bool processor_has(const SearchPaths& paths);

@@ -1,0 +1,13 @@
+// Prints every named path of the neighbour search, "has NAME" or "lacks NAME" on this processor:
+// what the case tables are run on, path by path.
+
+#include <cstdio>
+
+#include "search_paths.h"
+
+int main()
+{
+    for (int32_t index = 0; index < kNamedSearchPaths; ++index)
+        std::printf("%s %s\n", processor_has(named_search_paths(index)) ? "has" : "lacks", search_path_name(index));
+    return 0;
+}
