@@ -6,6 +6,7 @@
 
 # One line per plug-in: plugin.NAME = the numeric-core sources it calls. Its entry is NAME.cpp,
 # with the help file NAME.m beside it; every plug-in also gets the gateway frame below.
+plugin.ClassGridScores = class_grid_scores.cpp class_scores.cpp worker_threads.cpp shared/neighbour_class_moments.cpp
 plugin.ClassMoments = class_moment_tables.cpp shared/neighbour_class_moments.cpp
 plugin.ClassNeighbors = class_neighbour_lists.cpp reference_distances.cpp
 plugin.ClassScore = class_scores.cpp

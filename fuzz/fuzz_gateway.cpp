@@ -40,6 +40,8 @@ Signature signature_of(const std::string& plugin)
         return {1, 5};
     if (plugin == "ClassNeighbors")
         return {1, 7};
+    if (plugin == "ClassGridScores")
+        return {2, 8};
     return {4, 7};
 }
 
@@ -164,6 +166,12 @@ std::vector<std::pair<int64_t, int64_t>> documented_shapes(const Case& c)
         const int64_t listed = limit >= static_cast<double>(available) ? available : count_of(in[5]);
         return {{std::min(listed, rows(4) * count_of(in[3])), columns(2)}};
     }
+    if (c.plugin == "ClassGridScores") {
+        const int64_t pairs = static_cast<int64_t>(in[4].values.size() * in[5].values.size());
+        const std::vector<std::pair<int64_t, int64_t>> both = {
+            {columns(2), pairs}, {columns(2), static_cast<int64_t>(in[6].values.size()) * pairs}};
+        return {both.begin(), both.begin() + c.nlhs};
+    }
     const int64_t rival = (count_of(in[5]) - 1) * rows(1);
     return {{rows(0), rows(1)}, {rows(0), rows(1)}, {rows(0), rival}, {rows(0), rival}};
 }
@@ -236,6 +244,7 @@ bool within_reference_model(const Case& c)
     const std::vector<int> decoded = c.plugin == "ClassMoments"     ? std::vector<int>{1, 3, 4}
                                      : c.plugin == "ClassScore"     ? std::vector<int>{4}
                                      : c.plugin == "ClassNeighbors" ? std::vector<int>{3, 6}
+                                     : c.plugin == "ClassGridScores" ? std::vector<int>{1, 3, 4, 7}
                                                                     : std::vector<int>{1, 2, 4, 5, 6};
     for (int k : decoded)
         for (double v : c.inputs[k].values)
@@ -277,7 +286,9 @@ void check_call(const Case& c, const std::vector<mxArray*>& inputs, const Outcom
         return;
     }
     const Signature s = signature_of(c.plugin);
-    if (c.nlhs != s.nlhs || static_cast<int>(c.inputs.size()) != s.nrhs)
+    // ClassGridScores gives its scores only when they are asked for.
+    const bool optional_scores = c.plugin == "ClassGridScores" && c.nlhs == 1;
+    if ((c.nlhs != s.nlhs && !optional_scores) || static_cast<int>(c.inputs.size()) != s.nrhs)
         fault(c, o, "succeeded with the wrong argument counts");
     for (const Array& a : c.inputs)
         if (a.kind != "double")

@@ -8,13 +8,13 @@
 #
 # usage: check_binaries.sh OCTAVE_DIR MATLAB_DIR WINDOWS_DIR [USERFLAGS_DIR]
 # An empty directory argument skips that host (an archive holds no Octave binaries). Every plug-in
-# file in a given directory is checked, the four below required. USERFLAGS_DIR is the root of the
+# file in a given directory is checked, the five below required. USERFLAGS_DIR is the root of the
 # tree built with -ffast-math in the user's flags; its plug-ins must not carry the fast-math
 # start-up routine, which would switch the host to flush-to-zero.
 set -u
 octave_dir=$1 matlab_dir=$2 windows_dir=$3 userflags_dir=${4:-}
 
-plugins=(ClassMoments ClassNeighbors ClassScore RivalMoments)
+plugins=(ClassGridScores ClassMoments ClassNeighbors ClassScore RivalMoments)
 # The oldest C library the Linux plug-ins load with: no symbol version newer than this is needed.
 oldest_glibc=2.17
 
@@ -22,10 +22,11 @@ oldest_glibc=2.17
 # creation call. RivalMoments reads the column count of X (mxGetN) to check its neighbour indices.
 frame_ops="mxGetPr mxGetM mxGetN mxGetNumberOfElements mxIsDouble mxIsComplex mxIsSparse CREATE
            mexErrMsgTxt mexErrMsgIdAndTxt"
-declare -A host_ops=([ClassMoments]=$frame_ops [ClassNeighbors]=$frame_ops [ClassScore]=$frame_ops
-                     [RivalMoments]=$frame_ops)
+declare -A host_ops=([ClassGridScores]=$frame_ops [ClassMoments]=$frame_ops [ClassNeighbors]=$frame_ops
+                     [ClassScore]=$frame_ops [RivalMoments]=$frame_ops)
 # What each plug-in takes from the C math library (libm.so.6 on Linux, the C runtime on Windows).
-declare -A math_ops=([ClassMoments]="" [ClassNeighbors]="" [ClassScore]="log" [RivalMoments]="")
+declare -A math_ops=([ClassGridScores]="log" [ClassMoments]="" [ClassNeighbors]="" [ClassScore]="log"
+                     [RivalMoments]="")
 # Undefined weak symbols that the compiler's start-up files reference; nothing binds them.
 startup_weak="_ITM_deregisterTMCloneTable _ITM_registerTMCloneTable __gmon_start__"
 

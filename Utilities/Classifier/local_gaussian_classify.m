@@ -5,7 +5,8 @@
 %   For every query, the num_neighbors nearest reference samples of each class (Euclidean
 %   distance, ClassNeighbors) give that class a local Gaussian with diagonal covariance
 %   (ClassMoments); the query is scored against every class (ClassScore) and takes the class with
-%   the lowest score.
+%   the lowest score. ClassGridScores does the last two steps in one call, with their bits, on
+%   every core the process may use.
 %
 %   X_ref          F x N reference features, one column per sample (real numbers, finite).
 %   y_ref          N class labels: numbers or a cell array of strings. The class order is the
@@ -134,8 +135,9 @@ function [labels, scores] = local_gaussian_classify(X_ref, y_ref, X_query, num_n
   % The job takes only what it uses: it is sent to cluster servers, which cannot take the
   % connections in options.
   variance_floor = options.VarianceFloor;
+  threads = default_thread_count();
   job = @(queries, self) classify_query_batch(X_ref, class_codes, queries, self, num_neighbors, ...
-                                              list_length, priors, variance_floor);
+                                              list_length, priors, variance_floor, threads);
   results = run_query_batches(job, batches, self_batches, 2, options.Workers, show_progress, ...
                               'local_gaussian_classify', cluster);
   winner = vertcat(results{1}{:}, zeros(0, 1));

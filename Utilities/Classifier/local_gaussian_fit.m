@@ -32,11 +32,10 @@
 %                     :badCluster.
 %
 %   The grids are sorted and their repeats dropped. The tuning is cheap: every sample's
-%   neighbour list is made once (ClassNeighbors at the largest count), ClassMoments runs once per
-%   neighbour count and ClassScore once per count and floor, so a default fit costs one
-%   leave-one-out search plus ten moment and eighty score passes over the reference samples:
-%   measured, 3.6 to 12.9 times one leave-one-out call of LOCAL_GAUSSIAN_CLASSIFY on sets of 150
-%   to 1797 samples. A query whose scores are all NaN counts as wrong.
+%   neighbour list is made once (ClassNeighbors at the largest count), and one ClassGridScores
+%   call per batch gives the winners of every pair of the grids, with the bits of ClassMoments
+%   once per neighbour count and ClassScore once per count and floor, on every core the process
+%   may use. A query whose scores are all NaN counts as wrong.
 %
 %   model, a struct:
 %     Type               'local_gaussian_model'
@@ -100,8 +99,9 @@ function model = local_gaussian_fit(X_ref, y_ref, varargin)
   show_progress = options.Progress && numel(batches) > 1;
   % The job holds the reference set and the grids, never the connections: it is sent to the
   % cluster servers.
+  threads = default_thread_count();
   job = @(queries, self) leave_one_out_counts(Z_ref, class_codes, queries, self, counts, floors, ...
-                                              list_length, priors);
+                                              list_length, priors, threads);
   results = run_query_batches(job, batches, self_batches, 1, options.Workers, show_progress, caller, ...
                               cluster);
   correct = zeros(numel(counts), numel(floors));

@@ -140,6 +140,48 @@ void class_score(const Case& c, Outcome* out)
     out->outputs = {score};
 }
 
+// ClassMoments with Classes 1 .. C for each count, the floor added when above 0, ClassScore, and
+// the first lowest score that is not NaN.
+void class_grid_scores(const Case& c, Outcome* out)
+{
+    const Array& X = c.inputs[0];
+    const Array& y_s = c.inputs[1];
+    const Array& X_t = c.inputs[2];
+    const Array& IX = c.inputs[3];
+    const std::vector<double>& counts = c.inputs[4].values;
+    const std::vector<double>& floors = c.inputs[5].values;
+    const std::vector<double>& priors = c.inputs[6].values;
+    const uint64_t queries = X_t.columns;
+    const uint64_t classes = priors.size();
+    const uint64_t pairs = counts.size() * floors.size();
+    Array winners = table(queries, pairs);
+    Array scores = table(queries, classes * pairs);
+    for (uint64_t i = 0; i < queries && !floors.empty(); ++i)
+        for (uint64_t a = 0; a < counts.size(); ++a)
+            for (uint64_t l = 0; l < classes; ++l) {
+                const Moments m = moments(X, y_s, IX.values.data() + i * IX.rows, IX.rows, static_cast<double>(l + 1),
+                                          as_int(counts[a]));
+                for (uint64_t b = 0; b < floors.size(); ++b) {
+                    const uint64_t pair = a + counts.size() * b;
+                    double s = -2.0 * std::log(priors[l]);
+                    for (uint64_t k = 0; k < X_t.rows; ++k) {
+                        const double v = floors[b] > 0.0 ? m.var[k] + floors[b] : m.var[k];
+                        const double d = X_t.values[k + X_t.rows * i] - m.mean[k];
+                        const double with_log = s + std::log(v);
+                        s = with_log + d * d / v;
+                    }
+                    scores.values[i + queries * (l + classes * pair)] = s;
+                    double& winner = winners.values[i + queries * pair];
+                    const uint64_t held = static_cast<uint64_t>(winner);
+                    const double best = held == 0 ? 0.0 : scores.values[i + queries * (held - 1 + classes * pair)];
+                    if (!std::isnan(s) && (winner == 0.0 || s < best))
+                        winner = static_cast<double>(l + 1);
+                }
+            }
+    out->outputs = {winners, scores};
+    out->outputs.resize(static_cast<size_t>(c.nlhs));
+}
+
 // A label's class by plain conversion; NaN and values beyond 32 bits name none.
 bool names_class(double label, int32_t* id)
 {
@@ -230,6 +272,8 @@ bool reference_outcome(const Case& c, Outcome* expected)
         class_neighbors(c, expected);
     else if (c.plugin == "ClassScore" && c.inputs.size() == 5)
         class_score(c, expected);
+    else if (c.plugin == "ClassGridScores" && c.inputs.size() == 8 && (c.nlhs == 1 || c.nlhs == 2))
+        class_grid_scores(c, expected);
     else
         return false;
     return true;

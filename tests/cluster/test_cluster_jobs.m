@@ -43,9 +43,9 @@ function test_cluster_jobs(classifier_dir, plugin_dir)
   add_paths(conns(2), plugin_dir, classifier_dir);
   add_paths(conns(3), classifier_dir);
   expect_error(@() local_gaussian_classify(X, y, Xq, 4, 'Cluster', conns), ...
-               'local_gaussian_classify:missingPlugins', {hosts{3}, 'ClassMoments'}, {hosts{1}});
+               'local_gaussian_classify:missingPlugins', {hosts{3}, 'ClassGridScores'}, {hosts{1}});
   expect_error(@() local_gaussian_fit(X, y, 'Cluster', conns), 'local_gaussian_fit:missingPlugins', ...
-               {hosts{3}, 'ClassMoments'}, {hosts{1}});
+               {hosts{3}, 'ClassGridScores'}, {hosts{1}});
   % Neither failed call leaves its job, reference set and all, on the server that took it.
   reval('psend (exist (''lgc_job'', ''var''), sockets(1));', conns(2));
   assert(precv(conns(2)) == 0, 'a call refused for missing plug-ins left its job on a server');
