@@ -32,7 +32,7 @@ struct Plan {
     int64_t total;
     int64_t taken; // entries a list can give: min(Num_X, Num_Classes * largest count)
     // Shared by the workers.
-    Region prior_terms, class_of, order, bad, handles;
+    Region prior_terms, class_of, order, bad;
     // Of worker 0; worker w's lie `per_worker` bytes further on.
     int64_t per_worker;
     Region sums, mean, var, adjusted, best, best_class, entry_column, entry_class, class_columns, class_count,
@@ -78,7 +78,6 @@ Plan plan_of(const ClassGridProblem& p, int32_t workers)
     plan.class_of = place(&end, p.Num_Ref, sizeof(int32_t));
     plan.order = place(&end, p.Num_Counts, sizeof(int32_t));
     plan.bad = place(&end, workers, sizeof(NeighbourEntry));
-    plan.handles = place(&end, worker_handle_bytes(workers), 1);
     const int64_t shared = end;
     end = 0;
     plan.sums = place(&end, p.Fea_Dim, sizeof(double));
@@ -244,7 +243,8 @@ int32_t score_query(const GridRun& run, int32_t i, const Scratch& s)
 
 // Takes blocks of queries until none is left or some worker met a bad entry. A worker stops at its
 // first bad entry; since blocks are handed out in order and every block taken is finished up to
-// such an entry, the first bad entry in query order is the first of some worker.
+// such an entry, the first bad entry in query order is the first of some worker. A worker whose
+// thread did not start runs after the others on the calling thread and finds the queue empty.
 void grid_worker(void* context, int32_t worker)
 {
     GridRun& run = *static_cast<GridRun*>(context);
@@ -279,7 +279,8 @@ const double* adjusted_variances(const double* var, int32_t Fea_Dim, VarianceAdj
 
 int32_t class_grid_workers(const ClassGridProblem& p, int32_t threads)
 {
-    return static_cast<int32_t>(std::max<int64_t>(1, std::min<int64_t>(threads, blocks_of(p.Num_y_t))));
+    const int64_t most = std::min<int64_t>(kMaxThreads, blocks_of(p.Num_y_t));
+    return static_cast<int32_t>(std::max<int64_t>(1, std::min<int64_t>(threads, most)));
 }
 
 int64_t class_grid_workspace_bytes(const ClassGridProblem& p, int32_t workers)
@@ -322,7 +323,7 @@ NeighbourEntry class_grid_scores(const ClassGridProblem& p, int32_t workers, voi
                 static_cast<int32_t>(blocks_of(p.Num_y_t)),
                 {0},
                 {false}};
-    run_workers(grid_worker, &run, workers, at<void>(workspace, plan.handles));
+    run_on_threads(workers, grid_worker, &run);
 
     NeighbourEntry first{kAllNeighboursValid, 0};
     for (int32_t w = 0; w < workers; ++w)

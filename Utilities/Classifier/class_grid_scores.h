@@ -45,7 +45,7 @@ struct VarianceAdjustment {
 const double* adjusted_variances(const double* var, int32_t Fea_Dim, VarianceAdjustment adjustment, double* adjusted);
 
 // How many workers a call uses for a request of `threads` (at least 1): no more than there are
-// blocks of queries to share.
+// blocks of queries to share, nor than kMaxThreads.
 int32_t class_grid_workers(const ClassGridProblem& p, int32_t threads);
 
 // Working memory of a call with `workers` workers, in bytes; INT64_MAX when it would not fit in 64

@@ -1,89 +1,76 @@
 #include "worker_threads.h"
 
-#if defined(_WIN32)
+#ifdef _WIN32
 #include <windows.h>
 #else
 #include <pthread.h>
-#if defined(__GLIBC__) && defined(__x86_64__)
-// glibc 2.34 moved the thread functions into the C library under a new version, and a plain link
-// binds to it, so the plug-in would not load with an older C library. Bind the baseline versions,
-// which every x86-64 glibc has (in libpthread, which the multithreaded hosts load, before 2.34).
-__asm__(".symver pthread_create, pthread_create@GLIBC_2.2.5");
-__asm__(".symver pthread_join, pthread_join@GLIBC_2.2.5");
-#endif
+// The thread calls of the oldest supported C library: since version 2.34 the library serves them
+// under both versions, and before it libpthread, which every host process has loaded, served them
+// under this one. Binding the newest would raise the floor the plug-ins load on.
+__asm__(".symver pthread_create,pthread_create@GLIBC_2.2.5");
+__asm__(".symver pthread_join,pthread_join@GLIBC_2.2.5");
 #endif
 
 namespace {
 
-struct WorkerSlot {
-    WorkerFunction work;
+struct Share {
+    void (*work)(void*, int32_t);
     void* context;
-    int32_t worker;
-    bool started;
-#if defined(_WIN32)
-    HANDLE thread;
-#else
-    pthread_t thread;
-#endif
+    int32_t t;
 };
 
-#if defined(_WIN32)
-DWORD WINAPI run_slot(LPVOID argument)
+#ifdef _WIN32
+DWORD WINAPI run_share(void* share)
 {
-    const WorkerSlot* slot = static_cast<const WorkerSlot*>(argument);
-    slot->work(slot->context, slot->worker);
+    const Share* s = static_cast<const Share*>(share);
+    s->work(s->context, s->t);
     return 0;
 }
-
-bool start(WorkerSlot* slot)
+typedef HANDLE Thread;
+bool start_thread(Thread* thread, Share* share)
 {
-    slot->thread = CreateThread(nullptr, 0, run_slot, slot, 0, nullptr);
-    return slot->thread != nullptr;
+    *thread = CreateThread(nullptr, 0, run_share, share, 0, nullptr);
+    return *thread != nullptr;
 }
-
-void finish(WorkerSlot* slot)
+void join_thread(Thread thread)
 {
-    WaitForSingleObject(slot->thread, INFINITE);
-    CloseHandle(slot->thread);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
 }
 #else
-void* run_slot(void* argument)
+void* run_share(void* share)
 {
-    const WorkerSlot* slot = static_cast<const WorkerSlot*>(argument);
-    slot->work(slot->context, slot->worker);
+    const Share* s = static_cast<const Share*>(share);
+    s->work(s->context, s->t);
     return nullptr;
 }
-
-bool start(WorkerSlot* slot)
+typedef pthread_t Thread;
+bool start_thread(Thread* thread, Share* share)
 {
-    return pthread_create(&slot->thread, nullptr, run_slot, slot) == 0;
+    return pthread_create(thread, nullptr, run_share, share) == 0;
 }
-
-void finish(WorkerSlot* slot)
+void join_thread(Thread thread)
 {
-    pthread_join(slot->thread, nullptr);
+    pthread_join(thread, nullptr);
 }
 #endif
 
 } // namespace
 
-int64_t worker_handle_bytes(int32_t count)
+void run_on_threads(int32_t count, void (*work)(void* context, int32_t t), void* context)
 {
-    return static_cast<int64_t>(count) * static_cast<int64_t>(sizeof(WorkerSlot));
-}
-
-int32_t run_workers(WorkerFunction work, void* context, int32_t count, void* handles)
-{
-    WorkerSlot* slots = static_cast<WorkerSlot*>(handles);
-    int32_t ran = 1;
-    for (int32_t w = 1; w < count; ++w) {
-        slots[w] = WorkerSlot{work, context, w, false, {}};
-        slots[w].started = start(&slots[w]);
-        ran += slots[w].started ? 1 : 0;
-    }
+    Share shares[kMaxThreads];
+    Thread threads[kMaxThreads];
+    bool started[kMaxThreads] = {};
+    for (int32_t t = 0; t < count; ++t)
+        shares[t] = Share{work, context, t};
+    for (int32_t t = 1; t < count; ++t)
+        started[t] = start_thread(&threads[t], &shares[t]);
     work(context, 0);
-    for (int32_t w = 1; w < count; ++w)
-        if (slots[w].started)
-            finish(&slots[w]);
-    return ran;
+    for (int32_t t = 1; t < count; ++t)
+        if (!started[t])
+            work(context, t);
+    for (int32_t t = 1; t < count; ++t)
+        if (started[t])
+            join_thread(threads[t]);
 }

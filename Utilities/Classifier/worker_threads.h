@@ -2,15 +2,12 @@
 
 #include <cstdint>
 
-// One worker's share of a call. The workers of a call take their work from a queue in `context`,
-// so that however many of them start, together they finish it.
-typedef void (*WorkerFunction)(void* context, int32_t worker);
+// The most threads one call runs on.
+constexpr int32_t kMaxThreads = 256;
 
-// Bytes of the handles that run_workers keeps for `count` workers, aligned for pointers.
-int64_t worker_handle_bytes(int32_t count);
-
-// Runs work(context, w) for w = 0 .. count - 1 side by side, w = 0 on the calling thread and the
-// others on threads of their own, and returns once every one has returned. A thread that cannot
-// be started (the process has none left) is skipped: its worker number never runs. `handles`
-// holds worker_handle_bytes(count) bytes. Returns how many workers ran.
-int32_t run_workers(WorkerFunction work, void* context, int32_t count, void* handles);
+// Runs work(context, t) once for every t in 0 .. count - 1 (count from 1 to kMaxThreads): t = 0 on
+// the calling thread, the others on threads started for the call, and returns when all are done.
+// The work must not call the host. A thread that the system will not start leaves its share to the
+// calling thread, which runs it after its own, so every share runs exactly once whatever the
+// system allows; nothing here allocates.
+void run_on_threads(int32_t count, void (*work)(void* context, int32_t t), void* context);

@@ -8,11 +8,18 @@
 
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <fstream>
+#endif
+
 #include "class_grid_scores.h"
 #include "class_moment_tables.h"
 #include "class_scores.h"
 #include "double_bits.h"
-#include "worker_threads.h"
 
 namespace {
 
@@ -161,18 +168,56 @@ TEST(ClassGridScores, VarianceFloorAddsOnlyAboveZero)
     EXPECT_EQ(bits(2.25), bits(adjusted[1]));
 }
 
-void count_worker(void* context, int32_t worker)
+#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+void* idle(void*)
 {
-    static_cast<int32_t*>(context)[worker] += 1;
+    return nullptr;
 }
 
-TEST(WorkerThreads, EveryWorkerRunsOnce)
+// In a child process whose address space leaves no room for a thread's stack, so that no thread
+// starts: the calling thread does every worker's share, and the bits stay the chain's. (The
+// sanitizers reserve address space of their own, so their builds leave this out.)
+TEST(ClassGridScores, ThreadsThatCannotStartLeaveTheirShare)
 {
-    std::vector<int32_t> runs(12, 0);
-    std::vector<char> handles(static_cast<size_t>(worker_handle_bytes(12)));
-    EXPECT_EQ(12, run_workers(count_worker, runs.data(), 12, handles.data()));
-    for (int32_t r : runs)
-        EXPECT_EQ(1, r);
+    const Problem p = random_problem(7, 26);
+    const Results chain = run_chain(p);
+    const int64_t pairs = static_cast<int64_t>(p.counts.size() * p.floors.size());
+    Results grid{std::vector<double>(p.queries * pairs), std::vector<double>(p.queries * pairs * p.classes), {}};
+    const ClassGridProblem g = grid_of(p);
+    const int32_t workers = class_grid_workers(g, 8);
+    ASSERT_EQ(3, workers); // 37 queries: three blocks of the queue
+    std::vector<double> workspace(static_cast<size_t>(class_grid_workspace_bytes(g, workers) / 8 + 1));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (1u << 20);
+        const rlimit bound{limit, limit};
+        // Stacks larger than any that earlier threads left in the C library's cache, so that every
+        // new thread needs address space of its own.
+        pthread_attr_t larger;
+        pthread_attr_init(&larger);
+        pthread_attr_setstacksize(&larger, size_t{64} << 20);
+        pthread_t probe;
+        if (pthread_setattr_default_np(&larger) != 0 || setrlimit(RLIMIT_AS, &bound) != 0 ||
+            pthread_create(&probe, nullptr, idle, nullptr) == 0)
+            _exit(2);
+        const NeighbourEntry bad = class_grid_scores(g, workers, workspace.data(),
+                                                     ClassGridResults{grid.winners.data(), grid.scores.data()});
+        bool same = bad.row == kAllNeighboursValid;
+        for (size_t e = 0; e < grid.scores.size(); ++e)
+            same = same && bits(grid.scores[e]) == bits(chain.scores[e]);
+        for (size_t e = 0; e < grid.winners.size(); ++e)
+            same = same && bits(grid.winners[e]) == bits(chain.winners[e]);
+        _exit(same ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(2, WEXITSTATUS(status)) << "the limit did not keep threads from starting";
+    EXPECT_EQ(0, WEXITSTATUS(status)) << "other bits with threads that did not start";
 }
+#endif
 
 } // namespace
