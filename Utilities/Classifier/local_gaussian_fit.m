@@ -141,3 +141,31 @@ end
 
 %!error id=local_gaussian_fit:badVarianceFloor local_gaussian_fit (X, y, "VarianceFloor", -1)
 %!error id=local_gaussian_fit:badNumNeighbors local_gaussian_fit (X, y, "NumNeighbors", 0)
+
+%!test
+%! % The whole accuracy table is the chain's: ClassNeighbors once, ClassMoments per count and
+%! % ClassScore per count and floor on the standardised set, with the default grids and 4 classes.
+%! rand ("seed", 3); randn ("seed", 3);
+%! y = 10 * (1 + mod (0:119, 4));
+%! X = 2 * randn (3, 4)(:, y / 10) + randn (3, 120);
+%! model = local_gaussian_fit (X, y, "Progress", false);
+%! Z = standardize_features (X);
+%! codes = y / 10;
+%! counts = model.NumNeighborsGrid;
+%! floors = model.VarianceFloorGrid;
+%! priors = accumarray (codes(:), 1).' / 120;
+%! IX = ClassNeighbors (Z, codes, Z, max (counts), (1:4).', 119, 1:120);
+%! expected = zeros (numel (counts), numel (floors));
+%! for i = 1:numel (counts)
+%!   [m, v] = ClassMoments (Z, codes, IX, counts(i), (1:4).');
+%!   for j = 1:numel (floors)
+%!     w = v;
+%!     if (floors(j) > 0)
+%!       w = v + floors(j);
+%!     endif
+%!     [lowest, winner] = min (ClassScore (Z, m, w, priors, 4), [], 2);
+%!     winner(isnan (lowest)) = 0;
+%!     expected(i, j) = sum (winner == codes(:)) / 120;
+%!   endfor
+%! endfor
+%! assert (isequal (num2hex (model.Accuracy), num2hex (expected)));
