@@ -5,7 +5,8 @@
 %   For every query, the num_neighbors nearest reference samples of each class (Euclidean
 %   distance, ClassNeighbors) give that class a local Gaussian with diagonal covariance
 %   (ClassMoments); the query is scored against every class (ClassScore) and takes the class with
-%   the LOWEST score.
+%   the LOWEST score. ClassGridScores does the last two steps in one call, with their bits, on
+%   every core the process may use.
 %
 %   X_ref          F x N reference features, one column per sample (real numbers, finite); with
 %                  'ObservationsIn', 'rows', N x F, one sample per row.
@@ -177,8 +178,9 @@ function [labels, posterior, scores] = local_gaussian_classify(X_ref, y_ref, X_q
   % connections in options.
   variance_floor = options.VarianceFloor;
   shrinkage = options.Shrinkage;
+  threads = default_thread_count();
   job = @(queries, self) classify_query_batch(X_ref, class_codes, queries, self, num_neighbors, ...
-                                              list_length, priors, variance_floor, shrinkage);
+                                              list_length, priors, variance_floor, shrinkage, threads);
   % What a server returns is used only if it is what this job gives: winners 0 to C, scores.
   check = @(outputs, queries, self) ...
       is_result_matrix(outputs{1}, size(queries, 2), 1, num_classes) && ...

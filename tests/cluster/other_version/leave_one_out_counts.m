@@ -1,5 +1,5 @@
 function [correct, shrunk_correct] = leave_one_out_counts(~, ~, X_query, ~, neighbour_counts, ...
-                                                          variance_floors, ~, ~, weights, shrinkage_floors)
+                                                          variance_floors, ~, ~, weights, shrinkage_floors, ~)
   % Another version of the fit's batch, put first on a server's path: it returns counts of the
   % shape or range that the server's environment variable LGC_OTHER_VERSION names.
   correct = zeros(numel(neighbour_counts), numel(variance_floors));
