@@ -212,12 +212,14 @@ void check_call(const Case& c, const std::vector<mxArray*>& inputs, const Outcom
         return;
     }
     const PluginRow& row = plugin_row(c.plugin);
-    if (c.nlhs != row.num_outputs || static_cast<int>(c.inputs.size()) != row.num_inputs)
+    if (c.nlhs < row.required_outputs || c.nlhs > row.num_outputs ||
+        static_cast<int>(c.inputs.size()) != row.num_inputs)
         fault(c, o, "succeeded with the wrong argument counts");
     for (const Array& a : c.inputs)
         if (a.kind != "double")
             fault(c, o, "succeeded on a " + a.kind + " input");
-    const OutputShapes shapes = row.output_shapes(c.inputs);
+    OutputShapes shapes = row.output_shapes(c.inputs);
+    shapes.resize(static_cast<size_t>(c.nlhs));
     if (o.outputs.size() != shapes.size() || o.created != static_cast<long long>(shapes.size()))
         fault(c, o, "outputs created other than once each");
     for (size_t k = 0; k < shapes.size(); ++k)

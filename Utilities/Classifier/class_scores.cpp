@@ -3,6 +3,21 @@
 #include "shared/cache_prefetch.h"
 #include "shared/runtime_log.h"
 
+double prior_score_term(double prior)
+{
+    return -2.0 * std::log(prior);
+}
+
+double gaussian_score(const double* x, const double* m, const double* v, int32_t Fea_Dim, double start)
+{
+    double s = start;
+    for (int32_t k = 0; k < Fea_Dim; ++k) {
+        const double d = x[k] - m[k];
+        s = (s + std::log(v[k])) + (d * d) / v[k];
+    }
+    return s;
+}
+
 void class_scores(const double* X, int32_t Fea_Dim, int32_t Num_y_t, const double* locmeans, const double* locvars,
                   const double* priors, int32_t Num_Classes, double* expscore)
 {
@@ -26,12 +41,8 @@ void class_scores(const double* X, int32_t Fea_Dim, int32_t Num_y_t, const doubl
                 prefetch_column(locmeans + next, Fea_Dim);
                 prefetch_column(locvars + next, Fea_Dim);
             }
-            double s = -2.0 * std::log(priors[j]);
-            for (int32_t k = 0; k < Fea_Dim; ++k) {
-                const double d = x[k] - m[k];
-                s = (s + std::log(v[k])) + (d * d) / v[k];
-            }
-            expscore[i + static_cast<int64_t>(Num_y_t) * j] = s;
+            expscore[i + static_cast<int64_t>(Num_y_t) * j] =
+                gaussian_score(x, m, v, Fea_Dim, prior_score_term(priors[j]));
         }
     }
 }

@@ -1,43 +1,42 @@
 %LEAVE_ONE_OUT_COUNTS One batch of LOCAL_GAUSSIAN_FIT: correct leave-one-out labels over the grids.
 %   [correct, shrunk_correct] = leave_one_out_counts(X_ref, class_codes, X_query, self_index, ...
 %       neighbour_counts, variance_floors, list_length, priors, shrinkage_weights, shrinkage_floors, ...
-%       num_threads)
+%       threads)
 %
 %   The queries are the reference samples self_index (X_query their columns of X_ref), each
 %   classified from a list that leaves it out. correct(i, j) is the number of them whose lowest
 %   score, with neighbour_counts(i) neighbours per class and variance_floors(j) added to the local
 %   variances, is their own class: the labels of CLASSIFY_QUERY_BATCH with those settings, counted.
 %   The lists are made once, at the largest count: each class's first entries in them are the
-%   ones a smaller count takes, and found on num_threads threads. ClassMoments runs once per count
-%   and ClassScore once per count and floor. shrunk_correct(i, w, j) counts the same with the local
-%   moments drawn toward the whole class's by shrinkage_weights(w) (SHRUNK_MOMENTS) and
-%   shrinkage_floors(j) added: the moment tables of each count serve every weight, so a weight
-%   costs one pass over them and a score pass per floor. Arguments are taken as checked by
-%   LOCAL_GAUSSIAN_FIT; this is a separate function so that worker processes can call it.
+%   ones a smaller count takes, and found on threads threads. One ClassGridScores call on threads
+%   threads gives every query's winner for the whole plain grid. shrunk_correct(i, w, j) counts the
+%   same with the local moments drawn toward the whole class's by shrinkage_weights(w)
+%   (SHRUNK_MOMENTS) and shrinkage_floors(j) added: ClassMoments runs once per count, its tables
+%   serve every weight, so a weight costs one pass over them and a score pass per floor. Arguments
+%   are taken as checked by LOCAL_GAUSSIAN_FIT; this is a separate function so that worker
+%   processes can call it.
 %
-%   See also LOCAL_GAUSSIAN_FIT, CLASSIFY_QUERY_BATCH, CLASS_WINNERS.
+%   See also LOCAL_GAUSSIAN_FIT, CLASSIFY_QUERY_BATCH, CLASSGRIDSCORES, CLASS_WINNERS.
 
 function [correct, shrunk_correct] = leave_one_out_counts(X_ref, class_codes, X_query, self_index, ...
-    neighbour_counts, variance_floors, list_length, priors, shrinkage_weights, shrinkage_floors, ...
-    num_threads)
+    neighbour_counts, variance_floors, list_length, priors, shrinkage_weights, shrinkage_floors, threads)
   num_classes = numel(priors);
   IX = ClassNeighbors(X_ref, class_codes, X_query, max(neighbour_counts), (1:num_classes).', ...
-                      list_length, self_index, num_threads);
+                      list_length, self_index, threads);
   truth = class_codes(self_index).';
-  correct = zeros(numel(neighbour_counts), numel(variance_floors));
+  winners = ClassGridScores(X_ref, class_codes, X_query, IX, neighbour_counts, variance_floors, ...
+                            priors, threads);
+  correct = reshape(sum(winners == truth(:), 1), numel(neighbour_counts), numel(variance_floors));
   shrunk_correct = zeros(numel(neighbour_counts), numel(shrinkage_weights), numel(shrinkage_floors));
-  if ~isempty(shrunk_correct)
-    [class_means, class_vars] = whole_class_moments(X_ref, class_codes, num_classes, size(X_query, 2), ...
-                                                    self_index);
-    listed = listed_neighbour_counts(IX, class_codes, num_classes, max(neighbour_counts));
+  if isempty(shrunk_correct)
+    return;
   end
+  [class_means, class_vars] = whole_class_moments(X_ref, class_codes, num_classes, size(X_query, 2), ...
+                                                  self_index);
+  listed = listed_neighbour_counts(IX, class_codes, num_classes, max(neighbour_counts));
   for i = 1:numel(neighbour_counts)
     [means, vars] = ClassMoments(X_ref, class_codes, IX, neighbour_counts(i), (1:num_classes).');
-    for j = 1:numel(variance_floors)
-      winner = class_winners(X_query, means, vars, priors, variance_floors(j));
-      correct(i, j) = sum(winner == truth);
-    end
-    for w = 1:size(shrunk_correct, 2)
+    for w = 1:numel(shrinkage_weights)
       [shrunk_means, shrunk_vars] = shrunk_moments(means, vars, min(listed, neighbour_counts(i)), ...
                                                    class_means, class_vars, shrinkage_weights(w));
       for j = 1:numel(shrinkage_floors)
@@ -47,3 +46,42 @@ function [correct, shrunk_correct] = leave_one_out_counts(X_ref, class_codes, X_
     end
   end
 end
+
+%!function correct = chain_counts (X, codes, self, counts, floors, list_length, priors)
+%!  % The reference: ClassMoments per count and ClassScore per count and floor on the same lists.
+%!  C = numel (priors);
+%!  IX = ClassNeighbors (X, codes, X(:, self), max (counts), (1:C).', list_length, self, 1);
+%!  correct = zeros (numel (counts), numel (floors));
+%!  for i = 1:numel (counts)
+%!    [m, v] = ClassMoments (X, codes, IX, counts(i), (1:C).');
+%!    for j = 1:numel (floors)
+%!      winner = class_winners (X(:, self), m, v, priors, floors(j));
+%!      correct(i, j) = sum (winner == codes(self).');
+%!    endfor
+%!  endfor
+%!endfunction
+
+%!test
+%! % The whole table of correct counts is the chain's, for every thread count: 26 classes, one
+%! % class, an empty class, counts above the class sizes, a short list, NaN and infinite scores,
+%! % a zero prior.
+%! rand ("seed", 4); randn ("seed", 4);
+%! X = randn (3, 260); codes = 1 + mod (0:259, 26);
+%! problems = {{X, codes, 1:260, [1 2 3 5 7 10 15 20], [0 0.001 0.1 1], 259, rand(1, 26)};
+%!             {X(:, 1:20), ones(1, 20), [3 1 7], [2 19 30], [0 1], 19, 1};
+%!             {X(:, 1:30), 1 + mod(0:29, 2), 1:30, [1 3 16 40], [0 0.5], 29, [0.3 0.3 0.4]};
+%!             {X(:, 1:30), 1 + mod(0:29, 3), 1:30, [2 5], [0 0.5], 4, [0.3 0.3 0.4]};
+%!             {[X(:, 1:9) 1e200 * X(:, 10:12)], [1 1 1 2 2 2 1 2 1 1 2 2], 1:12, [2 3], [0 1], 11, ...
+%!              [0.5 0.5]};
+%!             {[X(:, 1:9) 1e200 * X(:, 10:12)], [1 1 1 2 2 2 1 2 1 1 2 2], 1:12, [2 3], [0 1], 11, ...
+%!              [0 1]}};
+%! for k = 1:numel (problems)
+%!   [X_k, codes_k, self_k, counts_k, floors_k, length_k, priors_k] = problems{k}{:};
+%!   expected = chain_counts (X_k, codes_k, self_k, counts_k, floors_k, length_k, priors_k);
+%!   for threads = [1 4]
+%!     [correct, shrunk_correct] = leave_one_out_counts (X_k, codes_k, X_k(:, self_k), self_k, ...
+%!                                                       counts_k, floors_k, length_k, priors_k, ...
+%!                                                       [], [0.01 1], threads);
+%!     assert (isequal (correct, expected) && isequal (size (shrunk_correct), [numel(counts_k) 0 2]));
+%!   endfor
+%! endfor

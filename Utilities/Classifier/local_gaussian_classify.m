@@ -5,7 +5,8 @@
 %   For every query, the num_neighbors nearest reference samples of each class (Euclidean
 %   distance, ClassNeighbors) give that class a local Gaussian with diagonal covariance
 %   (ClassMoments); the query is scored against every class (ClassScore) and takes the class with
-%   the LOWEST score.
+%   the LOWEST score. ClassGridScores does the last two steps in one call, with their bits, on
+%   every core the process may use.
 %
 %   X_ref          F x N reference features, one column per sample (real numbers, finite); with
 %                  'ObservationsIn', 'rows', N x F, one sample per row.

@@ -50,13 +50,11 @@
 %                     :badCluster.
 %
 %   The grids are sorted and their repeats dropped. The tuning is cheap: every sample's
-%   neighbour list is made once (ClassNeighbors at the largest count), ClassMoments runs once per
-%   neighbour count and ClassScore once per count and floor; each shrinkage weight adds one pass
-%   over the moment tables of every count and a score pass per shrinkage floor. A default fit
-%   thus costs one leave-one-out search plus ten moment and a hundred score passes over the
-%   reference samples: measured, 4.8 to 25.7 times one leave-one-out call of
-%   LOCAL_GAUSSIAN_CLASSIFY on sets of 150 to 1797 samples, and 1.3 to 1.5 times the same fit
-%   without shrinkage (the README has the table). A query that gets no class
+%   neighbour list is made once (ClassNeighbors at the largest count), and one ClassGridScores
+%   call per batch gives the winners of every pair of the plain grid, with the bits of
+%   ClassMoments once per neighbour count and ClassScore once per count and floor, on every core
+%   the process may use. Shrinkage runs ClassMoments once per count; each weight adds one pass
+%   over those moment tables and a score pass per shrinkage floor. A query that gets no class
 %   (LOCAL_GAUSSIAN_CLASSIFY) counts as wrong. LOCAL_GAUSSIAN_CROSSVAL estimates the accuracy of
 %   the whole fit on held-out samples.
 %
@@ -207,3 +205,26 @@ end
 
 %!error id=local_gaussian_fit:badVarianceFloor local_gaussian_fit (X, y, "VarianceFloor", -1)
 %!error id=local_gaussian_fit:badNumNeighbors local_gaussian_fit (X, y, "NumNeighbors", 0)
+
+%!test
+%! % The whole accuracy table is the chain's: ClassNeighbors once, ClassMoments per count and
+%! % CLASS_WINNERS per count and floor on the standardised set, with the default grids and 4 classes.
+%! rand ("seed", 3); randn ("seed", 3);
+%! y = 10 * (1 + mod (0:119, 4));
+%! X = 2 * randn (3, 4)(:, y / 10) + randn (3, 120);
+%! model = local_gaussian_fit (X, y, "Progress", false);
+%! Z = standardize_features (X);
+%! codes = y / 10;
+%! counts = model.NumNeighborsGrid;
+%! floors = model.VarianceFloorGrid;
+%! priors = accumarray (codes(:), 1).' / 120;
+%! IX = ClassNeighbors (Z, codes, Z, max (counts), (1:4).', 119, 1:120, 1);
+%! expected = zeros (numel (counts), numel (floors));
+%! for i = 1:numel (counts)
+%!   [m, v] = ClassMoments (Z, codes, IX, counts(i), (1:4).');
+%!   for j = 1:numel (floors)
+%!     winner = class_winners (Z, m, v, priors, floors(j));
+%!     expected(i, j) = sum (winner == codes(:)) / 120;
+%!   endfor
+%! endfor
+%! assert (isequal (num2hex (model.Accuracy), num2hex (expected)));

@@ -47,13 +47,23 @@ OutputShapes class_neighbors_shapes(const std::vector<Array>& in)
     return {{std::min(listed, rows(in, 4) * decoded_count(in[3])), columns(in, 2)}};
 }
 
-// name, outputs, inputs, count inputs, truncated inputs, output shapes, reference model, math functions
+// Winners of one column per (count, floor) pair; scores of one per (class, pair).
+OutputShapes class_grid_scores_shapes(const std::vector<Array>& in)
+{
+    const int64_t pairs = static_cast<int64_t>(in[4].values.size() * in[5].values.size());
+    return {{columns(in, 2), pairs}, {columns(in, 2), static_cast<int64_t>(in[6].values.size()) * pairs}};
+}
+
+// name, outputs, required outputs, inputs, count inputs, truncated inputs, output shapes, reference
+// model, math functions
 const std::vector<PluginRow> table = {
-    {"ClassMoments", 2, 5, {3}, {1, 4}, class_moments_shapes, reference_class_moments, {}},
+    // Every element of Neighbor_Counts_d is a count, checked by the gateway itself.
+    {"ClassGridScores", 2, 1, 8, {7}, {1, 3, 4}, class_grid_scores_shapes, reference_class_grid_scores, {"log"}},
+    {"ClassMoments", 2, 2, 5, {3}, {1, 4}, class_moments_shapes, reference_class_moments, {}},
     // List_Length_d is no Count scalar: it may be Inf.
-    {"ClassNeighbors", 1, 8, {3, 7}, {6}, class_neighbors_shapes, reference_class_neighbors, {}},
-    {"ClassScore", 1, 5, {4}, {}, class_score_shapes, reference_class_score, {"log"}},
-    {"RivalMoments", 4, 7, {4, 5}, {1, 2, 6}, rival_moments_shapes, reference_rival_moments, {}},
+    {"ClassNeighbors", 1, 1, 8, {3, 7}, {6}, class_neighbors_shapes, reference_class_neighbors, {}},
+    {"ClassScore", 1, 1, 5, {4}, {}, class_score_shapes, reference_class_score, {"log"}},
+    {"RivalMoments", 4, 4, 7, {4, 5}, {1, 2, 6}, rival_moments_shapes, reference_rival_moments, {}},
 };
 
 std::string joined(const std::vector<std::string>& words)

@@ -20,6 +20,8 @@ using OutputShapes = std::vector<std::pair<int64_t, int64_t>>;
 struct PluginRow {
     std::string name;
     int num_outputs;
+    // The fewest outputs a call may ask for; those after them are written only when asked for.
+    int required_outputs;
     int num_inputs;
     // Inputs (0-based) whose first element the gateway decodes as a count.
     std::vector<int> count_slots;
@@ -27,7 +29,7 @@ struct PluginRow {
     // to a 32-bit integer by plain truncation; a call with a value beyond that range there is
     // outside the model.
     std::vector<int> truncated_slots;
-    // Of a call with these counts that succeeded.
+    // Of a call with these inputs that succeeded, every output.
     OutputShapes (*output_shapes)(const std::vector<Array>& inputs);
     // The results written the plain way, for a call within the model.
     void (*reference)(const Case& c, Outcome* out);

@@ -170,6 +170,51 @@ void reference_class_score(const Case& c, Outcome* out)
     out->outputs = {score};
 }
 
+// ClassMoments with Classes 1 .. C for each count, the floor added when above 0, ClassScore, and
+// the first lowest score that is not NaN; a query whose lowest score is not finite gets 0.
+void reference_class_grid_scores(const Case& c, Outcome* out)
+{
+    const Array& X = c.inputs[0];
+    const Array& y_s = c.inputs[1];
+    const Array& X_t = c.inputs[2];
+    const Array& IX = c.inputs[3];
+    const std::vector<double>& counts = c.inputs[4].values;
+    const std::vector<double>& floors = c.inputs[5].values;
+    const std::vector<double>& priors = c.inputs[6].values;
+    const uint64_t queries = X_t.columns;
+    const uint64_t classes = priors.size();
+    const uint64_t pairs = counts.size() * floors.size();
+    Array winners = table(queries, pairs);
+    Array scores = table(queries, classes * pairs);
+    for (uint64_t i = 0; i < queries; ++i) {
+        std::vector<double> lowest(pairs, NAN);
+        for (uint64_t a = 0; a < counts.size() && !floors.empty(); ++a)
+            for (uint64_t l = 0; l < classes; ++l) {
+                const Moments m = moments(X, y_s, IX.values.data() + i * IX.rows, IX.rows, static_cast<double>(l + 1),
+                                          as_int(counts[a]));
+                for (uint64_t b = 0; b < floors.size(); ++b) {
+                    const uint64_t pair = a + counts.size() * b;
+                    double s = -2.0 * std::log(priors[l]);
+                    for (uint64_t k = 0; k < X_t.rows; ++k) {
+                        const double v = floors[b] > 0.0 ? m.var[k] + floors[b] : m.var[k];
+                        const double d = X_t.values[k + X_t.rows * i] - m.mean[k];
+                        const double with_log = s + std::log(v);
+                        s = with_log + d * d / v;
+                    }
+                    scores.values[i + queries * (l + classes * pair)] = s;
+                    if (!std::isnan(s) && (std::isnan(lowest[pair]) || s < lowest[pair])) {
+                        lowest[pair] = s;
+                        winners.values[i + queries * pair] = static_cast<double>(l + 1);
+                    }
+                }
+            }
+        for (uint64_t pair = 0; pair < pairs; ++pair)
+            if (!std::isfinite(lowest[pair]))
+                winners.values[i + queries * pair] = 0.0;
+    }
+    out->outputs = {winners, scores};
+}
+
 // The full list sorted, cut to the list length, each class's first Num_Neighbors kept in order;
 // the rows left repeat the farthest entry of a class that has all of them, else name the first
 // sample of no listed class that is not the query. The thread count changes nothing.
@@ -230,7 +275,8 @@ bool reference_outcome(const Case& c, Outcome* expected)
 {
     *expected = Outcome{};
     const PluginRow& row = plugin_row(c.plugin);
-    if (static_cast<int>(c.inputs.size()) != row.num_inputs)
+    if (static_cast<int>(c.inputs.size()) != row.num_inputs || c.nlhs < row.required_outputs ||
+        c.nlhs > row.num_outputs)
         return false;
     for (const std::vector<int>* slots : {&row.count_slots, &row.truncated_slots})
         for (int k : *slots)
@@ -238,5 +284,6 @@ bool reference_outcome(const Case& c, Outcome* expected)
                 if (!names_int32(v))
                     return false;
     row.reference(c, expected);
+    expected->outputs.resize(static_cast<size_t>(c.nlhs));
     return true;
 }

@@ -10,7 +10,9 @@
 // count, label or index beyond 32 bits (the plug-in table names those inputs).
 bool reference_outcome(const Case& c, Outcome* expected);
 
-// Each plug-in's model, for a call with its number of inputs; the plug-in table names them.
+// Each plug-in's model, for a call with its number of inputs, every output written; the plug-in
+// table names them.
+void reference_class_grid_scores(const Case& c, Outcome* out);
 void reference_class_moments(const Case& c, Outcome* out);
 void reference_class_neighbors(const Case& c, Outcome* out);
 void reference_class_score(const Case& c, Outcome* out);

@@ -59,7 +59,8 @@ Array input(int rows, int columns, std::vector<double> values)
     return a;
 }
 
-// A case whose expectations the test host computes with its reference model, asking for every output.
+// A case whose expectations the test host computes with its reference model, asking for every output
+// (a case may then ask for fewer, where the plug-in allows it).
 Case reference_case(const std::string& name, const char* plugin)
 {
     Case c;
@@ -202,6 +203,40 @@ Case class_score_case(int n, Random& r)
     return c;
 }
 
+// Grids of counts in any order with repeats, on both sides of 15/16, floors of 0, above 0 and
+// below (which add nothing), lists of random entries (short for some classes), classes that no
+// reference carries, one to four threads, with and without the scores.
+Case class_grid_scores_case(int n, Random& r)
+{
+    const References ref = references(r);
+    const int entries = r.below(9);
+    const int queries = r.below(6);
+    const int classes = r.below(5);
+    const double count_choices[] = {1, 2, 3, 5, 15, 16};
+    const double floor_choices[] = {0, 1e-3, 1, -1};
+    std::vector<double> counts;
+    for (int k = r.below(4); k > 0; --k)
+        counts.push_back(count_choices[r.below(6)]);
+    std::vector<double> floors;
+    for (int k = r.below(3); k > 0; --k)
+        floors.push_back(floor_choices[r.below(4)]);
+    std::vector<double> priors;
+    for (int j = 0; j < classes; ++j)
+        priors.push_back(r.below(5) == 0 ? 1.0 : r.unit());
+    const int outputs = 1 + r.below(2);
+    Case c = reference_case("random_class_grid_scores_" + std::to_string(n), "ClassGridScores");
+    c.nlhs = outputs;
+    c.inputs.push_back(input(ref.features, ref.samples, ref.X));
+    c.inputs.push_back(input(1, ref.samples, ref.labels));
+    c.inputs.push_back(input(ref.features, queries, fill(ref.features * queries, r, &Random::feature)));
+    c.inputs.push_back(input(entries, queries, neighbour_lists(r, entries, queries, ref.samples)));
+    c.inputs.push_back(input(1, static_cast<int>(counts.size()), counts));
+    c.inputs.push_back(input(static_cast<int>(floors.size()), 1, floors));
+    c.inputs.push_back(input(1, classes, priors));
+    c.inputs.push_back(input(1, 1, {static_cast<double>(1 + r.below(4))}));
+    return c;
+}
+
 std::set<std::string> plugins_written;
 
 // A case that gives its plug-in other than the table's number of inputs ends the program: the
@@ -232,6 +267,9 @@ int main()
     Random neighbours{20261219};
     for (int n = 0; n < 150; ++n)
         write_checked(class_neighbors_case(n, neighbours));
+    Random grids{20261220};
+    for (int n = 0; n < 150; ++n)
+        write_checked(class_grid_scores_case(n, grids));
     for (const PluginRow& row : plugin_table())
         if (plugins_written.count(row.name) == 0) {
             std::fprintf(stderr, "no random cases for %s\n", row.name.c_str());

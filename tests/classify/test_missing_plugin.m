@@ -3,7 +3,7 @@ function test_missing_plugin(help_dir, plugin_dir)
   % (and which folder must come first), or the plug-in is not on the path at all.
   start_dir = pwd;
   restore = onCleanup(@() cd(start_dir));
-  plugins = {'ClassMoments', 'ClassNeighbors', 'ClassScore', 'RivalMoments'};
+  plugins = {'ClassGridScores', 'ClassMoments', 'ClassNeighbors', 'ClassScore', 'RivalMoments'};
   % folders to put first on the path (the last given ends first), folder to work in, identifier,
   % what the message must say ('%h' the help folder, '%p' the plug-in folder)
   layouts = {

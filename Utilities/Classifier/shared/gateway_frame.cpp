@@ -30,7 +30,12 @@ int32_t checked_size(const PluginSignature& plugin, int slot, uint64_t size, con
 
 void check_argument_counts(const PluginSignature& plugin, int nlhs, int nrhs)
 {
-    if (nlhs < plugin.num_outputs)
+    check_argument_counts_from(plugin, plugin.num_outputs, nlhs, nrhs);
+}
+
+void check_argument_counts_from(const PluginSignature& plugin, int required_outputs, int nlhs, int nrhs)
+{
+    if (nlhs < required_outputs)
         mexErrMsgTxt("Too few output arguments.");
     if (nlhs > plugin.num_outputs)
         mexErrMsgTxt("Too many output arguments.");

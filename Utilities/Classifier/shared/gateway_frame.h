@@ -17,6 +17,9 @@ struct PluginSignature {
 // Ends the call with the first failing argument-count check; nothing is read before it.
 void check_argument_counts(const PluginSignature& plugin, int nlhs, int nrhs);
 
+// The same for a plug-in whose outputs after the first `required_outputs` may be left out.
+void check_argument_counts_from(const PluginSignature& plugin, int required_outputs, int nlhs, int nrhs);
+
 // Ends the call unless every input is a real, full double array, so that no data is read as doubles
 // that holds anything else.
 void check_real_double_inputs(const PluginSignature& plugin, const mxArray* const* prhs);

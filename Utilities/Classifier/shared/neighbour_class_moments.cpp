@@ -11,16 +11,6 @@ namespace {
 // pass needs no second label scan, and small enough for the stack.
 constexpr int32_t kRememberedMatches = 64;
 
-// 0-based column of the sample that a neighbour entry names, or -1 when it names none, with
-// past_last = Num_Labelled + 1.0. The range test runs on the double itself, so NaN and huge values
-// never reach the integer conversion.
-inline int32_t reference_column(double entry, double past_last)
-{
-    if (!(entry >= 1.0 && entry < past_last))
-        return -1;
-    return static_cast<int32_t>(entry) - 1;
-}
-
 // The labels whose truncation names the target class fill one open interval of doubles, so a
 // label test is two comparisons, made without short cuts: the labels met in a scan come in random
 // order, and a guessed branch on them fails often. NaN lies in no interval.
@@ -119,29 +109,7 @@ int32_t next_matches(NeighbourScan* scan, int32_t* taken)
 // 2^31 - 1 is still in range.
 constexpr int32_t kFeatureBlock = 16;
 
-void add_columns(const double* X, int32_t Fea_Dim, const int32_t* taken, int32_t count, double* mean)
-{
-    int64_t k0 = 0;
-    for (; k0 + kFeatureBlock <= Fea_Dim; k0 += kFeatureBlock) {
-        double sum[kFeatureBlock];
-        for (int32_t b = 0; b < kFeatureBlock; ++b)
-            sum[b] = mean[k0 + b];
-        for (int32_t t = 0; t < count; ++t) {
-            const double* x = sample_features(X, Fea_Dim, taken[t]) + k0;
-            for (int32_t b = 0; b < kFeatureBlock; ++b)
-                sum[b] = sum[b] + x[b];
-        }
-        for (int32_t b = 0; b < kFeatureBlock; ++b)
-            mean[k0 + b] = sum[b];
-    }
-    for (int32_t t = 0; t < count; ++t) {
-        const double* x = sample_features(X, Fea_Dim, taken[t]);
-        for (int64_t k = k0; k < Fea_Dim; ++k)
-            mean[k] = mean[k] + x[k];
-    }
-}
-
-// Squared deviations of features k_begin .. k_end - 1, blocked as add_columns is.
+// Squared deviations of features k_begin .. k_end - 1, blocked as add_sample_features is.
 void add_squared_deviations(const double* X, int32_t Fea_Dim, const int32_t* taken, int32_t count, int32_t k_begin,
                             int32_t k_end, const double* mean, double* var)
 {
@@ -172,10 +140,11 @@ void add_squared_deviations(const double* X, int32_t Fea_Dim, const int32_t* tak
     }
 }
 
-void divide_means(double* mean, int32_t k_begin, int32_t k_end, int32_t n)
+// mean may be sums itself.
+void divide_sums(const double* sums, double* mean, int32_t k_begin, int32_t k_end, int32_t n)
 {
     for (int32_t k = k_begin; k < k_end; ++k)
-        mean[k] = mean[k] / static_cast<double>(n);
+        mean[k] = sums[k] / static_cast<double>(n);
 }
 
 // The zero rule or the division by n - 1, then the small-neighbourhood addition, in a loop of its
@@ -194,6 +163,48 @@ void finish_variances(double* var, int32_t k_begin, int32_t k_end, int32_t n, in
 }
 
 } // namespace
+
+void add_sample_features(const double* X, int32_t Fea_Dim, const int32_t* columns, int32_t count, double* sums)
+{
+    int64_t k0 = 0;
+    for (; k0 + kFeatureBlock <= Fea_Dim; k0 += kFeatureBlock) {
+        double sum[kFeatureBlock];
+        for (int32_t b = 0; b < kFeatureBlock; ++b)
+            sum[b] = sums[k0 + b];
+        for (int32_t t = 0; t < count; ++t) {
+            const double* x = sample_features(X, Fea_Dim, columns[t]) + k0;
+            for (int32_t b = 0; b < kFeatureBlock; ++b)
+                sum[b] = sum[b] + x[b];
+        }
+        for (int32_t b = 0; b < kFeatureBlock; ++b)
+            sums[k0 + b] = sum[b];
+    }
+    for (int32_t t = 0; t < count; ++t) {
+        const double* x = sample_features(X, Fea_Dim, columns[t]);
+        for (int64_t k = k0; k < Fea_Dim; ++k)
+            sums[k] = sums[k] + x[k];
+    }
+}
+
+void moments_of_matches(const double* X, int32_t Fea_Dim, const int32_t* columns, int32_t n, int32_t Num_Neighbors,
+                        const double* sums, double* mean, double* var)
+{
+    if (n < 2) {
+        divide_sums(sums, mean, 0, Fea_Dim, n);
+        for (int32_t k = 0; k < Fea_Dim; ++k)
+            var[k] = 1.0;
+        return;
+    }
+    // Each block of features is finished before the next, so the divisions of one block overlap
+    // the deviations of the next. A block's end is formed only where it lies within Fea_Dim, so no
+    // step passes 2^31 - 1.
+    for (int32_t k0 = 0, k1 = 0; k0 < Fea_Dim; k0 = k1) {
+        k1 = Fea_Dim - k0 < kFeatureBlock ? Fea_Dim : k0 + kFeatureBlock;
+        divide_sums(sums, mean, k0, k1, n);
+        add_squared_deviations(X, Fea_Dim, columns, n, k0, k1, mean, var);
+        finish_variances(var, k0, k1, n, Num_Neighbors);
+    }
+}
 
 int32_t neighbour_class_moments(const double* X, int32_t Fea_Dim, const double* y_s, int32_t Num_Labelled,
                                 const double* neighbours, int32_t Num_X, double target_label,
@@ -215,37 +226,24 @@ int32_t neighbour_class_moments(const double* X, int32_t Fea_Dim, const double* 
         found = next_matches(&scan, taken);
         if (found < 0)
             return scan.next;
-        add_columns(X, Fea_Dim, taken, found, mean);
+        add_sample_features(X, Fea_Dim, taken, found, mean);
     }
 
     const int32_t n = scan.num_so_far;
-    if (n < 2) {
-        divide_means(mean, 0, Fea_Dim, n);
-        for (int32_t k = 0; k < Fea_Dim; ++k)
-            var[k] = 1.0;
+    // With fewer than two matches no column is read again; when one round held every match, the
+    // remembered columns are those entries' matches.
+    if (n < 2 || n == found) {
+        moments_of_matches(X, Fea_Dim, taken, n, Num_Neighbors, mean, mean, var);
         return kAllNeighboursValid;
     }
 
     // Second scan over exactly the entries of the first: squared deviations from the finished mean.
-    if (n == found) {
-        // One round held every match, so the remembered columns are those entries' matches. Each
-        // block of features is finished before the next, so the divisions of one block overlap
-        // the deviations of the next. A block's end is formed only where it lies within Fea_Dim,
-        // so no step passes 2^31 - 1.
-        for (int32_t k0 = 0, k1 = 0; k0 < Fea_Dim; k0 = k1) {
-            k1 = Fea_Dim - k0 < kFeatureBlock ? Fea_Dim : k0 + kFeatureBlock;
-            divide_means(mean, k0, k1, n);
-            add_squared_deviations(X, Fea_Dim, taken, found, k0, k1, mean, var);
-            finish_variances(var, k0, k1, n, Num_Neighbors);
-        }
-    } else {
-        divide_means(mean, 0, Fea_Dim, n);
-        NeighbourScan again{neighbours, scan.next, y_s, Num_Labelled, target, Num_Neighbors, 0, 0, false};
-        while (again.next < again.end && !again.stopped) {
-            found = next_matches(&again, taken);
-            add_squared_deviations(X, Fea_Dim, taken, found, 0, Fea_Dim, mean, var);
-        }
-        finish_variances(var, 0, Fea_Dim, n, Num_Neighbors);
+    divide_sums(mean, mean, 0, Fea_Dim, n);
+    NeighbourScan again{neighbours, scan.next, y_s, Num_Labelled, target, Num_Neighbors, 0, 0, false};
+    while (again.next < again.end && !again.stopped) {
+        found = next_matches(&again, taken);
+        add_squared_deviations(X, Fea_Dim, taken, found, 0, Fea_Dim, mean, var);
     }
+    finish_variances(var, 0, Fea_Dim, n, Num_Neighbors);
     return kAllNeighboursValid;
 }

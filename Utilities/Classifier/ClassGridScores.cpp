@@ -1,0 +1,94 @@
+// ClassGridScores: class scores and winners of every query for a grid of neighbour counts and
+// variance floors, from ClassNeighbors' lists, with the bits of ClassMoments and ClassScore.
+
+#include <cstdlib>
+
+#include "class_grid_scores.h"
+#include "shared/gateway_frame.h"
+#include "shared/gateway_inputs.h"
+
+namespace {
+enum Input { IN_X, IN_Y_S, IN_X_T, IN_IX_D, IN_COUNTS_D, IN_FLOORS, IN_PRIORS, IN_THREADS_D, NUM_INPUTS };
+enum Output { OUT_WINNERS, OUT_SCORES, NUM_OUTPUTS };
+
+// The first element of the counts that is not a whole number from 1 to 2^31 - 1, or -1.
+int64_t first_bad_count(const double* counts, int64_t number)
+{
+    for (int64_t e = 0; e < number; ++e)
+        if (!(counts[e] >= 1.0 && counts[e] < 2147483648.0) ||
+            counts[e] != static_cast<double>(static_cast<int32_t>(counts[e])))
+            return e;
+    return -1;
+}
+
+void require_same(const PluginSignature& plugin, int slot, const char* what, int32_t given, int32_t wanted,
+                  int other_slot)
+{
+    if (given != wanted)
+        raise_error(plugin, "badSize", "Input %d (%s) has %d %s; it must have %d, as input %d (%s) has.", slot + 1,
+                    plugin.input_names[slot], given, what, wanted, other_slot + 1, plugin.input_names[other_slot]);
+}
+} // namespace
+
+extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
+{
+    const char* const input_names[NUM_INPUTS] = {"X",    "y_s",          "X_t",    "IX_d",
+                                                 "Neighbor_Counts_d", "Variance_Floors", "priors", "Num_Threads_d"};
+    const char* const output_names[NUM_OUTPUTS] = {"winners", "scores"};
+    const PluginSignature plugin{"ClassGridScores", NUM_OUTPUTS, NUM_INPUTS, output_names, input_names};
+
+    check_argument_counts_from(plugin, 1, nlhs, nrhs);
+    check_real_double_inputs(plugin, prhs);
+
+    ClassGridProblem p{};
+    p.X = input_data(prhs[IN_X]);
+    p.Fea_Dim = input_rows(plugin, prhs, IN_X);
+    const LabelledReferences references = labelled_references(plugin, prhs, IN_X, IN_Y_S);
+    p.y_s = input_data(prhs[IN_Y_S]);
+    p.Num_Labelled = references.count;
+    p.X_t = input_data(prhs[IN_X_T]);
+    require_same(plugin, IN_X_T, "rows", input_rows(plugin, prhs, IN_X_T), p.Fea_Dim, IN_X);
+    p.Num_y_t = input_columns(plugin, prhs, IN_X_T);
+    p.IX = input_data(prhs[IN_IX_D]);
+    p.Num_X = input_rows(plugin, prhs, IN_IX_D);
+    require_same(plugin, IN_IX_D, "columns", input_columns(plugin, prhs, IN_IX_D), p.Num_y_t, IN_X_T);
+    const double* counts = input_data(prhs[IN_COUNTS_D]);
+    const int64_t num_counts = input_elements(prhs[IN_COUNTS_D]);
+    const int64_t bad_count = first_bad_count(counts, num_counts);
+    if (bad_count >= 0)
+        raise_error(plugin, "badCount",
+                    "Input %d (%s) element %lld is %s; neighbour counts must be whole numbers from 1 to 2147483647.",
+                    IN_COUNTS_D + 1, input_names[IN_COUNTS_D], static_cast<long long>(bad_count + 1),
+                    format_value(counts[bad_count]).text);
+    p.floors = input_data(prhs[IN_FLOORS]);
+    p.priors = input_data(prhs[IN_PRIORS]);
+    // Element counts beyond 32 bits would make output columns beyond them too: the product checks
+    // below report those; here the counts themselves must fit.
+    if (num_counts > 2147483647 || input_elements(prhs[IN_FLOORS]) > 2147483647 ||
+        input_elements(prhs[IN_PRIORS]) > 2147483647)
+        raise_error(plugin, "tooLarge", "Inputs %d to %d hold at most 2147483647 elements each.", IN_COUNTS_D + 1,
+                    IN_PRIORS + 1);
+    p.Num_Counts = static_cast<int32_t>(num_counts);
+    p.Num_Floors = static_cast<int32_t>(input_elements(prhs[IN_FLOORS]));
+    p.Num_Classes = static_cast<int32_t>(input_elements(prhs[IN_PRIORS]));
+    const int32_t threads = decode_count(plugin, prhs, IN_THREADS_D);
+    require_count_within(plugin, prhs, IN_THREADS_D, 1, "the number of threads");
+    const int32_t pairs = output_dimension_product(plugin, OUT_WINNERS, p.Num_Counts, p.Num_Floors);
+    const int32_t score_columns = nlhs > 1 ? output_dimension_product(plugin, OUT_SCORES, p.Num_Classes, pairs) : 0;
+
+    p.counts = counts;
+    const int32_t workers = class_grid_workers(p, threads);
+    const int64_t bytes = class_grid_workspace_bytes(p, workers);
+
+    ClassGridResults out{};
+    out.winners = create_output(plhs, OUT_WINNERS, p.Num_y_t, pairs);
+    if (nlhs > 1)
+        out.scores = create_output(plhs, OUT_SCORES, p.Num_y_t, score_columns);
+    void* workspace = std::malloc(static_cast<size_t>(bytes > 0 ? bytes : 1));
+    if (workspace == nullptr)
+        raise_error(plugin, "outOfMemory", "The grid needs %lld bytes of working memory, which are not available.",
+                    static_cast<long long>(bytes));
+    const NeighbourEntry bad = class_grid_scores(p, workers, workspace, out);
+    std::free(workspace);
+    raise_if_bad_neighbour(plugin, IN_IX_D, bad, references);
+}

@@ -1,0 +1,208 @@
+%CLASSGRIDSCORES Class scores and winners of every query for a grid of counts and variance floors.
+%   [winners, scores] = ClassGridScores(X, y_s, X_t, IX_d, Neighbor_Counts_d, Variance_Floors, ...
+%                                       priors, Num_Threads_d)
+%
+%   For every query, every neighbour count of a grid and every variance floor of a grid: the
+%   scores that ClassMoments, with that count and Classes = (1:Num_Classes).', and then ClassScore
+%   give, with the floor added to every local variance first when it is above 0; and the class
+%   that scores lowest. The bits are those of the two plug-ins called that way, for every number
+%   of threads. Each class's neighbours are found in one pass over a query's list, and the sums
+%   of the smaller counts are carried on to the larger ones, so a whole grid costs little more
+%   than its scores.
+%
+%   Inputs (real, non-sparse double arrays):
+%     X                  Fea_Dim x N reference features, one column per reference sample.
+%     y_s                class code of every reference sample (N elements): a code whose
+%                        truncation toward zero is c in 1 .. Num_Classes names class c; any other
+%                        code names no class.
+%     X_t                Fea_Dim x Num_y_t query features.
+%     IX_d               Num_X x Num_y_t neighbour lists, 1-based columns of X, as ClassNeighbors
+%                        gives them (for a count at least the largest of the grid).
+%     Neighbor_Counts_d  the grid's neighbour counts per class, whole numbers from 1, any order.
+%     Variance_Floors    the grid's floors: one above 0 is added to every local variance; 0, a
+%                        negative floor or NaN adds nothing.
+%     priors             one prior per class; their number is Num_Classes.
+%     Num_Threads_d      how many threads share the queries (first element, at least 1).
+%
+%   Outputs: winners is Num_y_t x (Num_Counts*Num_Floors); column i + Num_Counts*(j-1) holds, for
+%   count i and floor j, each query's class of lowest score, the first on ties, NaN scores left
+%   out (the rule of min over a row of scores), and 0 when that lowest score is not finite: all
+%   scores NaN, +Inf beside NaN, or -Inf, where no class is more probable than another. scores,
+%   only computed when
+%   asked for, is Num_y_t x (Num_Classes*Num_Counts*Num_Floors): the ClassScore table of count i
+%   and floor j is columns (1:Num_Classes) + Num_Classes*(i - 1 + Num_Counts*(j-1)).
+%
+%   A list is read up to the entry where every class has the grid's largest count of neighbours,
+%   as ClassMoments reads it at that count.
+%
+%   Errors: wrong argument counts (one or two outputs, eight inputs), inputs that are not real
+%   double arrays (ClassGridScores:badType), counts that are not whole numbers from 1 or a thread
+%   count below 1 (ClassGridScores:badCount), X_t with other rows than X or IX_d with other
+%   columns than X_t (ClassGridScores:badSize), sizes or output column counts of 2^31 or more
+%   (ClassGridScores:tooLarge), too little memory (ClassGridScores:outOfMemory), examined
+%   neighbour indices that name no labelled reference sample (ClassGridScores:badIndex), and an
+%   X without columns or an empty y_s when an index is examined (ClassGridScores:noReferences)
+%   end the call with a message.
+%
+%   Example:
+%     X = [0 1 2 10 11 12]; y_s = [1 1 1 2 2 2]; X_t = [1.5 10.5];
+%     IX_d = ClassNeighbors(X, y_s, X_t, 3, [1; 2], Inf, [], 1);
+%     winners = ClassGridScores(X, y_s, X_t, IX_d, [2 3], [0 1], [0.5 0.5], 2)
+%     % winners = [1 1 1 1; 2 2 2 2]
+%
+%   See also ClassNeighbors, ClassMoments, ClassScore.
+
+function varargout = ClassGridScores(varargin)
+  report_missing_plugin(mfilename('fullpath'));
+end
+
+%!function [winners, scores] = chain (X, y_s, X_t, IX_d, counts, floors, priors)
+%!  % The reference: ClassMoments and ClassScore per pair of the grid, the floor added between.
+%!  C = numel (priors);
+%!  winners = zeros (columns (X_t), numel (counts) * numel (floors));
+%!  scores = zeros (columns (X_t), C * columns (winners));
+%!  for i = 1:numel (counts)
+%!    [m, v] = ClassMoments (X, y_s, IX_d, counts(i), (1:C).');
+%!    for j = 1:numel (floors)
+%!      if (floors(j) > 0)
+%!        w = v + floors(j);
+%!      else
+%!        w = v;
+%!      endif
+%!      s = ClassScore (X_t, m, w, priors, C);
+%!      [lowest, winner] = min (s, [], 2);
+%!      winner(~isfinite (lowest)) = 0;
+%!      g = i + numel (counts) * (j - 1);
+%!      winners(:, g) = winner;
+%!      scores(:, (1:C) + C * (g - 1)) = s;
+%!    endfor
+%!  endfor
+%!endfunction
+
+%!function check_against_chain (X, y_s, X_t, IX_d, counts, floors, priors)
+%!  [w_ref, s_ref] = chain (X, y_s, X_t, IX_d, counts, floors, priors);
+%!  for threads = [1 3 16]
+%!    [w, s] = ClassGridScores (X, y_s, X_t, IX_d, counts, floors, priors, threads);
+%!    assert (isequal (w, w_ref));
+%!    assert (isequal (num2hex (s), num2hex (s_ref)));
+%!    assert (isequal (ClassGridScores (X, y_s, X_t, IX_d, counts, floors, priors, threads), w_ref));
+%!  endfor
+%!endfunction
+
+%!test
+%! % The example above.
+%! X = [0 1 2 10 11 12]; y_s = [1 1 1 2 2 2]; X_t = [1.5 10.5];
+%! IX_d = ClassNeighbors (X, y_s, X_t, 3, [1; 2], Inf, [], 1);
+%! assert (ClassGridScores (X, y_s, X_t, IX_d, [2 3], [0 1], [0.5 0.5], 2), [1 1 1 1; 2 2 2 2]);
+
+%!test
+%! % A table of problems against the chain, each with a few thread counts: many classes and one,
+%! % counts above the class sizes and on both sides of 15/16 (the small-neighbourhood term), a
+%! % class with no sample, short lists, exact ties of scores, NaN and infinite scores.
+%! rand ("seed", 18); randn ("seed", 18);
+%! problems = {};
+%! % 26 classes, leave-one-out lists, a grid in no order with a repeated count.
+%! X = randn (4, 400); y_s = 1 + mod (0:399, 26);
+%! problems{end+1} = {X, y_s, X, ClassNeighbors(X, y_s, X, 20, (1:26).', Inf, 1:400, 1), ...
+%!                    [3 1 20 2 16 15 3], [0 0.001 1], rand(1, 26)};
+%! % One class; counts far above its 30 samples.
+%! X = randn (3, 30); Q = randn (3, 7);
+%! problems{end+1} = {X, ones(1, 30), Q, ClassNeighbors(X, ones(1, 30), Q, 40, 1, Inf, [], 1), ...
+%!                    [2 40 29 30], [0 0.5], 1};
+%! % Class 3 has no sample (NaN means, NaN scores where it is scored); tiny classes of 1 and 2;
+%! % codes that name no class (0.5, 9) are skipped.
+%! X = randn (2, 12); y_s = [1 1 1 1 1 2 2 4 0.5 9 1.75 4]; Q = randn (2, 5);
+%! problems{end+1} = {X, y_s, Q, ClassNeighbors(X, y_s, Q, 5, (1:4).', Inf, [], 1), ...
+%!                    [1 2 5], [0 0.1], [0.25 0.25 0.25 0.25]};
+%! % Short lists (a list limit of 4 of 12): classes with fewer entries than the count.
+%! problems{end+1} = {X, y_s, Q, ClassNeighbors(X, y_s, Q, 5, (1:4).', 4, [], 1), [1 3 5], [0 2], ...
+%!                    [0.1 0.2 0.3 0.4]};
+%! % Exact ties: two classes with mirrored samples around queries on the mirror line, equal priors.
+%! X = [-1 -2 -3 1 2 3; 0 1 -1 0 1 -1]; y_s = [1 1 1 2 2 2]; Q = [0 0; 0 0.5];
+%! problems{end+1} = {X, y_s, Q, ClassNeighbors(X, y_s, Q, 3, [1; 2], Inf, [], 1), [2 3], [0 1], ...
+%!                    [0.5 0.5]};
+%! % Features so large that variances overflow (Inf, NaN scores), a zero prior (+Inf scores) and
+%! % a NaN query feature (every score of that query NaN: winner 0).
+%! X = [1e200 -1e200 3e200 1 2 3; 0 1 2 3 4 5]; y_s = [1 1 1 2 2 2]; Q = [0 NaN 1; 1 1 1];
+%! problems{end+1} = {X, y_s, Q, ClassNeighbors(X, y_s, Q(:, [1 1 3]), 3, [1; 2], Inf, [], 1), ...
+%!                    [2 3], [0 1], [0 1]};
+%! % Lowest scores that are not finite: +Inf (a zero prior) beside NaN (a class without samples),
+%! % and -Inf (an infinite prior); neither query gets a class.
+%! X = [1 2 3]; Q = [2 2.5];
+%! problems{end+1} = {X, [1 1 1], Q, ClassNeighbors(X, [1 1 1], Q, 2, [1; 2], Inf, [], 1), [1 2], [0 1], ...
+%!                    [0 1]};
+%! problems{end+1} = {X, [1 2 2], Q, ClassNeighbors(X, [1 2 2], Q, 2, [1; 2], Inf, [], 1), [1 2], [0 1], ...
+%!                    [Inf 1]};
+%! for k = 1:numel (problems)
+%!   check_against_chain (problems{k}{:});
+%! endfor
+
+%!test
+%! % No class for a lowest score that is not finite, whatever the class order: +Inf beside NaN,
+%! % -Inf, all NaN.
+%! X = [1 2 3]; Q = [2 NaN];
+%! IX_d = ClassNeighbors (X, [1 1 1], [2 2], 2, [1; 2], Inf, [], 1);
+%! assert (ClassGridScores (X, [1 1 1], Q, IX_d, 2, 0, [0 1], 1), [0; 0]);
+%! assert (ClassGridScores (X, [1 1 1], Q, IX_d, 2, 0, [Inf 1], 1), [0; 0]);
+%! assert (ClassGridScores (X, [1 1 1], Q, IX_d, 2, 0, [1 1], 1), [1; 0]);
+
+%!test
+%! % Lists longer than the counts need, entries behind each class's last needed one: the pass
+%! % stops where every class has the largest count, so a NaN there is never read.
+%! X = [10 20 30 40 50]; y_s = [1 2 1 2 1]; X_t = [25 35];
+%! IX_d = [3 2 1 4 NaN; 4 3 2 1 NaN].';
+%! check_against_chain (X, y_s, X_t, IX_d, [1 2], 0, [0.5 0.5]);
+
+%!test
+%! % A bad entry before every class has its count is reported as ClassMoments reports it.
+%! X = [10 20 30 40]; y_s = [1 2 1 2]; X_t = [25 35 45];
+%! IX_d = [3 2 1 4; 1 2 3 4; 1 0 3 4].';
+%! try
+%!   [m, v] = ClassMoments (X, y_s, IX_d, 2, [1; 2]);
+%! catch chain_error
+%! end_try_catch
+%! for threads = [1 2]
+%!   try
+%!     w = ClassGridScores (X, y_s, X_t, IX_d, [1 2], 0, [0.5 0.5], threads);
+%!     error ("no error");
+%!   catch grid_error
+%!     assert (grid_error.identifier, "ClassGridScores:badIndex");
+%!     entry = @(message) regexp (message, 'entry \(\d+, \d+\)', "match", "once");
+%!     assert (entry (grid_error.message), "entry (2, 3)");
+%!     assert (entry (chain_error.message), "entry (2, 3)");
+%!   end_try_catch
+%! endfor
+
+%!test
+%! % The rejections: argument counts, types, counts, sizes, thread counts.
+%! X = [0 1 2 3]; y_s = [1 1 2 2]; X_t = 1.5; IX_d = [2; 3; 1; 4];
+%! good = {X, y_s, X_t, IX_d, 2, 0, [0.5 0.5], 1};
+%! cases = {{good{1:7}}, "Too few input arguments.";
+%!          [good, {1}], "Too many input arguments.";
+%!          subsasgn(good, substruct("{}", {5}), 2.5), "ClassGridScores:badCount";
+%!          subsasgn(good, substruct("{}", {5}), 0), "ClassGridScores:badCount";
+%!          subsasgn(good, substruct("{}", {5}), NaN), "ClassGridScores:badCount";
+%!          subsasgn(good, substruct("{}", {8}), 0), "ClassGridScores:badCount";
+%!          subsasgn(good, substruct("{}", {8}), []), "ClassGridScores:badCount";
+%!          subsasgn(good, substruct("{}", {3}), [1.5; 1]), "ClassGridScores:badSize";
+%!          subsasgn(good, substruct("{}", {4}), [2 2; 3 3]), "ClassGridScores:badSize";
+%!          subsasgn(good, substruct("{}", {2}), int8(y_s)), "ClassGridScores:badType";
+%!          subsasgn(good, substruct("{}", {4}), [2; 9; 1; 4]), "ClassGridScores:badIndex"};
+%! for k = 1:rows (cases)
+%!   try
+%!     w = ClassGridScores (cases{k, 1}{:});
+%!     error ("no error for case %d", k);
+%!   catch err
+%!     if (any (cases{k, 2} == " "))
+%!       assert (regexprep (err.message, "^ClassGridScores: ", ""), cases{k, 2});
+%!     else
+%!       assert (err.identifier, cases{k, 2});
+%!     endif
+%!   end_try_catch
+%! endfor
+%! try
+%!   [a, b, c] = ClassGridScores (good{:});
+%!   error ("no error");
+%! catch err
+%!   assert (regexprep (err.message, "^ClassGridScores: ", ""), "Too many output arguments.");
+%! end_try_catch

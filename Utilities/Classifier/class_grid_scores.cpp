@@ -1,0 +1,337 @@
+#include "class_grid_scores.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+#include "class_scores.h"
+#include "shared/class_label.h"
+#include "worker_threads.h"
+
+namespace {
+
+// Queries a worker takes from the queue at a time: few enough to share a batch evenly, enough
+// that the queue is seldom touched.
+constexpr int32_t kQueriesPerBlock = 16;
+
+// Each worker's scratch starts on a cache line of its own, so that no two workers write one line.
+constexpr int64_t kLine = 64;
+
+int64_t blocks_of(int32_t queries)
+{
+    return (static_cast<int64_t>(queries) + kQueriesPerBlock - 1) / kQueriesPerBlock;
+}
+
+// Regions of the workspace, as byte offsets; sizes saturate at INT64_MAX instead of wrapping.
+struct Region {
+    int64_t offset;
+    int64_t bytes;
+};
+
+struct Plan {
+    int64_t total;
+    int64_t taken; // entries a list can give: min(Num_X, Num_Classes * largest count)
+    // Shared by the workers.
+    Region prior_terms, class_of, order, bad;
+    // Of worker 0; worker w's lie `per_worker` bytes further on.
+    int64_t per_worker;
+    Region sums, mean, var, adjusted, best, best_class, entry_column, entry_class, class_columns, class_count,
+        class_start;
+};
+
+int64_t product(int64_t a, int64_t b)
+{
+    if (a != 0 && b > INT64_MAX / a)
+        return INT64_MAX;
+    return a * b;
+}
+
+int64_t sum(int64_t a, int64_t b)
+{
+    return a > INT64_MAX - b ? INT64_MAX : a + b;
+}
+
+// Appends a region of count elements of `size` bytes at *end, rounded up to whole lines.
+Region place(int64_t* end, int64_t count, int64_t size)
+{
+    const int64_t bytes = product(count, size);
+    const Region r{*end, bytes};
+    *end = sum(*end, sum(bytes, kLine - 1)) / kLine * kLine;
+    return r;
+}
+
+int32_t largest_count(const ClassGridProblem& p)
+{
+    int32_t largest = 0;
+    for (int32_t i = 0; i < p.Num_Counts; ++i)
+        largest = std::max(largest, static_cast<int32_t>(p.counts[i]));
+    return largest;
+}
+
+Plan plan_of(const ClassGridProblem& p, int32_t workers)
+{
+    Plan plan{};
+    plan.taken = std::min<int64_t>(p.Num_X, product(p.Num_Classes, largest_count(p)));
+    const int64_t pairs = product(p.Num_Counts, p.Num_Floors);
+    int64_t end = 0;
+    plan.prior_terms = place(&end, p.Num_Classes, sizeof(double));
+    plan.class_of = place(&end, p.Num_Labelled, sizeof(int32_t));
+    plan.order = place(&end, p.Num_Counts, sizeof(int32_t));
+    plan.bad = place(&end, workers, sizeof(NeighbourEntry));
+    const int64_t shared = end;
+    end = 0;
+    plan.sums = place(&end, p.Fea_Dim, sizeof(double));
+    plan.mean = place(&end, p.Fea_Dim, sizeof(double));
+    plan.var = place(&end, p.Fea_Dim, sizeof(double));
+    plan.adjusted = place(&end, p.Fea_Dim, sizeof(double));
+    plan.best = place(&end, pairs, sizeof(double));
+    plan.best_class = place(&end, pairs, sizeof(int32_t));
+    plan.entry_column = place(&end, plan.taken, sizeof(int32_t));
+    plan.entry_class = place(&end, plan.taken, sizeof(int32_t));
+    plan.class_columns = place(&end, plan.taken, sizeof(int32_t));
+    plan.class_count = place(&end, p.Num_Classes, sizeof(int32_t));
+    plan.class_start = place(&end, p.Num_Classes, sizeof(int32_t));
+    plan.per_worker = end;
+    for (Region* r : {&plan.sums, &plan.mean, &plan.var, &plan.adjusted, &plan.best, &plan.best_class,
+                      &plan.entry_column, &plan.entry_class, &plan.class_columns, &plan.class_count,
+                      &plan.class_start})
+        r->offset = sum(r->offset, shared);
+    plan.total = sum(shared, product(plan.per_worker, workers));
+    return plan;
+}
+
+template <typename T>
+T* at(void* base, Region r, int64_t shift = 0)
+{
+    return reinterpret_cast<T*>(static_cast<char*>(base) + r.offset + shift);
+}
+
+// One worker's scratch.
+struct Scratch {
+    double* sums;
+    double* mean;
+    double* var;
+    double* adjusted;
+    double* best;
+    int32_t* best_class;
+    int32_t* entry_column;
+    int32_t* entry_class;
+    int32_t* class_columns;
+    int32_t* class_count;
+    int32_t* class_start;
+};
+
+// What the workers of one call share.
+struct GridRun {
+    const ClassGridProblem* p;
+    ClassGridResults out;
+    const Plan* plan;
+    void* workspace;
+    const double* prior_terms;
+    const int32_t* class_of;
+    const int32_t* order; // the grid's counts, smallest first
+    int32_t largest;
+    NeighbourEntry* bad;  // per worker, its first bad entry
+    int32_t num_blocks;
+    std::atomic<int32_t> next_block;
+    std::atomic<bool> failed;
+};
+
+Scratch scratch_of(const GridRun& run, int32_t worker)
+{
+    const Plan& plan = *run.plan;
+    const int64_t shift = plan.per_worker * worker;
+    void* base = run.workspace;
+    return Scratch{at<double>(base, plan.sums, shift),         at<double>(base, plan.mean, shift),
+                   at<double>(base, plan.var, shift),          at<double>(base, plan.adjusted, shift),
+                   at<double>(base, plan.best, shift),         at<int32_t>(base, plan.best_class, shift),
+                   at<int32_t>(base, plan.entry_column, shift), at<int32_t>(base, plan.entry_class, shift),
+                   at<int32_t>(base, plan.class_columns, shift), at<int32_t>(base, plan.class_count, shift),
+                   at<int32_t>(base, plan.class_start, shift)};
+}
+
+// One pass over a query's list: every class's matches, up to `largest` of them, in list order,
+// into class_columns from class_start[c] (class_count[c] of them). The pass ends where every class
+// has `largest`, as each class's scan in ClassMoments ends at its last match. Returns the first
+// entry that names no labelled reference sample, or kAllNeighboursValid.
+int32_t split_by_class(const GridRun& run, const double* list, const Scratch& s)
+{
+    const ClassGridProblem& p = *run.p;
+    const double past_last = static_cast<double>(p.Num_Labelled) + 1.0;
+    std::fill(s.class_count, s.class_count + p.Num_Classes, 0);
+    int32_t taken = 0;
+    int32_t complete = 0;
+    for (int32_t j = 0; j < p.Num_X && complete < p.Num_Classes; ++j) {
+        const int32_t column = reference_column(list[j], past_last);
+        if (column < 0)
+            return j;
+        const int32_t c = run.class_of[column];
+        if (c < 0 || s.class_count[c] == run.largest)
+            continue;
+        s.entry_column[taken] = column;
+        s.entry_class[taken] = c;
+        ++taken;
+        complete += ++s.class_count[c] == run.largest ? 1 : 0;
+    }
+    int32_t start = 0;
+    for (int32_t c = 0; c < p.Num_Classes; ++c) {
+        s.class_start[c] = start;
+        start += s.class_count[c];
+    }
+    // Placed in list order; class_start moves along each class's part and is set back after.
+    for (int32_t t = 0; t < taken; ++t)
+        s.class_columns[s.class_start[s.entry_class[t]]++] = s.entry_column[t];
+    for (int32_t c = 0; c < p.Num_Classes; ++c)
+        s.class_start[c] -= s.class_count[c];
+    return kAllNeighboursValid;
+}
+
+// The first lowest score, NaN left out: the rule of min over a row of scores.
+void consider(double score, int32_t c, double* best, int32_t* best_class)
+{
+    if (*best_class == 0 ? score == score : score < *best) {
+        *best = score;
+        *best_class = c + 1;
+    }
+}
+
+// Class c of query i at every pair of the grid. The sums of the first n matches are those of the
+// first n' < n grown by the matches between, since each feature's additions run in list order from
+// 0.0; the variances depend on the finished mean, so each count takes its own second pass.
+void score_class(const GridRun& run, int32_t i, int32_t c, const Scratch& s)
+{
+    const ClassGridProblem& p = *run.p;
+    const int32_t* columns = s.class_columns + s.class_start[c];
+    const int32_t available = s.class_count[c];
+    const double* x = p.X_t + static_cast<int64_t>(i) * p.Fea_Dim;
+    std::fill(s.sums, s.sums + p.Fea_Dim, 0.0);
+    int32_t summed = 0;
+    for (int32_t o = 0; o < p.Num_Counts; ++o) {
+        const int32_t count_index = run.order[o];
+        const int32_t count = static_cast<int32_t>(p.counts[count_index]);
+        const int32_t n = std::min(count, available);
+        add_sample_features(p.X, p.Fea_Dim, columns + summed, n - summed, s.sums);
+        summed = n;
+        std::fill(s.var, s.var + p.Fea_Dim, 0.0);
+        moments_of_matches(p.X, p.Fea_Dim, columns, n, count, s.sums, s.mean, s.var);
+        for (int32_t f = 0; f < p.Num_Floors; ++f) {
+            const double* v = adjusted_variances(s.var, p.Fea_Dim, VarianceAdjustment{p.floors[f]}, s.adjusted);
+            const double score = gaussian_score(x, s.mean, v, p.Fea_Dim, run.prior_terms[c]);
+            const int64_t pair = count_index + static_cast<int64_t>(p.Num_Counts) * f;
+            if (run.out.scores != nullptr)
+                run.out.scores[i + static_cast<int64_t>(p.Num_y_t) * (c + p.Num_Classes * pair)] = score;
+            consider(score, c, s.best + pair, s.best_class + pair);
+        }
+    }
+}
+
+int32_t score_query(const GridRun& run, int32_t i, const Scratch& s)
+{
+    const ClassGridProblem& p = *run.p;
+    const int32_t bad = split_by_class(run, p.IX + static_cast<int64_t>(i) * p.Num_X, s);
+    if (bad != kAllNeighboursValid)
+        return bad;
+    const int64_t pairs = static_cast<int64_t>(p.Num_Counts) * p.Num_Floors;
+    std::fill(s.best_class, s.best_class + pairs, 0);
+    for (int32_t c = 0; c < p.Num_Classes; ++c)
+        score_class(run, i, c, s);
+    // A lowest score that is not finite (all NaN, +Inf beside NaN, -Inf) makes no class more
+    // probable than another: no winner.
+    if (run.out.winners != nullptr)
+        for (int64_t g = 0; g < pairs; ++g)
+            run.out.winners[i + p.Num_y_t * g] =
+                s.best_class[g] != 0 && std::isfinite(s.best[g]) ? static_cast<double>(s.best_class[g]) : 0.0;
+    return kAllNeighboursValid;
+}
+
+// Takes blocks of queries until none is left or some worker met a bad entry. A worker stops at its
+// first bad entry; since blocks are handed out in order and every block taken is finished up to
+// such an entry, the first bad entry in query order is the first of some worker. A worker whose
+// thread did not start runs after the others on the calling thread and finds the queue empty.
+void grid_worker(void* context, int32_t worker)
+{
+    GridRun& run = *static_cast<GridRun*>(context);
+    const Scratch s = scratch_of(run, worker);
+    while (!run.failed.load(std::memory_order_relaxed)) {
+        const int32_t block = run.next_block.fetch_add(1, std::memory_order_relaxed);
+        if (block >= run.num_blocks)
+            return;
+        const int32_t first = block * kQueriesPerBlock;
+        const int32_t last = std::min(first + kQueriesPerBlock, run.p->Num_y_t);
+        for (int32_t i = first; i < last; ++i) {
+            const int32_t bad = score_query(run, i, s);
+            if (bad != kAllNeighboursValid) {
+                run.bad[worker] = NeighbourEntry{bad, i};
+                run.failed.store(true, std::memory_order_relaxed);
+                return;
+            }
+        }
+    }
+}
+
+} // namespace
+
+const double* adjusted_variances(const double* var, int32_t Fea_Dim, VarianceAdjustment adjustment, double* adjusted)
+{
+    if (!(adjustment.floor > 0.0))
+        return var;
+    for (int32_t k = 0; k < Fea_Dim; ++k)
+        adjusted[k] = var[k] + adjustment.floor;
+    return adjusted;
+}
+
+int32_t class_grid_workers(const ClassGridProblem& p, int32_t threads)
+{
+    const int64_t most = std::min<int64_t>(kMaxThreads, blocks_of(p.Num_y_t));
+    return static_cast<int32_t>(std::max<int64_t>(1, std::min<int64_t>(threads, most)));
+}
+
+int64_t class_grid_workspace_bytes(const ClassGridProblem& p, int32_t workers)
+{
+    return plan_of(p, workers).total;
+}
+
+NeighbourEntry class_grid_scores(const ClassGridProblem& p, int32_t workers, void* workspace, ClassGridResults out)
+{
+    if (p.Num_y_t == 0 || p.Num_Counts == 0 || p.Num_Floors == 0)
+        return NeighbourEntry{kAllNeighboursValid, 0};
+    const Plan plan = plan_of(p, workers);
+    double* prior_terms = at<double>(workspace, plan.prior_terms);
+    for (int32_t c = 0; c < p.Num_Classes; ++c)
+        prior_terms[c] = prior_score_term(p.priors[c]);
+    int32_t* class_of = at<int32_t>(workspace, plan.class_of);
+    for (int32_t r = 0; r < p.Num_Labelled; ++r) {
+        int32_t code = 0;
+        const bool named = decode_class_label(p.y_s[r], &code) && code >= 1 && code <= p.Num_Classes;
+        class_of[r] = named ? code - 1 : -1;
+    }
+    int32_t* order = at<int32_t>(workspace, plan.order);
+    for (int32_t o = 0; o < p.Num_Counts; ++o)
+        order[o] = o;
+    const double* counts = p.counts;
+    std::sort(order, order + p.Num_Counts,
+              [counts](int32_t a, int32_t b) { return counts[a] < counts[b] || (counts[a] == counts[b] && a < b); });
+    NeighbourEntry* bad = at<NeighbourEntry>(workspace, plan.bad);
+    std::fill(bad, bad + workers, NeighbourEntry{kAllNeighboursValid, 0});
+
+    GridRun run{&p,
+                out,
+                &plan,
+                workspace,
+                prior_terms,
+                class_of,
+                order,
+                largest_count(p),
+                bad,
+                static_cast<int32_t>(blocks_of(p.Num_y_t)),
+                {0},
+                {false}};
+    run_on_threads(workers, grid_worker, &run);
+
+    NeighbourEntry first{kAllNeighboursValid, 0};
+    for (int32_t w = 0; w < workers; ++w)
+        if (bad[w].row != kAllNeighboursValid && (first.row == kAllNeighboursValid || bad[w].column < first.column))
+            first = bad[w];
+    return first;
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+
+#include "shared/neighbour_class_moments.h"
+
+// Every query's class scores for every pair of a grid of neighbour counts and variance floors,
+// from one neighbour list per query, with the bits of ClassMoments (with Classes 1 .. Num_Classes)
+// followed by the floor and ClassScore for each pair: each class's matches are found in one pass
+// over the list, where ClassMoments scans the whole list once per class.
+struct ClassGridProblem {
+    const double* X;       // Fea_Dim x Num_Labelled reference features
+    int32_t Fea_Dim;
+    const double* y_s;     // class codes: one that truncates to 1 .. Num_Classes names that class, others none
+    int32_t Num_Labelled;       // the references with both a feature column and a code
+    const double* X_t;     // Fea_Dim x Num_y_t query features
+    int32_t Num_y_t;
+    const double* IX;      // Num_X x Num_y_t neighbour lists, 1-based columns of X
+    int32_t Num_X;
+    const double* counts;  // Num_Counts neighbour counts, whole numbers from 1 to 2^31 - 1, in any order
+    int32_t Num_Counts;
+    const double* floors;  // Num_Floors variance floors
+    int32_t Num_Floors;
+    const double* priors;  // Num_Classes priors, in class order
+    int32_t Num_Classes;
+};
+
+// Grid pair g = (count i, floor j) is column i + Num_Counts*j of `winners` (Num_y_t rows): the
+// class (1-based) of the query's lowest score, the first on ties, NaN scores left out, 0 when that
+// lowest score is not finite (all NaN, +Inf, -Inf). Its scores are columns c + Num_Classes*g of `scores` (class c, 0-based). Either may be
+// null: it is not written.
+struct ClassGridResults {
+    double* winners;
+    double* scores;
+};
+
+// How the local variances change before they are scored: the one step between the moments and the
+// scores. A floor above 0 is added to every variance; 0, a negative floor or NaN add nothing.
+struct VarianceAdjustment {
+    double floor;
+};
+
+// The variances a score is taken with: `var` itself when the adjustment changes nothing, else
+// `adjusted` (Fea_Dim entries), filled.
+const double* adjusted_variances(const double* var, int32_t Fea_Dim, VarianceAdjustment adjustment, double* adjusted);
+
+// How many workers a call uses for a request of `threads` (at least 1): no more than there are
+// blocks of queries to share, nor than kMaxThreads.
+int32_t class_grid_workers(const ClassGridProblem& p, int32_t threads);
+
+// Working memory of a call with `workers` workers, in bytes; INT64_MAX when it would not fit in 64
+// bits. Per worker O(min(Num_X, Num_Classes * largest count) + Num_Classes + Fea_Dim + Num_Counts *
+// Num_Floors), and O(Num_Labelled + Num_Classes + Num_Counts) for all.
+int64_t class_grid_workspace_bytes(const ClassGridProblem& p, int32_t workers);
+
+// Fills the results, the queries shared by `workers` threads (the calling one included), using
+// `workspace` of class_grid_workspace_bytes(p, workers) bytes, aligned for doubles. The list of a
+// query is read up to the entry where every class has its largest count of matches, as
+// ClassMoments reads it at that count. Reports the first such entry, in query order, that names no
+// labelled reference sample (the results are then unfinished). The bits are the same for every
+// number of workers, and for every number of threads that could be started.
+NeighbourEntry class_grid_scores(const ClassGridProblem& p, int32_t workers, void* workspace, ClassGridResults out);

@@ -1,0 +1,249 @@
+// The grid core against ClassMoments' and ClassScore's own cores, bit for bit, for every number of
+// workers; where it stops reading and which bad entry it reports.
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#if !defined(_WIN32)
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <fstream>
+#endif
+
+#include "class_grid_scores.h"
+#include "class_moment_tables.h"
+#include "class_scores.h"
+#include "double_bits.h"
+
+namespace {
+
+struct Problem {
+    int32_t features, references, queries, entries, classes;
+    std::vector<double> X, codes, X_t, IX, counts, floors, priors;
+};
+
+// Random samples of `classes` classes with codes that now and then name none (0, classes + 1, a
+// fraction), lists of random entries with repeats, so that some classes have fewer entries than
+// the counts; one query with a NaN feature.
+Problem random_problem(uint32_t seed, int32_t classes)
+{
+    uint64_t state = seed;
+    const auto next = [&state]() {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<uint32_t>(state >> 33);
+    };
+    const auto unit = [&next]() { return next() / 4294967296.0; };
+    Problem p{7, 90, 37, 60, classes, {}, {}, {}, {}, {3, 1, 20, 16, 15, 2, 3}, {0, 1e-3, 1, -1}, {}};
+    for (int32_t k = 0; k < p.features * p.references; ++k)
+        p.X.push_back(next() % 5 == 0 ? 0.1 * (next() % 9) : (unit() - 0.5) * 20.0);
+    for (int32_t r = 0; r < p.references; ++r)
+        p.codes.push_back(next() % 11 == 0 ? (next() % 2) * (classes + 1) : 1 + next() % classes + 0.25 * (next() % 4));
+    for (int32_t k = 0; k < p.features * p.queries; ++k)
+        p.X_t.push_back((unit() - 0.5) * 20.0);
+    p.X_t[3] = std::numeric_limits<double>::quiet_NaN();
+    for (int32_t k = 0; k < p.entries * p.queries; ++k)
+        p.IX.push_back(1 + next() % p.references);
+    for (int32_t c = 0; c < classes; ++c)
+        p.priors.push_back(c == 0 ? 1.0 : unit());
+    return p;
+}
+
+ClassGridProblem grid_of(const Problem& p)
+{
+    return ClassGridProblem{p.X.data(),      p.features,
+                            p.codes.data(),  p.references,
+                            p.X_t.data(),    p.queries,
+                            p.IX.data(),     p.entries,
+                            p.counts.data(), static_cast<int32_t>(p.counts.size()),
+                            p.floors.data(), static_cast<int32_t>(p.floors.size()),
+                            p.priors.data(), p.classes};
+}
+
+struct Results {
+    std::vector<double> winners, scores;
+    NeighbourEntry bad;
+};
+
+Results run_grid(const Problem& p, int32_t threads)
+{
+    const ClassGridProblem g = grid_of(p);
+    const int64_t pairs = static_cast<int64_t>(p.counts.size() * p.floors.size());
+    Results r{std::vector<double>(p.queries * pairs), std::vector<double>(p.queries * pairs * p.classes), {}};
+    const int32_t workers = class_grid_workers(g, threads);
+    std::vector<double> workspace(static_cast<size_t>(class_grid_workspace_bytes(g, workers) / 8 + 1));
+    r.bad = class_grid_scores(g, workers, workspace.data(), ClassGridResults{r.winners.data(), r.scores.data()});
+    return r;
+}
+
+// The chain: ClassMoments' tables at each count, the floor added when above 0, ClassScore's table,
+// and the first lowest score that is not NaN, no class when that score is not finite.
+Results run_chain(const Problem& p)
+{
+    const int64_t pairs = static_cast<int64_t>(p.counts.size() * p.floors.size());
+    Results r{std::vector<double>(p.queries * pairs), std::vector<double>(p.queries * pairs * p.classes), {}};
+    std::vector<double> classes;
+    for (int32_t c = 1; c <= p.classes; ++c)
+        classes.push_back(c);
+    const size_t cells = static_cast<size_t>(p.features) * p.queries * p.classes;
+    for (size_t a = 0; a < p.counts.size(); ++a) {
+        std::vector<double> means(cells, 0.0), vars(cells, 0.0);
+        r.bad = class_moment_tables(p.X.data(), p.features, p.codes.data(), p.references, p.IX.data(), p.entries,
+                                    p.queries, static_cast<int32_t>(p.counts[a]), classes.data(), p.classes,
+                                    means.data(), vars.data());
+        for (size_t b = 0; b < p.floors.size(); ++b) {
+            std::vector<double> floored = vars;
+            if (p.floors[b] > 0)
+                for (double& v : floored)
+                    v = v + p.floors[b];
+            std::vector<double> table(static_cast<size_t>(p.queries) * p.classes);
+            class_scores(p.X_t.data(), p.features, p.queries, means.data(), floored.data(), p.priors.data(),
+                         p.classes, table.data());
+            const size_t pair = a + p.counts.size() * b;
+            for (int32_t i = 0; i < p.queries; ++i) {
+                int32_t winner = 0;
+                for (int32_t c = 0; c < p.classes; ++c) {
+                    const double s = table[i + static_cast<size_t>(p.queries) * c];
+                    r.scores[i + p.queries * (c + p.classes * pair)] = s;
+                    if (!std::isnan(s) && (winner == 0 || s < table[i + static_cast<size_t>(p.queries) * (winner - 1)]))
+                        winner = c + 1;
+                }
+                const bool finite =
+                    winner != 0 && std::isfinite(table[i + static_cast<size_t>(p.queries) * (winner - 1)]);
+                r.winners[i + p.queries * pair] = finite ? winner : 0;
+            }
+        }
+    }
+    return r;
+}
+
+void expect_same_bits(const std::vector<double>& expected, const std::vector<double>& actual)
+{
+    ASSERT_EQ(expected.size(), actual.size());
+    for (size_t e = 0; e < expected.size(); ++e)
+        ASSERT_EQ(bits(expected[e]), bits(actual[e])) << "element " << e << ": " << expected[e] << " vs " << actual[e];
+}
+
+TEST(ClassGridScores, ChainBitsForEveryWorkerCount)
+{
+    for (int32_t classes : {1, 3, 26}) {
+        const Problem p = random_problem(18u + classes, classes);
+        const Results chain = run_chain(p);
+        ASSERT_EQ(kAllNeighboursValid, chain.bad.row);
+        for (int32_t threads : {1, 2, 3, 8, 64}) {
+            const Results grid = run_grid(p, threads);
+            EXPECT_EQ(kAllNeighboursValid, grid.bad.row);
+            expect_same_bits(chain.scores, grid.scores);
+            expect_same_bits(chain.winners, grid.winners);
+        }
+    }
+}
+
+TEST(ClassGridScores, NoClassWhereTheLowestScoreIsNotFinite)
+{
+    // Three samples of class 1, none of class 2 (NaN scores); queries 2 and NaN.
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Row {
+        double priors[2];
+        double winners[2];
+    };
+    const Row rows[] = {
+        {{1, 1}, {1, 0}},   // finite beside NaN: class 1; all NaN: none
+        {{0, 1}, {0, 0}},   // +Inf beside NaN: none
+        {{inf, 1}, {0, 0}}, // -Inf: none
+        {{1, 0}, {1, 0}},   // the class without samples has a zero prior: still NaN, class 1 wins
+    };
+    for (const Row& row : rows) {
+        Problem p{1, 3, 2, 3, 2, {1, 2, 3}, {1, 1, 1}, {2, nan}, {2, 1, 3, 2, 1, 3}, {2}, {0}, {}};
+        p.priors.assign(row.priors, row.priors + 2);
+        const Results grid = run_grid(p, 2);
+        expect_same_bits(run_chain(p).scores, grid.scores);
+        expect_same_bits(std::vector<double>(row.winners, row.winners + 2), grid.winners);
+    }
+}
+
+TEST(ClassGridScores, ReportsTheFirstBadEntryInQueryOrder)
+{
+    Problem p = random_problem(5, 3);
+    // Bad entries early in three lists, in queries of different blocks of the work queue.
+    for (int32_t i : {35, 20, 33})
+        p.IX[static_cast<size_t>(i) * p.entries + 1] = (i == 20) ? 0.0 : std::numeric_limits<double>::quiet_NaN();
+    const Results chain = run_chain(p);
+    ASSERT_EQ(20, chain.bad.column);
+    for (int32_t threads : {1, 2, 4, 16}) {
+        const Results grid = run_grid(p, threads);
+        EXPECT_EQ(chain.bad.row, grid.bad.row);
+        EXPECT_EQ(chain.bad.column, grid.bad.column);
+    }
+}
+
+TEST(ClassGridScores, VarianceFloorAddsOnlyAboveZero)
+{
+    const double var[2] = {0.5, 2.0};
+    double adjusted[2] = {0, 0};
+    for (double floor : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN()})
+        EXPECT_EQ(var, adjusted_variances(var, 2, VarianceAdjustment{floor}, adjusted));
+    EXPECT_EQ(adjusted, adjusted_variances(var, 2, VarianceAdjustment{0.25}, adjusted));
+    EXPECT_EQ(bits(0.75), bits(adjusted[0]));
+    EXPECT_EQ(bits(2.25), bits(adjusted[1]));
+}
+
+#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+void* idle(void*)
+{
+    return nullptr;
+}
+
+// In a child process whose address space leaves no room for a thread's stack, so that no thread
+// starts: the calling thread does every worker's share, and the bits stay the chain's. (The
+// sanitizers reserve address space of their own, so their builds leave this out.)
+TEST(ClassGridScores, ThreadsThatCannotStartLeaveTheirShare)
+{
+    const Problem p = random_problem(7, 26);
+    const Results chain = run_chain(p);
+    const int64_t pairs = static_cast<int64_t>(p.counts.size() * p.floors.size());
+    Results grid{std::vector<double>(p.queries * pairs), std::vector<double>(p.queries * pairs * p.classes), {}};
+    const ClassGridProblem g = grid_of(p);
+    const int32_t workers = class_grid_workers(g, 8);
+    ASSERT_EQ(3, workers); // 37 queries: three blocks of the queue
+    std::vector<double> workspace(static_cast<size_t>(class_grid_workspace_bytes(g, workers) / 8 + 1));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (1u << 20);
+        const rlimit bound{limit, limit};
+        // Stacks larger than any that earlier threads left in the C library's cache, so that every
+        // new thread needs address space of its own.
+        pthread_attr_t larger;
+        pthread_attr_init(&larger);
+        pthread_attr_setstacksize(&larger, size_t{64} << 20);
+        pthread_t probe;
+        if (pthread_setattr_default_np(&larger) != 0 || setrlimit(RLIMIT_AS, &bound) != 0 ||
+            pthread_create(&probe, nullptr, idle, nullptr) == 0)
+            _exit(2);
+        const NeighbourEntry bad = class_grid_scores(g, workers, workspace.data(),
+                                                     ClassGridResults{grid.winners.data(), grid.scores.data()});
+        bool same = bad.row == kAllNeighboursValid;
+        for (size_t e = 0; e < grid.scores.size(); ++e)
+            same = same && bits(grid.scores[e]) == bits(chain.scores[e]);
+        for (size_t e = 0; e < grid.winners.size(); ++e)
+            same = same && bits(grid.winners[e]) == bits(chain.winners[e]);
+        _exit(same ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(2, WEXITSTATUS(status)) << "the limit did not keep threads from starting";
+    EXPECT_EQ(0, WEXITSTATUS(status)) << "other bits with threads that did not start";
+}
+#endif
+
+} // namespace
