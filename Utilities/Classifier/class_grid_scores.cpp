@@ -275,7 +275,9 @@ void score_class(const GridRun& run, int32_t i, int32_t c, const double* class_m
                      FloorScores{p.floors, p.Num_Floors, count_index, p.Num_Counts,
                                  run.out.scores == nullptr ? nullptr : run.out.scores + i, p.Num_y_t, s.best,
                                  s.best_class});
-        for (int32_t w = 0; w < p.Num_Weights; ++w) {
+        // Without a shrinkage floor no triple is scored, and the whole classes' moments are not
+        // taken.
+        for (int32_t w = 0; w < p.Num_Weights && p.Num_Shrinkage_Floors > 0; ++w) {
             shrunk_moments(s.mean, s.var, n, class_mean, class_var, p.Fea_Dim, p.weights[w], s.shrunk_mean,
                            s.shrunk_var);
             const int64_t first = count_index + static_cast<int64_t>(p.Num_Counts) * w;
@@ -296,7 +298,8 @@ void write_winners(const double* best, const int32_t* best_class, int64_t column
     if (winners == nullptr)
         return;
     for (int64_t g = 0; g < columns; ++g)
-        winners[i + Num_y_t * g] = best_class[g] != 0 && std::isfinite(best[g]) ? static_cast<double>(best_class[g]) : 0.0;
+        winners[i + Num_y_t * g] =
+            best_class[g] != 0 && std::isfinite(best[g]) ? static_cast<double>(best_class[g]) : 0.0;
 }
 
 // The class of query i's own code when it has one with samples, its whole-class moments without

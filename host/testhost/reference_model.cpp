@@ -291,7 +291,8 @@ void reference_class_grid_scores(const Case& c, Outcome* out)
     for (uint64_t i = 0; i < queries && scored; ++i) {
         for (uint64_t l = 0; l < classes; ++l) {
             const double target = static_cast<double>(l + 1);
-            const bool own = !y_t.empty() && y_t[i] >= 1.0 && y_t[i] < classes + 1.0 && as_int(y_t[i]) == as_int(target);
+            const bool own =
+                !y_t.empty() && y_t[i] >= 1.0 && y_t[i] < classes + 1.0 && as_int(y_t[i]) == as_int(target);
             Moments whole = whole_class(X, y_s, target, nullptr);
             if (own && whole.listed > 0.0)
                 whole = whole_class(X, y_s, target, X_t.values.data() + i * X_t.rows);
