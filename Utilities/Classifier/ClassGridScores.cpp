@@ -1,15 +1,30 @@
 // ClassGridScores: class scores and winners of every query for a grid of neighbour counts and
-// variance floors, from ClassNeighbors' lists, with the bits of ClassMoments and ClassScore.
+// variance floors, and for a grid of counts, shrinkage weights and floors, from ClassNeighbors'
+// lists, with the bits of ClassMoments and ClassScore and of shrinkage toward the whole classes.
 
 #include <cstdlib>
+#include <initializer_list>
 
 #include "class_grid_scores.h"
 #include "shared/gateway_frame.h"
 #include "shared/gateway_inputs.h"
 
 namespace {
-enum Input { IN_X, IN_Y_S, IN_X_T, IN_IX_D, IN_COUNTS_D, IN_FLOORS, IN_PRIORS, IN_THREADS_D, NUM_INPUTS };
-enum Output { OUT_WINNERS, OUT_SCORES, NUM_OUTPUTS };
+enum Input {
+    IN_X,
+    IN_Y_S,
+    IN_X_T,
+    IN_IX_D,
+    IN_COUNTS_D,
+    IN_FLOORS,
+    IN_PRIORS,
+    IN_THREADS_D,
+    IN_WEIGHTS,
+    IN_SHRINKAGE_FLOORS,
+    IN_Y_T,
+    NUM_INPUTS
+};
+enum Output { OUT_WINNERS, OUT_SCORES, OUT_SHRUNK_WINNERS, OUT_SHRUNK_SCORES, NUM_OUTPUTS };
 
 // The first element of the counts that is not a whole number from 1 to 2^31 - 1, or -1.
 int64_t first_bad_count(const double* counts, int64_t number)
@@ -32,9 +47,10 @@ void require_same(const PluginSignature& plugin, int slot, const char* what, int
 
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
-    const char* const input_names[NUM_INPUTS] = {"X",    "y_s",          "X_t",    "IX_d",
-                                                 "Neighbor_Counts_d", "Variance_Floors", "priors", "Num_Threads_d"};
-    const char* const output_names[NUM_OUTPUTS] = {"winners", "scores"};
+    const char* const input_names[NUM_INPUTS] = {
+        "X",      "y_s",           "X_t",               "IX_d",             "Neighbor_Counts_d", "Variance_Floors",
+        "priors", "Num_Threads_d", "Shrinkage_Weights", "Shrinkage_Floors", "y_t"};
+    const char* const output_names[NUM_OUTPUTS] = {"winners", "scores", "shrunk_winners", "shrunk_scores"};
     const PluginSignature plugin{"ClassGridScores", NUM_OUTPUTS, NUM_INPUTS, output_names, input_names};
 
     check_argument_counts_from(plugin, 1, nlhs, nrhs);
@@ -62,19 +78,38 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
                     format_value(counts[bad_count]).text);
     p.floors = input_data(prhs[IN_FLOORS]);
     p.priors = input_data(prhs[IN_PRIORS]);
+    p.weights = input_data(prhs[IN_WEIGHTS]);
+    p.shrinkage_floors = input_data(prhs[IN_SHRINKAGE_FLOORS]);
     // Element counts beyond 32 bits would make output columns beyond them too: the product checks
     // below report those; here the counts themselves must fit.
-    if (num_counts > 2147483647 || input_elements(prhs[IN_FLOORS]) > 2147483647 ||
-        input_elements(prhs[IN_PRIORS]) > 2147483647)
-        raise_error(plugin, "tooLarge", "Inputs %d to %d hold at most 2147483647 elements each.", IN_COUNTS_D + 1,
-                    IN_PRIORS + 1);
+    for (int slot : {IN_COUNTS_D, IN_FLOORS, IN_PRIORS, IN_WEIGHTS, IN_SHRINKAGE_FLOORS})
+        if (input_elements(prhs[slot]) > 2147483647)
+            raise_error(plugin, "tooLarge", "Input %d (%s) holds more than 2147483647 elements.", slot + 1,
+                        input_names[slot]);
     p.Num_Counts = static_cast<int32_t>(num_counts);
     p.Num_Floors = static_cast<int32_t>(input_elements(prhs[IN_FLOORS]));
     p.Num_Classes = static_cast<int32_t>(input_elements(prhs[IN_PRIORS]));
+    p.Num_Weights = static_cast<int32_t>(input_elements(prhs[IN_WEIGHTS]));
+    p.Num_Shrinkage_Floors = static_cast<int32_t>(input_elements(prhs[IN_SHRINKAGE_FLOORS]));
+    const int64_t own_codes = input_elements(prhs[IN_Y_T]);
+    if (own_codes != 0 && own_codes != p.Num_y_t)
+        raise_error(plugin, "badSize", "Input %d (%s) has %lld elements; it must be empty or hold one per query (%d).",
+                    IN_Y_T + 1, input_names[IN_Y_T], static_cast<long long>(own_codes), p.Num_y_t);
+    p.y_t = own_codes == 0 ? nullptr : input_data(prhs[IN_Y_T]);
     const int32_t threads = decode_count(plugin, prhs, IN_THREADS_D);
     require_count_within(plugin, prhs, IN_THREADS_D, 1, "the number of threads");
     const int32_t pairs = output_dimension_product(plugin, OUT_WINNERS, p.Num_Counts, p.Num_Floors);
     const int32_t score_columns = nlhs > 1 ? output_dimension_product(plugin, OUT_SCORES, p.Num_Classes, pairs) : 0;
+    const int32_t triples =
+        nlhs > 2 ? output_dimension_product(plugin, OUT_SHRUNK_WINNERS, p.Num_Counts,
+                                            output_dimension_product(plugin, OUT_SHRUNK_WINNERS, p.Num_Weights,
+                                                                     p.Num_Shrinkage_Floors))
+                 : 0;
+    const int32_t shrunk_score_columns =
+        nlhs > 3 ? output_dimension_product(plugin, OUT_SHRUNK_SCORES, p.Num_Classes, triples) : 0;
+    // Without its outputs the shrinkage grid is not scored.
+    if (nlhs < 3)
+        p.Num_Weights = 0;
 
     p.counts = counts;
     const int32_t workers = class_grid_workers(p, threads);
@@ -84,6 +119,10 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
     out.winners = create_output(plhs, OUT_WINNERS, p.Num_y_t, pairs);
     if (nlhs > 1)
         out.scores = create_output(plhs, OUT_SCORES, p.Num_y_t, score_columns);
+    if (nlhs > 2)
+        out.shrunk_winners = create_output(plhs, OUT_SHRUNK_WINNERS, p.Num_y_t, triples);
+    if (nlhs > 3)
+        out.shrunk_scores = create_output(plhs, OUT_SHRUNK_SCORES, p.Num_y_t, shrunk_score_columns);
     void* workspace = std::malloc(static_cast<size_t>(bytes > 0 ? bytes : 1));
     if (workspace == nullptr)
         raise_error(plugin, "outOfMemory", "The grid needs %lld bytes of working memory, which are not available.",

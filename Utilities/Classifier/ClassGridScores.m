@@ -1,6 +1,7 @@
-%CLASSGRIDSCORES Class scores and winners of every query for a grid of counts and variance floors.
-%   [winners, scores] = ClassGridScores(X, y_s, X_t, IX_d, Neighbor_Counts_d, Variance_Floors, ...
-%                                       priors, Num_Threads_d)
+%CLASSGRIDSCORES Class scores and winners of every query for grids of counts, floors and shrinkage.
+%   [winners, scores, shrunk_winners, shrunk_scores] = ClassGridScores(X, y_s, X_t, IX_d, ...
+%       Neighbor_Counts_d, Variance_Floors, priors, Num_Threads_d, Shrinkage_Weights, ...
+%       Shrinkage_Floors, y_t)
 %
 %   For every query, every neighbour count of a grid and every variance floor of a grid: the
 %   scores that ClassMoments, with that count and Classes = (1:Num_Classes).', and then ClassScore
@@ -9,6 +10,16 @@
 %   of threads. Each class's neighbours are found in one pass over a query's list, and the sums
 %   of the smaller counts are carried on to the larger ones, so a whole grid costs little more
 %   than its scores.
+%
+%   The shrinkage grid, of the same counts, the weights and the shrinkage floors, scores the same
+%   local moments drawn toward the moments of the whole class (all its reference samples, the
+%   query left out of its own class when y_t names it), as if those counted as `weight` samples
+%   beside the n neighbours listed: with w = n / (n + weight) (0 for no neighbour) and
+%   d = mean - class_mean (0 where w is 0),
+%     mean = class_mean + w d,   variance = class_var + w ((var - class_var) + (1 - w) d^2),
+%   then the floor and the score as above. The whole class's variance is its unbiased one, 1e-4
+%   where that is zero or less, 1 for fewer than two samples; a class without samples has NaN
+%   means. Every step is one rounded operation in the order written.
 %
 %   Inputs (real, non-sparse double arrays):
 %     X                  Fea_Dim x N reference features, one column per reference sample.
@@ -23,6 +34,12 @@
 %                        negative floor or NaN adds nothing.
 %     priors             one prior per class; their number is Num_Classes.
 %     Num_Threads_d      how many threads share the queries (first element, at least 1).
+%     Shrinkage_Weights  the shrinkage grid's weights (any numbers; the formula above as it stands).
+%     Shrinkage_Floors   the shrinkage grid's floors, as Variance_Floors.
+%     y_t                empty, or a class code per query (as y_s): a query whose code names a
+%                        class is one of that class's reference samples, with X_t's column as its
+%                        features, and is left out of that class's whole-class moments
+%                        (leave-one-out). A class of one sample has none left: NaN means.
 %
 %   Outputs: winners is Num_y_t x (Num_Counts*Num_Floors); column i + Num_Counts*(j-1) holds, for
 %   count i and floor j, each query's class of lowest score, the first on ties, NaN scores left
@@ -30,15 +47,19 @@
 %   scores NaN, +Inf beside NaN, or -Inf, where no class is more probable than another. scores,
 %   only computed when
 %   asked for, is Num_y_t x (Num_Classes*Num_Counts*Num_Floors): the ClassScore table of count i
-%   and floor j is columns (1:Num_Classes) + Num_Classes*(i - 1 + Num_Counts*(j-1)).
+%   and floor j is columns (1:Num_Classes) + Num_Classes*(i - 1 + Num_Counts*(j-1)). shrunk_winners
+%   and shrunk_scores are the same for the shrinkage grid, triple (count i, weight w, floor j) in
+%   place of pair (i, j): column t = i + Num_Counts*(w - 1 + Num_Weights*(j - 1)) of the winners,
+%   columns (1:Num_Classes) + Num_Classes*(t - 1) of the scores. The shrinkage grid is scored only
+%   when shrunk_winners is asked for.
 %
 %   A list is read up to the entry where every class has the grid's largest count of neighbours,
 %   as ClassMoments reads it at that count.
 %
-%   Errors: wrong argument counts (one or two outputs, eight inputs), inputs that are not real
+%   Errors: wrong argument counts (one to four outputs, eleven inputs), inputs that are not real
 %   double arrays (ClassGridScores:badType), counts that are not whole numbers from 1 or a thread
-%   count below 1 (ClassGridScores:badCount), X_t with other rows than X or IX_d with other
-%   columns than X_t (ClassGridScores:badSize), sizes or output column counts of 2^31 or more
+%   count below 1 (ClassGridScores:badCount), X_t with other rows than X, IX_d with other
+%   columns than X_t or a y_t that is neither empty nor one per query (ClassGridScores:badSize), sizes or output column counts of 2^31 or more
 %   (ClassGridScores:tooLarge), too little memory (ClassGridScores:outOfMemory), examined
 %   neighbour indices that name no labelled reference sample (ClassGridScores:badIndex), and an
 %   X without columns or an empty y_s when an index is examined (ClassGridScores:noReferences)
@@ -47,7 +68,7 @@
 %   Example:
 %     X = [0 1 2 10 11 12]; y_s = [1 1 1 2 2 2]; X_t = [1.5 10.5];
 %     IX_d = ClassNeighbors(X, y_s, X_t, 3, [1; 2], Inf, [], 1);
-%     winners = ClassGridScores(X, y_s, X_t, IX_d, [2 3], [0 1], [0.5 0.5], 2)
+%     winners = ClassGridScores(X, y_s, X_t, IX_d, [2 3], [0 1], [0.5 0.5], 2, [], [], [])
 %     % winners = [1 1 1 1; 2 2 2 2]
 %
 %   See also ClassNeighbors, ClassMoments, ClassScore.
@@ -82,10 +103,11 @@ end
 %!function check_against_chain (X, y_s, X_t, IX_d, counts, floors, priors)
 %!  [w_ref, s_ref] = chain (X, y_s, X_t, IX_d, counts, floors, priors);
 %!  for threads = [1 3 16]
-%!    [w, s] = ClassGridScores (X, y_s, X_t, IX_d, counts, floors, priors, threads);
+%!    [w, s] = ClassGridScores (X, y_s, X_t, IX_d, counts, floors, priors, threads, [], [], []);
 %!    assert (isequal (w, w_ref));
 %!    assert (isequal (num2hex (s), num2hex (s_ref)));
-%!    assert (isequal (ClassGridScores (X, y_s, X_t, IX_d, counts, floors, priors, threads), w_ref));
+%!    assert (isequal (ClassGridScores (X, y_s, X_t, IX_d, counts, floors, priors, threads, [], [], []), ...
+%!                     w_ref));
 %!  endfor
 %!endfunction
 
@@ -93,7 +115,7 @@ end
 %! % The example above.
 %! X = [0 1 2 10 11 12]; y_s = [1 1 1 2 2 2]; X_t = [1.5 10.5];
 %! IX_d = ClassNeighbors (X, y_s, X_t, 3, [1; 2], Inf, [], 1);
-%! assert (ClassGridScores (X, y_s, X_t, IX_d, [2 3], [0 1], [0.5 0.5], 2), [1 1 1 1; 2 2 2 2]);
+%! assert (ClassGridScores (X, y_s, X_t, IX_d, [2 3], [0 1], [0.5 0.5], 2, [], [], []), [1 1 1 1; 2 2 2 2]);
 
 %!test
 %! % A table of problems against the chain, each with a few thread counts: many classes and one,
@@ -142,9 +164,27 @@ end
 %! % -Inf, all NaN.
 %! X = [1 2 3]; Q = [2 NaN];
 %! IX_d = ClassNeighbors (X, [1 1 1], [2 2], 2, [1; 2], Inf, [], 1);
-%! assert (ClassGridScores (X, [1 1 1], Q, IX_d, 2, 0, [0 1], 1), [0; 0]);
-%! assert (ClassGridScores (X, [1 1 1], Q, IX_d, 2, 0, [Inf 1], 1), [0; 0]);
-%! assert (ClassGridScores (X, [1 1 1], Q, IX_d, 2, 0, [1 1], 1), [1; 0]);
+%! assert (ClassGridScores (X, [1 1 1], Q, IX_d, 2, 0, [0 1], 1, [], [], []), [0; 0]);
+%! assert (ClassGridScores (X, [1 1 1], Q, IX_d, 2, 0, [Inf 1], 1, [], [], []), [0; 0]);
+%! assert (ClassGridScores (X, [1 1 1], Q, IX_d, 2, 0, [1 1], 1, [], [], []), [1; 0]);
+
+%!test
+%! % Shrinkage, exact in binary: class 1 is 1, 3, 5 (mean 3, variance 4), class 2 is 10, 14 (mean
+%! % 12, variance 8). An infinite weight gives the whole classes' moments; leaving sample 1 out of
+%! % class 1 gives 3, 5 (mean 4, variance 2), to which the shrinkage floor 1 is added.
+%! X = [1 3 5 10 14]; y_s = [1 1 1 2 2]; priors = [0.5 0.5];
+%! IX_d = ClassNeighbors (X, y_s, X, 2, [1; 2], 4, 1:5, 1);
+%! [~, ~, w, s] = ClassGridScores (X, y_s, X, IX_d, 2, [], priors, 2, Inf, 0, []);
+%! assert (isequal (num2hex (s), num2hex (ClassScore (X, kron ([3 12], ones (1, 5)), ...
+%!                                                    kron ([4 8], ones (1, 5)), priors, 2))));
+%! [~, ~, w, s] = ClassGridScores (X, y_s, X(1), IX_d(:, 1), 2, [], priors, 1, Inf, 1, 1);
+%! assert (isequal (num2hex (s), num2hex (ClassScore (1, [4 12], [2 8] + 1, priors, 2))));
+%! % Query 3's neighbours of class 1 are 3 and 1 (mean 2, variance 2 + 1e-4): with weight 2,
+%! % w = 1/2, the mean 3 + (2 - 3) / 2 and the variance 4 + ((2 + 1e-4 - 4) + (1 - 1/2) 1) / 2.
+%! IX_d = ClassNeighbors (X, y_s, 3, 2, [1; 2], 5, [], 1);
+%! [w, ~, sw, s] = ClassGridScores (X, y_s, 3, IX_d, 2, 0, priors, 1, 2, 0, []);
+%! assert (num2hex (s(1)), num2hex (ClassScore (3, 2.5, 4 + 0.5 * ((2.0001 - 4) + 0.5), 0.5, 1)));
+%! assert (isequal (size (s), [1 2]) && isequal (size (sw), [1 1]) && isequal (size (w), [1 1]));
 
 %!test
 %! % Lists longer than the counts need, entries behind each class's last needed one: the pass
@@ -163,7 +203,7 @@ end
 %! end_try_catch
 %! for threads = [1 2]
 %!   try
-%!     w = ClassGridScores (X, y_s, X_t, IX_d, [1 2], 0, [0.5 0.5], threads);
+%!     w = ClassGridScores (X, y_s, X_t, IX_d, [1 2], 0, [0.5 0.5], threads, [], [], []);
 %!     error ("no error");
 %!   catch grid_error
 %!     assert (grid_error.identifier, "ClassGridScores:badIndex");
@@ -176,8 +216,8 @@ end
 %!test
 %! % The rejections: argument counts, types, counts, sizes, thread counts.
 %! X = [0 1 2 3]; y_s = [1 1 2 2]; X_t = 1.5; IX_d = [2; 3; 1; 4];
-%! good = {X, y_s, X_t, IX_d, 2, 0, [0.5 0.5], 1};
-%! cases = {{good{1:7}}, "Too few input arguments.";
+%! good = {X, y_s, X_t, IX_d, 2, 0, [0.5 0.5], 1, 2, 0, 1};
+%! cases = {{good{1:10}}, "Too few input arguments.";
 %!          [good, {1}], "Too many input arguments.";
 %!          subsasgn(good, substruct("{}", {5}), 2.5), "ClassGridScores:badCount";
 %!          subsasgn(good, substruct("{}", {5}), 0), "ClassGridScores:badCount";
@@ -186,6 +226,7 @@ end
 %!          subsasgn(good, substruct("{}", {8}), []), "ClassGridScores:badCount";
 %!          subsasgn(good, substruct("{}", {3}), [1.5; 1]), "ClassGridScores:badSize";
 %!          subsasgn(good, substruct("{}", {4}), [2 2; 3 3]), "ClassGridScores:badSize";
+%!          subsasgn(good, substruct("{}", {11}), [1 1]), "ClassGridScores:badSize";
 %!          subsasgn(good, substruct("{}", {2}), int8(y_s)), "ClassGridScores:badType";
 %!          subsasgn(good, substruct("{}", {4}), [2; 9; 1; 4]), "ClassGridScores:badIndex"};
 %! for k = 1:rows (cases)
@@ -201,7 +242,7 @@ end
 %!   end_try_catch
 %! endfor
 %! try
-%!   [a, b, c] = ClassGridScores (good{:});
+%!   [a, b, c, d, e] = ClassGridScores (good{:});
 %!   error ("no error");
 %! catch err
 %!   assert (regexprep (err.message, "^ClassGridScores: ", ""), "Too many output arguments.");

@@ -25,5 +25,5 @@ function [processes, cluster] = batch_placement(num_workers, connections, caller
   [~, server_processes] = cluster_servers(connections, caller);
   processes = sum(server_processes);
   cluster = struct('connections', connections, ...
-                   'plugins', {{'ClassNeighbors', 'ClassGridScores', 'ClassMoments', 'ClassScore'}});
+                   'plugins', {{'ClassNeighbors', 'ClassGridScores'}});
 end

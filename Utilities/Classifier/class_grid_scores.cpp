@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "class_scores.h"
+#include "class_shrinkage.h"
 #include "shared/class_label.h"
 #include "worker_threads.h"
 
@@ -33,11 +34,11 @@ struct Plan {
     int64_t total;
     int64_t taken; // entries a list can give: min(Num_X, Num_Classes * largest count)
     // Shared by the workers.
-    Region prior_terms, class_of, order, bad;
+    Region prior_terms, class_of, order, bad, whole_mean, whole_spread, whole_var, whole_size;
     // Of worker 0; worker w's lie `per_worker` bytes further on.
     int64_t per_worker;
     Region sums, mean, var, adjusted, best, best_class, entry_column, entry_class, class_columns, class_count,
-        class_start;
+        class_start, own_mean, own_var, shrunk_mean, shrunk_var, shrunk_best, shrunk_best_class;
 };
 
 int64_t product(int64_t a, int64_t b)
@@ -61,6 +62,11 @@ Region place(int64_t* end, int64_t count, int64_t size)
     return r;
 }
 
+int64_t shrinkage_triples(const ClassGridProblem& p)
+{
+    return product(p.Num_Counts, product(p.Num_Weights, p.Num_Shrinkage_Floors));
+}
+
 int32_t largest_count(const ClassGridProblem& p)
 {
     int32_t largest = 0;
@@ -74,11 +80,17 @@ Plan plan_of(const ClassGridProblem& p, int32_t workers)
     Plan plan{};
     plan.taken = std::min<int64_t>(p.Num_X, product(p.Num_Classes, largest_count(p)));
     const int64_t pairs = product(p.Num_Counts, p.Num_Floors);
+    const int64_t triples = shrinkage_triples(p);
+    const int64_t class_cells = product(p.Fea_Dim, p.Num_Classes);
     int64_t end = 0;
     plan.prior_terms = place(&end, p.Num_Classes, sizeof(double));
     plan.class_of = place(&end, p.Num_Labelled, sizeof(int32_t));
     plan.order = place(&end, p.Num_Counts, sizeof(int32_t));
     plan.bad = place(&end, workers, sizeof(NeighbourEntry));
+    plan.whole_mean = place(&end, class_cells, sizeof(double));
+    plan.whole_spread = place(&end, class_cells, sizeof(double));
+    plan.whole_var = place(&end, class_cells, sizeof(double));
+    plan.whole_size = place(&end, p.Num_Classes, sizeof(int32_t));
     const int64_t shared = end;
     end = 0;
     plan.sums = place(&end, p.Fea_Dim, sizeof(double));
@@ -92,10 +104,17 @@ Plan plan_of(const ClassGridProblem& p, int32_t workers)
     plan.class_columns = place(&end, plan.taken, sizeof(int32_t));
     plan.class_count = place(&end, p.Num_Classes, sizeof(int32_t));
     plan.class_start = place(&end, p.Num_Classes, sizeof(int32_t));
+    plan.own_mean = place(&end, p.Fea_Dim, sizeof(double));
+    plan.own_var = place(&end, p.Fea_Dim, sizeof(double));
+    plan.shrunk_mean = place(&end, p.Fea_Dim, sizeof(double));
+    plan.shrunk_var = place(&end, p.Fea_Dim, sizeof(double));
+    plan.shrunk_best = place(&end, triples, sizeof(double));
+    plan.shrunk_best_class = place(&end, triples, sizeof(int32_t));
     plan.per_worker = end;
     for (Region* r : {&plan.sums, &plan.mean, &plan.var, &plan.adjusted, &plan.best, &plan.best_class,
                       &plan.entry_column, &plan.entry_class, &plan.class_columns, &plan.class_count,
-                      &plan.class_start})
+                      &plan.class_start, &plan.own_mean, &plan.own_var, &plan.shrunk_mean, &plan.shrunk_var,
+                      &plan.shrunk_best, &plan.shrunk_best_class})
         r->offset = sum(r->offset, shared);
     plan.total = sum(shared, product(plan.per_worker, workers));
     return plan;
@@ -120,6 +139,12 @@ struct Scratch {
     int32_t* class_columns;
     int32_t* class_count;
     int32_t* class_start;
+    double* own_mean; // the whole-class moments of the query's own class without it
+    double* own_var;
+    double* shrunk_mean;
+    double* shrunk_var;
+    double* shrunk_best;
+    int32_t* shrunk_best_class;
 };
 
 // What the workers of one call share.
@@ -132,6 +157,7 @@ struct GridRun {
     const int32_t* class_of;
     const int32_t* order; // the grid's counts, smallest first
     int32_t largest;
+    WholeClasses whole;   // filled when the shrinkage grid has a triple
     NeighbourEntry* bad;  // per worker, its first bad entry
     int32_t num_blocks;
     std::atomic<int32_t> next_block;
@@ -148,7 +174,10 @@ Scratch scratch_of(const GridRun& run, int32_t worker)
                    at<double>(base, plan.best, shift),         at<int32_t>(base, plan.best_class, shift),
                    at<int32_t>(base, plan.entry_column, shift), at<int32_t>(base, plan.entry_class, shift),
                    at<int32_t>(base, plan.class_columns, shift), at<int32_t>(base, plan.class_count, shift),
-                   at<int32_t>(base, plan.class_start, shift)};
+                   at<int32_t>(base, plan.class_start, shift),   at<double>(base, plan.own_mean, shift),
+                   at<double>(base, plan.own_var, shift),        at<double>(base, plan.shrunk_mean, shift),
+                   at<double>(base, plan.shrunk_var, shift),     at<double>(base, plan.shrunk_best, shift),
+                   at<int32_t>(base, plan.shrunk_best_class, shift)};
 }
 
 // One pass over a query's list: every class's matches, up to `largest` of them, in list order,
@@ -196,10 +225,37 @@ void consider(double score, int32_t c, double* best, int32_t* best_class)
     }
 }
 
-// Class c of query i at every pair of the grid. The sums of the first n matches are those of the
+// The scores of one class's moments `mean` and `var` with each floor, from the class's prior term:
+// column `first + step*f` of the scores and of the best per query for floor f.
+struct FloorScores {
+    const double* floors;
+    int32_t Num_Floors;
+    int64_t first, step;
+    double* scores; // the query's first score, or null
+    int64_t score_stride; // between a column of scores and the next
+    double* best;
+    int32_t* best_class;
+};
+
+void score_floors(const ClassGridProblem& p, const double* x, const double* mean, const double* var, double start,
+                  int32_t c, const Scratch& s, const FloorScores& f)
+{
+    for (int32_t j = 0; j < f.Num_Floors; ++j) {
+        const double* v = adjusted_variances(var, p.Fea_Dim, VarianceAdjustment{f.floors[j]}, s.adjusted);
+        const double score = gaussian_score(x, mean, v, p.Fea_Dim, start);
+        const int64_t g = f.first + f.step * j;
+        if (f.scores != nullptr)
+            f.scores[f.score_stride * (c + p.Num_Classes * g)] = score;
+        consider(score, c, f.best + g, f.best_class + g);
+    }
+}
+
+// Class c of query i at every pair of the grid and every triple of the shrinkage grid, its whole
+// class's moments class_mean and class_var. The sums of the first n matches are those of the
 // first n' < n grown by the matches between, since each feature's additions run in list order from
 // 0.0; the variances depend on the finished mean, so each count takes its own second pass.
-void score_class(const GridRun& run, int32_t i, int32_t c, const Scratch& s)
+void score_class(const GridRun& run, int32_t i, int32_t c, const double* class_mean, const double* class_var,
+                 const Scratch& s)
 {
     const ClassGridProblem& p = *run.p;
     const int32_t* columns = s.class_columns + s.class_start[c];
@@ -215,15 +271,50 @@ void score_class(const GridRun& run, int32_t i, int32_t c, const Scratch& s)
         summed = n;
         std::fill(s.var, s.var + p.Fea_Dim, 0.0);
         moments_of_matches(p.X, p.Fea_Dim, columns, n, count, s.sums, s.mean, s.var);
-        for (int32_t f = 0; f < p.Num_Floors; ++f) {
-            const double* v = adjusted_variances(s.var, p.Fea_Dim, VarianceAdjustment{p.floors[f]}, s.adjusted);
-            const double score = gaussian_score(x, s.mean, v, p.Fea_Dim, run.prior_terms[c]);
-            const int64_t pair = count_index + static_cast<int64_t>(p.Num_Counts) * f;
-            if (run.out.scores != nullptr)
-                run.out.scores[i + static_cast<int64_t>(p.Num_y_t) * (c + p.Num_Classes * pair)] = score;
-            consider(score, c, s.best + pair, s.best_class + pair);
+        score_floors(p, x, s.mean, s.var, run.prior_terms[c], c, s,
+                     FloorScores{p.floors, p.Num_Floors, count_index, p.Num_Counts,
+                                 run.out.scores == nullptr ? nullptr : run.out.scores + i, p.Num_y_t, s.best,
+                                 s.best_class});
+        // Without a shrinkage floor no triple is scored, and the whole classes' moments are not
+        // taken.
+        for (int32_t w = 0; w < p.Num_Weights && p.Num_Shrinkage_Floors > 0; ++w) {
+            shrunk_moments(s.mean, s.var, n, class_mean, class_var, p.Fea_Dim, p.weights[w], s.shrunk_mean,
+                           s.shrunk_var);
+            const int64_t first = count_index + static_cast<int64_t>(p.Num_Counts) * w;
+            score_floors(p, x, s.shrunk_mean, s.shrunk_var, run.prior_terms[c], c, s,
+                         FloorScores{p.shrinkage_floors, p.Num_Shrinkage_Floors, first,
+                                     static_cast<int64_t>(p.Num_Counts) * p.Num_Weights,
+                                     run.out.shrunk_scores == nullptr ? nullptr : run.out.shrunk_scores + i,
+                                     p.Num_y_t, s.shrunk_best, s.shrunk_best_class});
         }
     }
+}
+
+// A lowest score that is not finite (all NaN, +Inf beside NaN, -Inf) makes no class more probable
+// than another: no winner.
+void write_winners(const double* best, const int32_t* best_class, int64_t columns, int32_t i, int32_t Num_y_t,
+                   double* winners)
+{
+    if (winners == nullptr)
+        return;
+    for (int64_t g = 0; g < columns; ++g)
+        winners[i + Num_y_t * g] =
+            best_class[g] != 0 && std::isfinite(best[g]) ? static_cast<double>(best_class[g]) : 0.0;
+}
+
+// The class of query i's own code when it has one with samples, its whole-class moments without
+// the query put in the scratch; else -1.
+int32_t own_class(const GridRun& run, int32_t i, const Scratch& s)
+{
+    const ClassGridProblem& p = *run.p;
+    int32_t code = 0;
+    if (p.y_t == nullptr || !decode_class_label(p.y_t[i], &code) || code < 1 || code > p.Num_Classes ||
+        run.whole.size[code - 1] == 0)
+        return -1;
+    const int64_t at_class = static_cast<int64_t>(code - 1) * p.Fea_Dim;
+    moments_leaving_out(p.X_t + static_cast<int64_t>(i) * p.Fea_Dim, run.whole.mean + at_class,
+                        run.whole.spread + at_class, p.Fea_Dim, run.whole.size[code - 1], s.own_mean, s.own_var);
+    return code - 1;
 }
 
 int32_t score_query(const GridRun& run, int32_t i, const Scratch& s)
@@ -233,15 +324,17 @@ int32_t score_query(const GridRun& run, int32_t i, const Scratch& s)
     if (bad != kAllNeighboursValid)
         return bad;
     const int64_t pairs = static_cast<int64_t>(p.Num_Counts) * p.Num_Floors;
+    const int64_t triples = shrinkage_triples(p);
     std::fill(s.best_class, s.best_class + pairs, 0);
-    for (int32_t c = 0; c < p.Num_Classes; ++c)
-        score_class(run, i, c, s);
-    // A lowest score that is not finite (all NaN, +Inf beside NaN, -Inf) makes no class more
-    // probable than another: no winner.
-    if (run.out.winners != nullptr)
-        for (int64_t g = 0; g < pairs; ++g)
-            run.out.winners[i + p.Num_y_t * g] =
-                s.best_class[g] != 0 && std::isfinite(s.best[g]) ? static_cast<double>(s.best_class[g]) : 0.0;
+    std::fill(s.shrunk_best_class, s.shrunk_best_class + triples, 0);
+    const int32_t own = triples == 0 ? -1 : own_class(run, i, s);
+    for (int32_t c = 0; c < p.Num_Classes; ++c) {
+        const int64_t at_class = static_cast<int64_t>(c) * p.Fea_Dim;
+        score_class(run, i, c, c == own ? s.own_mean : run.whole.mean + at_class,
+                    c == own ? s.own_var : run.whole.var + at_class, s);
+    }
+    write_winners(s.best, s.best_class, pairs, i, p.Num_y_t, run.out.winners);
+    write_winners(s.shrunk_best, s.shrunk_best_class, triples, i, p.Num_y_t, run.out.shrunk_winners);
     return kAllNeighboursValid;
 }
 
@@ -294,7 +387,7 @@ int64_t class_grid_workspace_bytes(const ClassGridProblem& p, int32_t workers)
 
 NeighbourEntry class_grid_scores(const ClassGridProblem& p, int32_t workers, void* workspace, ClassGridResults out)
 {
-    if (p.Num_y_t == 0 || p.Num_Counts == 0 || p.Num_Floors == 0)
+    if (p.Num_y_t == 0 || p.Num_Counts == 0 || (p.Num_Floors == 0 && shrinkage_triples(p) == 0))
         return NeighbourEntry{kAllNeighboursValid, 0};
     const Plan plan = plan_of(p, workers);
     double* prior_terms = at<double>(workspace, plan.prior_terms);
@@ -314,6 +407,10 @@ NeighbourEntry class_grid_scores(const ClassGridProblem& p, int32_t workers, voi
               [counts](int32_t a, int32_t b) { return counts[a] < counts[b] || (counts[a] == counts[b] && a < b); });
     NeighbourEntry* bad = at<NeighbourEntry>(workspace, plan.bad);
     std::fill(bad, bad + workers, NeighbourEntry{kAllNeighboursValid, 0});
+    const WholeClasses whole{at<double>(workspace, plan.whole_mean), at<double>(workspace, plan.whole_spread),
+                             at<double>(workspace, plan.whole_var), at<int32_t>(workspace, plan.whole_size)};
+    if (shrinkage_triples(p) > 0)
+        whole_class_moments(p.X, p.Fea_Dim, class_of, p.Num_Labelled, p.Num_Classes, whole);
 
     GridRun run{&p,
                 out,
@@ -323,6 +420,7 @@ NeighbourEntry class_grid_scores(const ClassGridProblem& p, int32_t workers, voi
                 class_of,
                 order,
                 largest_count(p),
+                whole,
                 bad,
                 static_cast<int32_t>(blocks_of(p.Num_y_t)),
                 {0},

@@ -7,7 +7,9 @@
 // Every query's class scores for every pair of a grid of neighbour counts and variance floors,
 // from one neighbour list per query, with the bits of ClassMoments (with Classes 1 .. Num_Classes)
 // followed by the floor and ClassScore for each pair: each class's matches are found in one pass
-// over the list, where ClassMoments scans the whole list once per class.
+// over the list, where ClassMoments scans the whole list once per class. A second grid, of counts,
+// shrinkage weights and shrinkage floors, scores the same local moments drawn toward the whole
+// class's (class_shrinkage.h) before its floor is added.
 struct ClassGridProblem {
     const double* X;       // Fea_Dim x Num_Labelled reference features
     int32_t Fea_Dim;
@@ -23,15 +25,28 @@ struct ClassGridProblem {
     int32_t Num_Floors;
     const double* priors;  // Num_Classes priors, in class order
     int32_t Num_Classes;
+    const double* weights; // Num_Weights shrinkage weights
+    int32_t Num_Weights;
+    const double* shrinkage_floors; // Num_Shrinkage_Floors variance floors of the shrunk moments
+    int32_t Num_Shrinkage_Floors;
+    // Null, or a class code per query (as y_s): a query whose code names a class is one of that
+    // class's reference samples, left out of its whole-class moments, with X_t's column as its
+    // features (leave-one-out).
+    const double* y_t;
 };
 
 // Grid pair g = (count i, floor j) is column i + Num_Counts*j of `winners` (Num_y_t rows): the
 // class (1-based) of the query's lowest score, the first on ties, NaN scores left out, 0 when that
-// lowest score is not finite (all NaN, +Inf, -Inf). Its scores are columns c + Num_Classes*g of `scores` (class c, 0-based). Either may be
-// null: it is not written.
+// lowest score is not finite (all NaN, +Inf, -Inf). Its scores are columns c + Num_Classes*g of
+// `scores` (class c, 0-based). The shrinkage grid's triple t = (count i, weight w, floor j) is
+// column i + Num_Counts*(w + Num_Weights*j) of `shrunk_winners`, its scores columns
+// c + Num_Classes*t of `shrunk_scores`, by the same rules. Any of them may be null: it is not
+// written.
 struct ClassGridResults {
     double* winners;
     double* scores;
+    double* shrunk_winners;
+    double* shrunk_scores;
 };
 
 // How the local variances change before they are scored: the one step between the moments and the
@@ -50,7 +65,8 @@ int32_t class_grid_workers(const ClassGridProblem& p, int32_t threads);
 
 // Working memory of a call with `workers` workers, in bytes; INT64_MAX when it would not fit in 64
 // bits. Per worker O(min(Num_X, Num_Classes * largest count) + Num_Classes + Fea_Dim + Num_Counts *
-// Num_Floors), and O(Num_Labelled + Num_Classes + Num_Counts) for all.
+// (Num_Floors + Num_Weights * Num_Shrinkage_Floors)), and O(Num_Labelled + Fea_Dim * Num_Classes +
+// Num_Counts) for all.
 int64_t class_grid_workspace_bytes(const ClassGridProblem& p, int32_t workers);
 
 // Fills the results, the queries shared by `workers` threads (the calling one included), using

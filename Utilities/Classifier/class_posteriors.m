@@ -20,7 +20,7 @@ function posterior = class_posteriors(scores)
   weights = exp(-bsxfun(@minus, scores, lowest) / 2);
   weights(isnan(weights)) = 0;
   posterior = bsxfun(@rdivide, weights, sum(weights, 2));
-  % The queries that get no class (CLASS_WINNERS) get no probabilities either.
+  % The queries that get no class (winner 0, CLASSGRIDSCORES) get no probabilities either.
   posterior(~isfinite(lowest), :) = NaN;
 end
 

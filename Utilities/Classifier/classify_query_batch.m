@@ -6,16 +6,17 @@
 %   class_codes gives every reference sample's class as its position 1 .. C in the class order,
 %   priors one prior per class in that order; self_index is empty, or the reference column of every
 %   query for leave-one-out. winner(i) is the position of query i's lowest score, the first on
-%   ties, 0 when that lowest score is not finite (CLASS_WINNERS). Arguments are taken as checked
+%   ties, 0 when that lowest score is not finite. Arguments are taken as checked
 %   by LOCAL_GAUSSIAN_CLASSIFY; this is a separate function so that worker processes can call it.
 %
 %   The lists are ClassNeighbors', found on threads threads: of each query's first list_length
 %   references by distance, the num_neighbors nearest of every class, which is all that
-%   ClassMoments takes from them. Without shrinkage the moments and scores are ClassGridScores' on
-%   threads threads, with the bits of ClassMoments, the floor and ClassScore. A shrinkage above 0
-%   draws the local moments toward the whole class's (SHRUNK_MOMENTS) before the floor is added.
+%   ClassMoments takes from them. The moments and scores are ClassGridScores' on threads threads,
+%   with the bits of ClassMoments, the floor and ClassScore; a shrinkage above 0 draws the local
+%   moments toward the whole class's (with self_index, each query's own class without it) before
+%   the floor is added.
 %
-%   See also LOCAL_GAUSSIAN_CLASSIFY, CLASSNEIGHBORS, CLASSGRIDSCORES, CLASS_WINNERS, SHRUNK_MOMENTS.
+%   See also LOCAL_GAUSSIAN_CLASSIFY, CLASSNEIGHBORS, CLASSGRIDSCORES.
 
 function [winner, scores] = classify_query_batch(X_ref, class_codes, X_query, self_index, ...
                                                  num_neighbors, list_length, priors, variance_floor, ...
@@ -24,22 +25,18 @@ function [winner, scores] = classify_query_batch(X_ref, class_codes, X_query, se
   IX = ClassNeighbors(X_ref, class_codes, X_query, num_neighbors, (1:num_classes).', list_length, ...
                       self_index, threads);
   if shrinkage > 0
-    [means, vars] = ClassMoments(X_ref, class_codes, IX, num_neighbors, (1:num_classes).');
-    [class_means, class_vars] = whole_class_moments(X_ref, class_codes, num_classes, size(X_query, 2), ...
-                                                    self_index);
-    counts = listed_neighbour_counts(IX, class_codes, num_classes, num_neighbors);
-    [means, vars] = shrunk_moments(means, vars, counts, class_means, class_vars, shrinkage);
-    [winner, scores] = class_winners(X_query, means, vars, priors, variance_floor);
+    [~, ~, winner, scores] = ClassGridScores(X_ref, class_codes, X_query, IX, num_neighbors, [], priors, ...
+                                             threads, shrinkage, variance_floor, class_codes(self_index));
   else
     [winner, scores] = ClassGridScores(X_ref, class_codes, X_query, IX, num_neighbors, variance_floor, ...
-                                       priors, threads);
+                                       priors, threads, [], [], []);
   end
 end
 
 %!test
 %! % Without shrinkage the winners and scores are the chain's: ClassMoments, then the floor and
-%! % ClassScore with the winner rule of CLASS_WINNERS, on the same lists; a zero prior gives its
-%! % class +Inf scores, and a query far out (1e200) only +Inf scores: no class.
+%! % ClassScore, on the same lists; a lowest score that is not finite gives no class. A zero prior
+%! % gives its class +Inf scores, and a query far out (1e200) only +Inf scores.
 %! rand ("seed", 7); randn ("seed", 7);
 %! X = randn (5, 200); codes = 1 + mod (0:199, 26); Q = randn (5, 40); priors = rand (1, 26);
 %! Q(:, 5) = 1e200;
@@ -47,7 +44,9 @@ end
 %!   IX = ClassNeighbors (X, codes, Q, 4, (1:26).', Inf, [], 1);
 %!   [m, v] = ClassMoments (X, codes, IX, 4, (1:26).');
 %!   for p = {priors, [0 priors(2:end)]}
-%!     [expected_winner, expected] = class_winners (Q, m, v, p{1}, floor);
+%!     expected = ClassScore (Q, m, v + floor, p{1}, 26);
+%!     [lowest, expected_winner] = min (expected, [], 2);
+%!     expected_winner(~isfinite (lowest)) = 0;
 %!     assert (expected_winner(5) == 0);
 %!     for threads = [1 3]
 %!       [winner, scores] = classify_query_batch (X, codes, Q, [], 4, Inf, p{1}, floor, 0, threads);

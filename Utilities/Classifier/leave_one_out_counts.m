@@ -8,43 +8,27 @@
 %   score, with neighbour_counts(i) neighbours per class and variance_floors(j) added to the local
 %   variances, is their own class: the labels of CLASSIFY_QUERY_BATCH with those settings, counted.
 %   The lists are made once, at the largest count: each class's first entries in them are the
-%   ones a smaller count takes, and found on threads threads. One ClassGridScores call on threads
-%   threads gives every query's winner for the whole plain grid. shrunk_correct(i, w, j) counts the
-%   same with the local moments drawn toward the whole class's by shrinkage_weights(w)
-%   (SHRUNK_MOMENTS) and shrinkage_floors(j) added: ClassMoments runs once per count, its tables
-%   serve every weight, so a weight costs one pass over them and a score pass per floor. Arguments
-%   are taken as checked by LOCAL_GAUSSIAN_FIT; this is a separate function so that worker
-%   processes can call it.
+%   ones a smaller count takes. One ClassGridScores call on threads threads gives every query's
+%   winner for the whole plain grid and, when there are shrinkage weights, for the shrinkage grid:
+%   shrunk_correct(i, w, j) counts the same with the local moments drawn toward the whole class's
+%   by shrinkage_weights(w) and shrinkage_floors(j) added, each query left out of its own class's
+%   moments. Arguments are taken as checked by LOCAL_GAUSSIAN_FIT; this is a separate function so
+%   that worker processes can call it.
 %
-%   See also LOCAL_GAUSSIAN_FIT, CLASSIFY_QUERY_BATCH, CLASSGRIDSCORES, CLASS_WINNERS.
+%   See also LOCAL_GAUSSIAN_FIT, CLASSIFY_QUERY_BATCH, CLASSGRIDSCORES.
 
 function [correct, shrunk_correct] = leave_one_out_counts(X_ref, class_codes, X_query, self_index, ...
     neighbour_counts, variance_floors, list_length, priors, shrinkage_weights, shrinkage_floors, threads)
   num_classes = numel(priors);
   IX = ClassNeighbors(X_ref, class_codes, X_query, max(neighbour_counts), (1:num_classes).', ...
                       list_length, self_index, threads);
-  truth = class_codes(self_index).';
-  winners = ClassGridScores(X_ref, class_codes, X_query, IX, neighbour_counts, variance_floors, ...
-                            priors, threads);
+  truth = class_codes(self_index);
+  [winners, ~, shrunk_winners] = ClassGridScores(X_ref, class_codes, X_query, IX, neighbour_counts, ...
+                                                 variance_floors, priors, threads, shrinkage_weights, ...
+                                                 shrinkage_floors, truth);
   correct = reshape(sum(winners == truth(:), 1), numel(neighbour_counts), numel(variance_floors));
-  shrunk_correct = zeros(numel(neighbour_counts), numel(shrinkage_weights), numel(shrinkage_floors));
-  if isempty(shrunk_correct)
-    return;
-  end
-  [class_means, class_vars] = whole_class_moments(X_ref, class_codes, num_classes, size(X_query, 2), ...
-                                                  self_index);
-  listed = listed_neighbour_counts(IX, class_codes, num_classes, max(neighbour_counts));
-  for i = 1:numel(neighbour_counts)
-    [means, vars] = ClassMoments(X_ref, class_codes, IX, neighbour_counts(i), (1:num_classes).');
-    for w = 1:numel(shrinkage_weights)
-      [shrunk_means, shrunk_vars] = shrunk_moments(means, vars, min(listed, neighbour_counts(i)), ...
-                                                   class_means, class_vars, shrinkage_weights(w));
-      for j = 1:numel(shrinkage_floors)
-        winner = class_winners(X_query, shrunk_means, shrunk_vars, priors, shrinkage_floors(j));
-        shrunk_correct(i, w, j) = sum(winner == truth);
-      end
-    end
-  end
+  shrunk_correct = reshape(sum(shrunk_winners == truth(:), 1), numel(neighbour_counts), ...
+                           numel(shrinkage_weights), numel(shrinkage_floors));
 end
 
 %!function correct = chain_counts (X, codes, self, counts, floors, list_length, priors)
@@ -55,7 +39,12 @@ end
 %!  for i = 1:numel (counts)
 %!    [m, v] = ClassMoments (X, codes, IX, counts(i), (1:C).');
 %!    for j = 1:numel (floors)
-%!      winner = class_winners (X(:, self), m, v, priors, floors(j));
+%!      w = v;
+%!      if (floors(j) > 0)
+%!        w = v + floors(j);
+%!      endif
+%!      [lowest, winner] = min (ClassScore (X(:, self), m, w, priors, C), [], 2);
+%!      winner(~isfinite (lowest)) = 0;
 %!      correct(i, j) = sum (winner == codes(self).');
 %!    endfor
 %!  endfor

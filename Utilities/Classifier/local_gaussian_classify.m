@@ -113,7 +113,7 @@
 %                    model: every class's local mean and variance are drawn toward that class's
 %                    mean and variance over all its reference samples (in leave-one-out without the
 %                    query) as if those counted as Shrinkage samples beside the neighbours, before
-%                    the floor is added (a conjugate prior; SHRUNK_MOMENTS). Large weights lead to
+%                    the floor is added (a conjugate prior; CLASSGRIDSCORES). Large weights lead to
 %                    one Gaussian per class. Default 0 (the local moments as they are).
 %
 %   Errors: bad arguments end the call with an identifier local_gaussian_classify:* before any

@@ -53,8 +53,8 @@
 %   neighbour list is made once (ClassNeighbors at the largest count), and one ClassGridScores
 %   call per batch gives the winners of every pair of the plain grid, with the bits of
 %   ClassMoments once per neighbour count and ClassScore once per count and floor, on every core
-%   the process may use. Shrinkage runs ClassMoments once per count; each weight adds one pass
-%   over those moment tables and a score pass per shrinkage floor. A query that gets no class
+%   the process may use; the same call scores the shrinkage grid from the same local moments,
+%   each weight a pass over them and a score pass per shrinkage floor. A query that gets no class
 %   (LOCAL_GAUSSIAN_CLASSIFY) counts as wrong. LOCAL_GAUSSIAN_CROSSVAL estimates the accuracy of
 %   the whole fit on held-out samples.
 %
@@ -208,7 +208,8 @@ end
 
 %!test
 %! % The whole accuracy table is the chain's: ClassNeighbors once, ClassMoments per count and
-%! % CLASS_WINNERS per count and floor on the standardised set, with the default grids and 4 classes.
+%! % ClassScore per count and floor on the standardised set, with the default grids and 4 classes; a
+%! % lowest score that is not finite gives no class.
 %! rand ("seed", 3); randn ("seed", 3);
 %! y = 10 * (1 + mod (0:119, 4));
 %! X = 2 * randn (3, 4)(:, y / 10) + randn (3, 120);
@@ -223,7 +224,12 @@ end
 %! for i = 1:numel (counts)
 %!   [m, v] = ClassMoments (Z, codes, IX, counts(i), (1:4).');
 %!   for j = 1:numel (floors)
-%!     winner = class_winners (Z, m, v, priors, floors(j));
+%!     w = v;
+%!     if (floors(j) > 0)
+%!       w = v + floors(j);
+%!     endif
+%!     [lowest, winner] = min (ClassScore (Z, m, w, priors, 4), [], 2);
+%!     winner(~isfinite (lowest)) = 0;
 %!     expected(i, j) = sum (winner == codes(:)) / 120;
 %!   endfor
 %! endfor

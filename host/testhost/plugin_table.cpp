@@ -47,18 +47,26 @@ OutputShapes class_neighbors_shapes(const std::vector<Array>& in)
     return {{std::min(listed, rows(in, 4) * decoded_count(in[3])), columns(in, 2)}};
 }
 
-// Winners of one column per (count, floor) pair; scores of one per (class, pair).
+// Winners of one column per (count, floor) pair, scores of one per (class, pair); the same per
+// (count, weight, shrinkage floor) triple.
 OutputShapes class_grid_scores_shapes(const std::vector<Array>& in)
 {
-    const int64_t pairs = static_cast<int64_t>(in[4].values.size() * in[5].values.size());
-    return {{columns(in, 2), pairs}, {columns(in, 2), static_cast<int64_t>(in[6].values.size()) * pairs}};
+    const int64_t classes = static_cast<int64_t>(in[6].values.size());
+    const int64_t counts = static_cast<int64_t>(in[4].values.size());
+    const int64_t pairs = counts * static_cast<int64_t>(in[5].values.size());
+    const int64_t triples = counts * static_cast<int64_t>(in[8].values.size() * in[9].values.size());
+    return {{columns(in, 2), pairs},
+            {columns(in, 2), classes * pairs},
+            {columns(in, 2), triples},
+            {columns(in, 2), classes * triples}};
 }
 
 // name, outputs, required outputs, inputs, count inputs, truncated inputs, output shapes, reference
 // model, math functions
 const std::vector<PluginRow> table = {
     // Every element of Neighbor_Counts_d is a count, checked by the gateway itself.
-    {"ClassGridScores", 2, 1, 8, {7}, {1, 3, 4}, class_grid_scores_shapes, reference_class_grid_scores, {"log"}},
+    {"ClassGridScores", 4, 1, 11, {7}, {1, 3, 4, 10}, class_grid_scores_shapes, reference_class_grid_scores,
+     {"log"}},
     {"ClassMoments", 2, 2, 5, {3}, {1, 4}, class_moments_shapes, reference_class_moments, {}},
     // List_Length_d is no Count scalar: it may be Inf.
     {"ClassNeighbors", 1, 1, 8, {3, 7}, {6}, class_neighbors_shapes, reference_class_neighbors, {}},

@@ -12,6 +12,7 @@ namespace {
 struct Moments {
     std::vector<double> mean;
     std::vector<double> var;
+    double listed; // the samples they were taken over
 };
 
 int32_t as_int(double value)
@@ -32,8 +33,8 @@ Moments moments(const Array& X, const Array& y_s, const double* neighbours, uint
         if (wanted > 0 && taken.size() == static_cast<uint64_t>(wanted))
             break;
     }
-    Moments m{std::vector<double>(features, 0.0), std::vector<double>(features, 0.0)};
     const double n = static_cast<double>(taken.size());
+    Moments m{std::vector<double>(features, 0.0), std::vector<double>(features, 0.0), n};
     for (uint64_t k = 0; k < features; ++k) {
         double sum = 0.0;
         for (uint64_t column : taken)
@@ -170,8 +171,103 @@ void reference_class_score(const Case& c, Outcome* out)
     out->outputs = {score};
 }
 
-// ClassMoments with Classes 1 .. C for each count, the floor added when above 0, ClassScore, and
-// the first lowest score that is not NaN; a query whose lowest score is not finite gets 0.
+namespace {
+
+// The moments of class `target` over all its labelled references, and with a left out (`left`
+// non-null): the mean and the spread of the others by a downdate, as the plug-in takes them.
+Moments whole_class(const Array& X, const Array& y_s, double target, const double* left)
+{
+    const uint64_t features = X.rows;
+    std::vector<uint64_t> members;
+    for (uint64_t r = 0; r < std::min<uint64_t>(X.columns, y_s.values.size()); ++r)
+        if (as_int(y_s.values[r]) == as_int(target))
+            members.push_back(r);
+    double n = static_cast<double>(members.size());
+    Moments m{std::vector<double>(features, NAN), std::vector<double>(features, 1.0), n};
+    if (members.empty())
+        return m;
+    for (uint64_t k = 0; k < features; ++k) {
+        double sum = 0.0;
+        for (uint64_t r : members)
+            sum += X.values[r * features + k];
+        double mean = sum / n;
+        double spread = 0.0;
+        for (uint64_t r : members) {
+            const double d = X.values[r * features + k] - mean;
+            spread += d * d;
+        }
+        if (left != nullptr) {
+            const double d = left[k] - mean;
+            mean = n == 1.0 ? NAN : mean - d / (n - 1.0);
+            spread = spread - d * d * (n / (n - 1.0));
+        }
+        const double size = left != nullptr ? n - 1.0 : n;
+        const double var = spread / (size - 1.0);
+        m.mean[k] = mean;
+        m.var[k] = size <= 1.0 ? 1.0 : var <= 0.0 ? 1e-4 : var;
+    }
+    return m;
+}
+
+// Local moments drawn toward the whole class's by `weight`.
+Moments shrunk(const Moments& local, const Moments& whole, double weight)
+{
+    const double w = local.listed == 0.0 ? 0.0 : local.listed / (local.listed + weight);
+    Moments m = local;
+    for (size_t k = 0; k < local.mean.size(); ++k) {
+        const double d = w == 0.0 ? 0.0 : local.mean[k] - whole.mean[k];
+        m.mean[k] = whole.mean[k] + w * d;
+        m.var[k] = whole.var[k] + w * ((local.var[k] - whole.var[k]) + (1.0 - w) * (d * d));
+    }
+    return m;
+}
+
+// Scores and winners of one grid, filled query by query: the first lowest score that is not NaN
+// wins, none when that score is not finite.
+struct GridTable {
+    uint64_t queries, classes;
+    Array winners, scores;
+    std::vector<double> lowest;
+
+    GridTable(uint64_t q, uint64_t c, uint64_t columns)
+        : queries(q), classes(c), winners(table(q, columns)), scores(table(q, c * columns)), lowest(columns, NAN)
+    {
+    }
+    void record(uint64_t i, uint64_t l, uint64_t g, double s)
+    {
+        scores.values[i + queries * (l + classes * g)] = s;
+        if (!std::isnan(s) && (std::isnan(lowest[g]) || s < lowest[g])) {
+            lowest[g] = s;
+            winners.values[i + queries * g] = static_cast<double>(l + 1);
+        }
+    }
+    void finish(uint64_t i)
+    {
+        for (uint64_t g = 0; g < lowest.size(); ++g)
+            if (!std::isfinite(lowest[g]))
+                winners.values[i + queries * g] = 0.0;
+        std::fill(lowest.begin(), lowest.end(), NAN);
+    }
+};
+
+// ClassScore of query i against moments, the floor added when above 0.
+double floored_score(const Array& X_t, uint64_t i, const Moments& m, double floor, double prior)
+{
+    double s = -2.0 * std::log(prior);
+    for (uint64_t k = 0; k < X_t.rows; ++k) {
+        const double v = floor > 0.0 ? m.var[k] + floor : m.var[k];
+        const double d = X_t.values[k + X_t.rows * i] - m.mean[k];
+        const double with_log = s + std::log(v);
+        s = with_log + d * d / v;
+    }
+    return s;
+}
+
+} // namespace
+
+// ClassMoments with Classes 1 .. C for each count, the floor added when above 0, ClassScore; and
+// the same moments shrunk toward the whole class's (the query left out of its own class when y_t
+// names it) with each weight and shrinkage floor.
 void reference_class_grid_scores(const Case& c, Outcome* out)
 {
     const Array& X = c.inputs[0];
@@ -181,38 +277,41 @@ void reference_class_grid_scores(const Case& c, Outcome* out)
     const std::vector<double>& counts = c.inputs[4].values;
     const std::vector<double>& floors = c.inputs[5].values;
     const std::vector<double>& priors = c.inputs[6].values;
+    // The shrinkage grid is scored only when its winners are asked for.
+    const std::vector<double> weights = c.nlhs > 2 ? c.inputs[8].values : std::vector<double>{};
+    const std::vector<double>& shrinkage_floors = c.inputs[9].values;
+    const std::vector<double>& y_t = c.inputs[10].values;
     const uint64_t queries = X_t.columns;
     const uint64_t classes = priors.size();
-    const uint64_t pairs = counts.size() * floors.size();
-    Array winners = table(queries, pairs);
-    Array scores = table(queries, classes * pairs);
-    for (uint64_t i = 0; i < queries; ++i) {
-        std::vector<double> lowest(pairs, NAN);
-        for (uint64_t a = 0; a < counts.size() && !floors.empty(); ++a)
-            for (uint64_t l = 0; l < classes; ++l) {
-                const Moments m = moments(X, y_s, IX.values.data() + i * IX.rows, IX.rows, static_cast<double>(l + 1),
-                                          as_int(counts[a]));
-                for (uint64_t b = 0; b < floors.size(); ++b) {
-                    const uint64_t pair = a + counts.size() * b;
-                    double s = -2.0 * std::log(priors[l]);
-                    for (uint64_t k = 0; k < X_t.rows; ++k) {
-                        const double v = floors[b] > 0.0 ? m.var[k] + floors[b] : m.var[k];
-                        const double d = X_t.values[k + X_t.rows * i] - m.mean[k];
-                        const double with_log = s + std::log(v);
-                        s = with_log + d * d / v;
-                    }
-                    scores.values[i + queries * (l + classes * pair)] = s;
-                    if (!std::isnan(s) && (std::isnan(lowest[pair]) || s < lowest[pair])) {
-                        lowest[pair] = s;
-                        winners.values[i + queries * pair] = static_cast<double>(l + 1);
-                    }
+    const uint64_t K = counts.size();
+    GridTable plain(queries, classes, K * floors.size());
+    GridTable shrinkage(queries, classes, K * weights.size() * shrinkage_floors.size());
+    // Without a pair or a triple no list is read.
+    const bool scored = !floors.empty() || (!weights.empty() && !shrinkage_floors.empty());
+    for (uint64_t i = 0; i < queries && scored; ++i) {
+        for (uint64_t l = 0; l < classes; ++l) {
+            const double target = static_cast<double>(l + 1);
+            const bool own =
+                !y_t.empty() && y_t[i] >= 1.0 && y_t[i] < classes + 1.0 && as_int(y_t[i]) == as_int(target);
+            Moments whole = whole_class(X, y_s, target, nullptr);
+            if (own && whole.listed > 0.0)
+                whole = whole_class(X, y_s, target, X_t.values.data() + i * X_t.rows);
+            for (uint64_t a = 0; a < K; ++a) {
+                const Moments m = moments(X, y_s, IX.values.data() + i * IX.rows, IX.rows, target, as_int(counts[a]));
+                for (uint64_t b = 0; b < floors.size(); ++b)
+                    plain.record(i, l, a + K * b, floored_score(X_t, i, m, floors[b], priors[l]));
+                for (uint64_t w = 0; w < weights.size(); ++w) {
+                    const Moments sm = shrunk(m, whole, weights[w]);
+                    for (uint64_t b = 0; b < shrinkage_floors.size(); ++b)
+                        shrinkage.record(i, l, a + K * (w + weights.size() * b),
+                                         floored_score(X_t, i, sm, shrinkage_floors[b], priors[l]));
                 }
             }
-        for (uint64_t pair = 0; pair < pairs; ++pair)
-            if (!std::isfinite(lowest[pair]))
-                winners.values[i + queries * pair] = 0.0;
+        }
+        plain.finish(i);
+        shrinkage.finish(i);
     }
-    out->outputs = {winners, scores};
+    out->outputs = {plain.winners, plain.scores, shrinkage.winners, shrinkage.scores};
 }
 
 // The full list sorted, cut to the list length, each class's first Num_Neighbors kept in order;

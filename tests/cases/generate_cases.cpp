@@ -203,9 +203,19 @@ Case class_score_case(int n, Random& r)
     return c;
 }
 
+// Fewer than `most` values, each one of the `number` choices.
+std::vector<double> drawn(Random& r, int most, const double* choices, int number)
+{
+    std::vector<double> values;
+    for (int k = r.below(most); k > 0; --k)
+        values.push_back(choices[r.below(number)]);
+    return values;
+}
+
 // Grids of counts in any order with repeats, on both sides of 15/16, floors of 0, above 0 and
 // below (which add nothing), lists of random entries (short for some classes), classes that no
-// reference carries, one to four threads, with and without the scores.
+// reference carries, one to four threads, shrinkage weights from 0 to Inf with and without own
+// classes, one to four outputs.
 Case class_grid_scores_case(int n, Random& r)
 {
     const References ref = references(r);
@@ -214,16 +224,20 @@ Case class_grid_scores_case(int n, Random& r)
     const int classes = r.below(5);
     const double count_choices[] = {1, 2, 3, 5, 15, 16};
     const double floor_choices[] = {0, 1e-3, 1, -1};
-    std::vector<double> counts;
-    for (int k = r.below(4); k > 0; --k)
-        counts.push_back(count_choices[r.below(6)]);
-    std::vector<double> floors;
-    for (int k = r.below(3); k > 0; --k)
-        floors.push_back(floor_choices[r.below(4)]);
+    const std::vector<double> counts = drawn(r, 4, count_choices, 6);
+    const std::vector<double> floors = drawn(r, 3, floor_choices, 4);
     std::vector<double> priors;
     for (int j = 0; j < classes; ++j)
         priors.push_back(r.below(5) == 0 ? 1.0 : r.unit());
-    const int outputs = 1 + r.below(2);
+    const double weight_choices[] = {0, 0.5, 2, 30, INFINITY};
+    const std::vector<double> weights = drawn(r, 3, weight_choices, 5);
+    const std::vector<double> shrinkage_floors = drawn(r, 3, floor_choices, 4);
+    // Own classes for some calls, codes that name none among them.
+    std::vector<double> own;
+    if (r.below(2) == 0)
+        for (int i = 0; i < queries; ++i)
+            own.push_back(static_cast<double>(r.below(classes + 2)));
+    const int outputs = 1 + r.below(4);
     Case c = reference_case("random_class_grid_scores_" + std::to_string(n), "ClassGridScores");
     c.nlhs = outputs;
     c.inputs.push_back(input(ref.features, ref.samples, ref.X));
@@ -234,6 +248,9 @@ Case class_grid_scores_case(int n, Random& r)
     c.inputs.push_back(input(static_cast<int>(floors.size()), 1, floors));
     c.inputs.push_back(input(1, classes, priors));
     c.inputs.push_back(input(1, 1, {static_cast<double>(1 + r.below(4))}));
+    c.inputs.push_back(input(1, static_cast<int>(weights.size()), weights));
+    c.inputs.push_back(input(static_cast<int>(shrinkage_floors.size()), 1, shrinkage_floors));
+    c.inputs.push_back(input(1, static_cast<int>(own.size()), own));
     return c;
 }
 

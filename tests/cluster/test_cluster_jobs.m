@@ -43,10 +43,9 @@ function test_cluster_jobs(classifier_dir, plugin_dir)
   add_server_paths(conns(2), plugin_dir, classifier_dir);
   add_server_paths(conns(3:4), classifier_dir);
   expect_error(@() local_gaussian_classify(X, y, Xq, 4, 'Cluster', conns), ...
-               'local_gaussian_classify:missingPlugins', {hosts{2}, hosts{3}, 'ClassMoments', ...
-               'ClassGridScores'}, {hosts{1}});
+               'local_gaussian_classify:missingPlugins', {hosts{2}, hosts{3}, 'ClassGridScores'}, {hosts{1}});
   expect_error(@() local_gaussian_fit(X, y, 'Cluster', conns), 'local_gaussian_fit:missingPlugins', ...
-                {hosts{2}, hosts{3}, 'ClassMoments', 'ClassGridScores'}, {hosts{1}});
+                {hosts{2}, hosts{3}, 'ClassGridScores'}, {hosts{1}});
   % Neither failed call leaves its job, reference set and all, or the code of its rounds on the
   % server that took it (the file of that code is on its path: 2, not a command-line function, 103).
   reval('psend ([exist(''lgc_job'', ''var''), exist(''serve_cluster_round'')], sockets(1));', conns(2));

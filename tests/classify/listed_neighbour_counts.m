@@ -1,6 +1,9 @@
 %LISTED_NEIGHBOUR_COUNTS How many neighbours of each class ClassMoments takes from each list.
 %   counts = listed_neighbour_counts(IX, class_codes, num_classes, num_neighbors)
 %
+%   The host-side reference of the neighbour counts that ClassGridScores shrinks with, for the
+%   tests.
+%
 %   IX holds the lists of ClassNeighbors (one column per query) at num_neighbors or more
 %   neighbours per class; class_codes gives every reference sample's position in the class order.
 %   counts (1 x Q*C, laid out as ClassMoments' tables: column i + Q*(c-1) for query i and class c)
@@ -10,7 +13,7 @@
 %   sample of a class that has all its neighbours listed: counting and then capping at
 %   num_neighbors is exact.
 %
-%   See also SHRUNK_MOMENTS, CLASSNEIGHBORS.
+%   See also SHRUNK_MOMENTS, CLASSNEIGHBORS, CLASSGRIDSCORES.
 
 function counts = listed_neighbour_counts(IX, class_codes, num_classes, num_neighbors)
   [num_rows, num_queries] = size(IX);

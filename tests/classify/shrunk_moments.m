@@ -1,6 +1,8 @@
 %SHRUNK_MOMENTS Local moments drawn toward the moments of the whole class.
 %   [means, vars] = shrunk_moments(means, vars, counts, class_means, class_vars, weight)
 %
+%   The host-side reference of the shrinkage in ClassGridScores, for the tests.
+%
 %   A conjugate prior on each local Gaussian: the whole class's mean and variance (class_means,
 %   class_vars, WHOLE_CLASS_MOMENTS) count as weight samples beside the counts(j) neighbours
 %   behind local column j (LISTED_NEIGHBOUR_COUNTS). With w = counts ./ (counts + weight),
@@ -11,7 +13,7 @@
 %   the whole class's moments (one Gaussian per class, naive Bayes). All tables are laid out as
 %   ClassMoments' (F x Q*C), counts 1 x Q*C.
 %
-%   See also WHOLE_CLASS_MOMENTS, LISTED_NEIGHBOUR_COUNTS, CLASSIFY_QUERY_BATCH.
+%   See also WHOLE_CLASS_MOMENTS, LISTED_NEIGHBOUR_COUNTS.
 
 function [means, vars] = shrunk_moments(means, vars, counts, class_means, class_vars, weight)
   w = counts ./ (counts + weight);

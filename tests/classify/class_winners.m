@@ -1,6 +1,8 @@
 %CLASS_WINNERS Scores of queries against their local class moments, and the lowest-scoring class.
 %   [winner, scores] = class_winners(X_query, means, vars, priors, variance_floor)
 %
+%   The host-side reference of the winner rule of ClassGridScores, for the tests.
+%
 %   scores is ClassScore of the queries against the moment tables of ClassMoments, with
 %   variance_floor added to every local variance first (a floor of 0 leaves the tables as they
 %   are). winner(i) is the position in the class order of query i's lowest score, the first
@@ -8,7 +10,7 @@
 %   class): all its scores NaN, or +Inf beside NaN (zero priors, overflowing terms), where no
 %   class is more probable than another.
 %
-%   See also CLASSIFY_QUERY_BATCH, LEAVE_ONE_OUT_COUNTS, CLASSSCORE.
+%   See also CLASSSCORE, CLASSGRIDSCORES.
 
 function [winner, scores] = class_winners(X_query, means, vars, priors, variance_floor)
   if variance_floor > 0

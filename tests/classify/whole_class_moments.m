@@ -1,6 +1,9 @@
 %WHOLE_CLASS_MOMENTS Every class's mean and variance over all its reference samples, as moment tables.
 %   [means, vars] = whole_class_moments(X_ref, class_codes, num_classes, num_queries, self_index)
 %
+%   The host-side reference of the whole-class moments that ClassGridScores shrinks toward, for
+%   the tests.
+%
 %   means and vars are laid out as ClassMoments' tables for num_queries queries: column
 %   i + num_queries*(c-1) holds class c (the position in the class order that class_codes gives
 %   every reference sample) for query i. Every column of a class holds the same moments, except
@@ -10,7 +13,7 @@
 %   none gives NaN means and variances of 1. Leaving a sample out takes it from the class's sums
 %   (a downdate), so that the cost stays that of one pass over the reference samples.
 %
-%   See also SHRUNK_MOMENTS, CLASSIFY_QUERY_BATCH, LEAVE_ONE_OUT_COUNTS.
+%   See also SHRUNK_MOMENTS, CLASSGRIDSCORES.
 
 function [means, vars] = whole_class_moments(X_ref, class_codes, num_classes, num_queries, self_index)
   num_features = size(X_ref, 1);
