@@ -48,27 +48,40 @@ function [Z_ref, Z_query, standardization] = standardize_features(X_ref, X_query
   power = standardization.Scale(kept);
   scaled_center = standardization.Center(kept) ./ power;
   scaled_spread = standardization.Spread(kept) ./ power;
-  Z_ref = scaled_standard(X_ref(kept, :), power, scaled_center, scaled_spread);
-  Z_query = scaled_standard(X_query(kept, :), power, scaled_center, scaled_spread);
+  Z_ref = scaled_standard(X_ref, kept, power, scaled_center, scaled_spread);
+  Z_query = scaled_standard(X_query, kept, power, scaled_center, scaled_spread);
 end
 
 function standardization = standardization_of(X_ref)
   num_features = size(X_ref, 1);
   kept = (max(X_ref, [], 2) > min(X_ref, [], 2)).';
-  % A power of two at or below the largest magnitude (2^1023 at most): dividing by it is exact and
-  % leaves magnitudes below 2.
-  [~, exponent] = log2(max(abs(X_ref(kept, :)), [], 2));
-  power = pow2(exponent - 1);
-  scaled_ref = bsxfun(@rdivide, X_ref(kept, :), power);
   [center, spread, scale] = deal(NaN(num_features, 1));
-  center(kept) = mean(scaled_ref, 2) .* power;
-  spread(kept) = std(scaled_ref, 0, 2) .* power;
-  scale(kept) = power;
+  % One feature at a time, so that the working copies are one row of X_ref, not all of it; each
+  % row's mean and deviation are summed in the same order either way.
+  for f = find(kept)
+    feature = X_ref(f, :);
+    % A power of two at or below the largest magnitude (2^1023 at most): dividing by it is exact
+    % and leaves magnitudes below 2.
+    [~, exponent] = log2(max(abs(feature)));
+    power = pow2(exponent - 1);
+    scaled = feature / power;
+    center(f) = mean(scaled) * power;
+    spread(f) = std(scaled, 0) * power;
+    scale(f) = power;
+  end
   standardization = struct('Kept', kept, 'Center', center, 'Spread', spread, 'Scale', scale);
 end
 
-function Z = scaled_standard(X, power, scaled_center, scaled_spread)
-  Z = bsxfun(@rdivide, bsxfun(@minus, bsxfun(@rdivide, X, power), scaled_center), scaled_spread);
+function Z = scaled_standard(X, kept, power, scaled_center, scaled_spread)
+  % Blocks of columns, so that beside the result only a block's temporaries are held (a large
+  % reference set would otherwise be copied three times over).
+  Z = zeros(nnz(kept), size(X, 2));
+  step = max(1, floor(2^20 / max(1, nnz(kept))));
+  for first = 1:step:size(X, 2)
+    columns = first:min(first + step - 1, size(X, 2));
+    Z(:, columns) = bsxfun(@rdivide, bsxfun(@minus, bsxfun(@rdivide, X(kept, columns), power), ...
+                                            scaled_center), scaled_spread);
+  end
 end
 
 %!test
