@@ -18,21 +18,22 @@ set(packaging ${SOURCE_DIR}/packaging)
 set(stage ${OUTPUT_DIR}/stage)
 file(REMOVE_RECURSE ${stage})
 
-# The host-side files every archive carries: the classification functions (all .m files beside the
-# plug-ins but their help files and the build script, which needs a source tree), the demo, the data.
+# The host-side files every archive carries: the functions on the user's path (all .m files beside
+# the plug-ins but their help files, which go with the plug-ins, and the build script, which needs a
+# source tree), the demo, the data.
 file(GLOB host_functions ${CLASSIFIER_SOURCE_DIR}/*.m)
 foreach(name ${CLASSIFIER_PLUGINS} build_plugins)
     list(REMOVE_ITEM host_functions ${CLASSIFIER_SOURCE_DIR}/${name}.m)
 endforeach()
-# The model's class folder goes along whole.
-file(GLOB host_classes LIST_DIRECTORIES true ${CLASSIFIER_SOURCE_DIR}/@*)
+# The internal helpers (private/) and the model's class folder go along whole.
+file(GLOB host_folders LIST_DIRECTORIES true ${CLASSIFIER_SOURCE_DIR}/private ${CLASSIFIER_SOURCE_DIR}/@*)
 file(GLOB demo_files ${SOURCE_DIR}/demo/*.m)
 file(GLOB data_files ${SOURCE_DIR}/data/*)
 
 # Copies the host-side files into DIR as the source tree lays them out, the demo and the data in
 # folders of their own: the demo finds the data beside its own folder.
 function(stage_host_files dir)
-    file(COPY ${host_functions} ${host_classes} DESTINATION ${dir})
+    file(COPY ${host_functions} ${host_folders} DESTINATION ${dir})
     foreach(part demo data)
         if(${part}_files)
             file(COPY ${${part}_files} DESTINATION ${dir}/${part})

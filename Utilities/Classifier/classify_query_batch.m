@@ -7,7 +7,8 @@
 %   priors one prior per class in that order; self_index is empty, or the reference column of every
 %   query for leave-one-out. winner(i) is the position of query i's lowest score, the first on
 %   ties, 0 when that lowest score is not finite. Arguments are taken as checked
-%   by LOCAL_GAUSSIAN_CLASSIFY; this is a separate function so that worker processes can call it.
+%   by LOCAL_GAUSSIAN_CLASSIFY. It is a function of its own, on the path rather than in private/,
+%   because worker processes and cluster servers call it by name.
 %
 %   The lists are ClassNeighbors', found on threads threads: of each query's first list_length
 %   references by distance, the num_neighbors nearest of every class, which is all that

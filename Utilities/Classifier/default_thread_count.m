@@ -5,7 +5,7 @@
 %   or a container's CPU set gets what it was given, not the machine's count. MATLAB:
 %   maxNumCompThreads, which the user or the pool may have lowered. At least 1.
 %
-%   See also CHECKED_OPTIONS.
+%   See also LOCAL_GAUSSIAN_CLASSIFY, LOCAL_GAUSSIAN_FIT, NEAREST_NEIGHBOUR_LISTS.
 
 function threads = default_thread_count()
   if exist('OCTAVE_VERSION', 'builtin')

@@ -12,8 +12,8 @@
 %   winner for the whole plain grid and, when there are shrinkage weights, for the shrinkage grid:
 %   shrunk_correct(i, w, j) counts the same with the local moments drawn toward the whole class's
 %   by shrinkage_weights(w) and shrinkage_floors(j) added, each query left out of its own class's
-%   moments. Arguments are taken as checked by LOCAL_GAUSSIAN_FIT; this is a separate function so
-%   that worker processes can call it.
+%   moments. Arguments are taken as checked by LOCAL_GAUSSIAN_FIT. It is a function of its own, on the
+%   path rather than in private/, because worker processes and cluster servers call it by name.
 %
 %   See also LOCAL_GAUSSIAN_FIT, CLASSIFY_QUERY_BATCH, CLASSGRIDSCORES.
 

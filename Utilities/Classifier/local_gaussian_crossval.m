@@ -52,7 +52,7 @@
 %     cv.Accuracy
 %     cv.ConfusionMatrix
 %
-%   See also LOCAL_GAUSSIAN_FIT, LOCAL_GAUSSIAN_PREDICT, CROSSVAL_FOLDS, CONFUSION_COUNTS.
+%   See also LOCAL_GAUSSIAN_FIT, LOCAL_GAUSSIAN_PREDICT.
 
 function cv = local_gaussian_crossval(X, y, varargin)
   caller = 'local_gaussian_crossval';

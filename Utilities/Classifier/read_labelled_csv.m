@@ -55,7 +55,7 @@
 %     [X, y, names] = read_labelled_csv(fullfile('data', 'iris.csv'));
 %     [X2, y2, names2] = read_labelled_csv(fullfile('data', 'wine_data_columns.csv'), 'LabelColumn', 'class');
 %
-%   See also LOCAL_GAUSSIAN_CLASSIFY, CSV_NUMBERS.
+%   See also LOCAL_GAUSSIAN_CLASSIFY.
 
 function [X, y, class_names] = read_labelled_csv(file, varargin)
   label_column = label_column_option(varargin);

@@ -4,7 +4,9 @@
 %   help_file is the help file's path without its extension, as mfilename('fullpath') gives it
 %   there. When a compiled plug-in of the same name lies in another folder of the path (or in the
 %   current folder), the help file shadows it: the call ends with <name>:shadowed, naming the folder
-%   that must come first. Otherwise it ends with <name>:notBuilt.
+%   that must come first. Otherwise it ends with <name>:notBuilt. It stays on the path rather than in private/: the
+%   Octave package installs the help files beside the plug-ins, a folder from which private/ is
+%   out of reach.
 %
 %   See also CLASSNEIGHBORS, CLASSMOMENTS, CLASSSCORE, RIVALMOMENTS, BUILD_PLUGINS.
 

@@ -39,6 +39,9 @@
 %   gives up (about 15 minutes with Linux defaults, net.ipv4.tcp_retries2), and a server stopped
 %   before it read a round larger than the sockets' buffers holds it until the server goes on.
 %
+%   It stays on the path rather than in private/: it reads the text of SERVE_CLUSTER_ROUND from
+%   its own folder, and the cluster tests call it on its own.
+%
 %   See also CLUSTER_SERVERS, SERVE_CLUSTER_ROUND, LOCAL_GAUSSIAN_CLASSIFY.
 
 function outputs = run_batches_on_cluster(connections, job, batch_arguments, num_outputs, settings)

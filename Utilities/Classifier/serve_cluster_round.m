@@ -12,7 +12,8 @@
 %   an error naming the cause. When the round ends early for any reason, a failed send (the client
 %   has gone) among them, every process still running is killed: an abandoned round does not go on
 %   using the server. RUN_BATCHES_ON_CLUSTER sends this file's text to the servers with every call,
-%   so they run the client's version of it.
+%   so they run the client's version of it. It stays on the path rather than in private/: the
+%   servers call it by name.
 %
 %   See also RUN_BATCHES_ON_CLUSTER.
 

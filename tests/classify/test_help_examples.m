@@ -1,11 +1,13 @@
 function test_help_examples(source_dir)
-  % The Example section of every help text in Utilities/Classifier, and the README's first
-  % example, run as written, from the top of the source tree (where the examples find data/),
+  % The Example section of every help text in Utilities/Classifier (its private helpers too),
+  % and the README's first example, run as written, from the top of the source tree (where the examples find data/),
   % each in a workspace of its own. The
   % functions users call first must have one. build_plugins' example compiles the plug-ins: the
   % build_script suite runs that same call.
   function_dir = fullfile(source_dir, 'Utilities', 'Classifier');
-  files = [dir(fullfile(function_dir, '*.m')); dir(fullfile(function_dir, '@*', '*.m'))];
+  private_dir = fullfile(function_dir, 'private');
+  files = [dir(fullfile(function_dir, '*.m')); dir(fullfile(function_dir, '@*', '*.m'));
+           dir(fullfile(private_dir, '*.m'))];
   required = {'local_gaussian_classify', 'local_gaussian_fit', 'local_gaussian_predict', ...
               'local_gaussian_crossval', 'nearest_neighbour_lists', 'ClassMoments', 'ClassNeighbors', ...
               'ClassScore', 'RivalMoments'};
@@ -21,7 +23,16 @@ function test_help_examples(source_dir)
     if isempty(code) || any(strcmp(name, skipped))
       continue;
     end
+    % A private helper's example calls it by name, as only the folder above can: private/ joins
+    % the path for that example alone.
+    is_private = strcmp(files(f).folder, private_dir);
+    if is_private
+      addpath(private_dir);
+    end
     [ok, message] = runs(code);
+    if is_private
+      rmpath(private_dir);
+    end
     run{end + 1} = name;
     if ~ok
       failed{end + 1} = sprintf('%s: %s\n%s', name, message, code);

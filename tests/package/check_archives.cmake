@@ -3,6 +3,7 @@
 # built, beside their help files, with no other binary (the stand-in host libraries and the test
 # host stay behind). The plug-ins as unpacked then go through the binding checks of the build
 # trees (CHECK_BINARIES, with the test host's plug-in table PLUGIN_TABLE). The archives are unpacked into UNPACK_DIR (default: DIST_DIR/unpacked).
+cmake_minimum_required(VERSION 3.20)
 set(PROJECT_SOURCE_DIR ${SOURCE_DIR})
 include(${SOURCE_DIR}/cmake/PluginDefinition.cmake)
 if(NOT DEFINED UNPACK_DIR)
@@ -36,10 +37,39 @@ function(require_licence dir)
     endif()
 endfunction()
 
+# The functions each archive puts on the user's path beside the plug-ins' help files: those a user
+# calls; the jobs that workers and cluster servers call by name, the round the servers call and
+# the function that sends its text from beside it; and what the help files call from the plug-in
+# folder, which is outside the package's function folder. Every other function is an internal
+# helper in private/.
+set(user_functions local_gaussian_classify local_gaussian_fit local_gaussian_predict
+    local_gaussian_crossval nearest_neighbour_lists read_labelled_csv standardize_features
+    default_thread_count)
+set(public_functions ${user_functions} classify_query_batch leave_one_out_counts run_batches_on_cluster
+    serve_cluster_round report_missing_plugin)
+file(GLOB source_helpers RELATIVE ${CLASSIFIER_SOURCE_DIR}/private ${CLASSIFIER_SOURCE_DIR}/private/*.m)
+list(SORT source_helpers)
+
+# DIR holds on its top level exactly the .m files EXPECTED (names without .m), and in private/ the
+# source tree's helpers, every one.
+function(require_function_layout dir expected)
+    file(GLOB top RELATIVE ${unpacked}/${dir} ${unpacked}/${dir}/*.m)
+    list(TRANSFORM expected APPEND .m)
+    list(SORT top)
+    list(SORT expected)
+    if(NOT top STREQUAL expected)
+        set(problems "${problems}\n  ${dir} puts on the path ${top}, not ${expected}" PARENT_SCOPE)
+    endif()
+    file(GLOB helpers RELATIVE ${unpacked}/${dir}/private ${unpacked}/${dir}/private/*.m)
+    list(SORT helpers)
+    if(NOT source_helpers OR NOT helpers STREQUAL source_helpers)
+        set(problems "${problems}\n  ${dir}/private holds ${helpers}, not ${source_helpers}" PARENT_SCOPE)
+    endif()
+endfunction()
+
 unpack(${PACKAGE}.tar.gz)
-# The help files call report_missing_plugin when their plug-in is not reached.
-foreach(path DESCRIPTION COPYING INDEX inst/PKG_ADD inst/report_missing_plugin.m
-             inst/@local_gaussian_model/local_gaussian_model.m src/Makefile
+require_function_layout(${PACKAGE}/inst "${public_functions}")
+foreach(path DESCRIPTION COPYING INDEX inst/PKG_ADD inst/@local_gaussian_model/local_gaussian_model.m src/Makefile
              src/plugins.mk src/octave.map src/shared/gateway_frame.cpp)
     require(${PACKAGE}/${path})
 endforeach()
@@ -56,6 +86,13 @@ foreach(name ${listed})
         set(problems "${problems}\n  INDEX lists ${name}, which the package does not hold")
     endif()
 endforeach()
+# Every function a user calls is listed; the others on the path serve the package itself.
+string(REPLACE " " "" listed "${listed}")
+foreach(name ${user_functions})
+    if(NOT name IN_LIST listed)
+        set(problems "${problems}\n  INDEX does not list ${name}")
+    endif()
+endforeach()
 file(STRINGS ${unpacked}/${PACKAGE}/DESCRIPTION license REGEX "^License:")
 if(NOT license STREQUAL "License: BSD-3-Clause")
     set(problems "${problems}\n  DESCRIPTION has '${license}'")
@@ -67,10 +104,11 @@ foreach(platform "mexa64;${MATLAB_DIR}" "mexw64;${WINDOWS_MATLAB_DIR}")
     set(dir ${PACKAGE}-${suffix})
     unpack(${dir}.zip)
     set(expected_binaries "")
-    foreach(path INSTALL.txt COPYING report_missing_plugin.m @local_gaussian_model/local_gaussian_model.m)
+    foreach(path INSTALL.txt COPYING @local_gaussian_model/local_gaussian_model.m)
         require(${dir}/${path})
     endforeach()
     require_licence(${dir})
+    require_function_layout(${dir} "${public_functions};${CLASSIFIER_PLUGINS}")
     foreach(plugin ${CLASSIFIER_PLUGINS})
         require(${dir}/${plugin}.m)
         list(APPEND expected_binaries ${plugin}.${suffix})

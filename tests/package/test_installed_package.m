@@ -58,13 +58,19 @@ function test_installed_package (archive, name, plugin_list, work_dir, cases_fil
   printf ("the installed demo classified both data sets and drew a PNG\n");
 
   % The test blocks of every installed function, as `test` runs them for each name.
+  % The test blocks call the internal helpers by name, the helpers' own and those that check a
+  % function against a helper, which only the package's own functions can: private/ joins the
+  % path for the tests alone.
+  private_dir = fullfile (package_dir, "private");
   files = [dir(fullfile (package_dir, "*.m")); dir(fullfile (package_dir, "demo", "*.m"));
-           dir(fullfile (plugin_dir, "*.m"))];
+           dir(fullfile (plugin_dir, "*.m")); dir(fullfile (private_dir, "*.m"))];
   failed = {};
   total = 0;
   for f = 1:numel (files)
     [~, fname] = fileparts (files(f).name);
+    addpath (private_dir);
     [passed, count] = test (fname, "quiet", stdout);
+    rmpath (private_dir);
     printf ("%-28s %d of %d tests passed\n", fname, passed, count);
     total += count;
     if (passed < count)
