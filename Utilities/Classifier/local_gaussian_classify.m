@@ -67,7 +67,7 @@
 %     'BatchSize'    queries per batch. The moment tables of a batch hold F x batch x C doubles
 %                    each, its lists min(ListLength, C x num_neighbors) x batch; the default keeps
 %                    a batch within about 64 MiB and about 6 s of search on one core
-%                    (QUERY_BATCHES). Results are the same to the last bit for every batch size.
+%                    (BATCH_PLAN). Results are the same to the last bit for every batch size.
 %     'Progress'     true or 'on' (default): show an updating line while more than one batch
 %                    runs; false or 'off': quiet.
 %     'Workers'      number of worker processes (default 1). Octave uses parcellfun from the
@@ -94,7 +94,7 @@
 %     'Threads'      threads of the neighbour search, a positive integer; default: the cores this
 %                    process may use (DEFAULT_THREAD_COUNT). With Workers or a Cluster they are
 %                    shared out among the processes that run batches side by side, at least one
-%                    each (THREADS_PER_PROCESS). Results are the same bits for every count.
+%                    each (BATCH_PLAN). Results are the same bits for every count.
 %     'Standardize'  true (default, as in LOCAL_GAUSSIAN_FIT): every feature is centred and
 %                    scaled by its mean and standard deviation over the reference samples, in
 %                    X_ref and X_query alike, before anything else; a feature that is constant
@@ -146,7 +146,6 @@ function [labels, posterior, scores] = local_gaussian_classify(X_ref, y_ref, X_q
              'Shrinkage', 'floor', 'Cluster', 'cluster', 'ObservationsIn', 'layout', 'ClassNames', 'classes', ...
              'Threads', 'count'), ...
       'local_gaussian_classify', struct('Prior', 'Priors'));
-  [processes, cluster] = batch_placement(options.Workers, options.Cluster, 'local_gaussian_classify');
   if options.LeaveOneOut && ~(isempty(X_query) || isequal(X_query, X_ref))
     error('local_gaussian_classify:badLeaveOneOut', ...
           'With LeaveOneOut the queries are the reference samples: give [] or X_ref as X_query.');
@@ -176,22 +175,21 @@ function [labels, posterior, scores] = local_gaussian_classify(X_ref, y_ref, X_q
 
   % A batch holds per query only what ClassMoments takes of its list (ClassNeighbors).
   list_rows = min(list_length, num_classes * num_neighbors);
-  [batches, self_batches] = query_batches(X_query, options.LeaveOneOut, options.BatchSize, list_rows, ...
-                                          num_classes, processes, num_ref);
-  show_progress = options.Progress && numel(batches) > 1;
+  plan = batch_plan(options, 'local_gaussian_classify', X_query, options.LeaveOneOut, list_rows, ...
+                    num_classes, num_ref);
+  show_progress = options.Progress && numel(plan.batches) > 1;
   % The job takes only what it uses: it is sent to cluster servers, which cannot take the
   % connections in options.
   variance_floor = options.VarianceFloor;
   shrinkage = options.Shrinkage;
-  threads = threads_per_process(options.Threads, processes, numel(batches));
+  threads = plan.threads;
   job = @(queries, self) classify_query_batch(X_ref, class_codes, queries, self, num_neighbors, ...
                                               list_length, priors, variance_floor, shrinkage, threads);
   % What a server returns is used only if it is what this job gives: winners 0 to C, scores.
   check = @(outputs, queries, self) ...
       is_result_matrix(outputs{1}, size(queries, 2), 1, num_classes) && ...
       is_result_matrix(outputs{2}, size(queries, 2), num_classes);
-  results = run_query_batches(job, batches, self_batches, 2, options.Workers, show_progress, ...
-                              'local_gaussian_classify', cluster, check);
+  results = run_query_batches(job, plan, 2, show_progress, 'local_gaussian_classify', check);
   winner = vertcat(results{1}{:}, zeros(0, 1));
   scores = vertcat(results{2}{:}, zeros(0, num_classes));
   labels = labels_of_winners(classes, winner);

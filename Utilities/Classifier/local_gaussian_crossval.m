@@ -70,7 +70,7 @@ function cv = local_gaussian_crossval(X, y, varargin)
     kinds.(name{1}) = partition_kinds.(name{1});
   end
   options = checked_options(varargin, 2, defaults, kinds, caller, aliases);
-  batch_placement(options.Workers, options.Cluster, caller);
+  batch_plan(options, caller);
   [X, classes, class_codes] = reference_set(X, y, options.ObservationsIn, options.ClassNames, caller);
   num_classes = numel(classes);
   class_priors(options.Priors, class_codes, num_classes, caller);

@@ -103,7 +103,6 @@ function model = local_gaussian_fit(X_ref, y_ref, varargin)
   end
   [defaults, kinds, aliases] = fit_option_table();
   options = checked_options(varargin, 2, defaults, kinds, caller, aliases);
-  [processes, cluster] = batch_placement(options.Workers, options.Cluster, caller);
   [X_ref, classes, class_codes, y_ref] = reference_set(X_ref, y_ref, options.ObservationsIn, ...
                                                        options.ClassNames, caller);
   num_ref = size(X_ref, 2);
@@ -124,12 +123,11 @@ function model = local_gaussian_fit(X_ref, y_ref, varargin)
     shrinkage_floors = zeros(1, 0);
   end
   list_rows = min(list_length, num_classes * max(counts));
-  [batches, self_batches] = query_batches(Z_ref, true, options.BatchSize, list_rows, num_classes, ...
-                                          processes, num_ref);
-  show_progress = options.Progress && numel(batches) > 1;
+  plan = batch_plan(options, caller, Z_ref, true, list_rows, num_classes, num_ref);
+  show_progress = options.Progress && numel(plan.batches) > 1;
   % The job holds the reference set and the grids, never the connections: it is sent to the
   % cluster servers.
-  threads = threads_per_process(options.Threads, processes, numel(batches));
+  threads = plan.threads;
   job = @(queries, self) leave_one_out_counts(Z_ref, class_codes, queries, self, counts, floors, ...
                                               list_length, priors, weights, shrinkage_floors, threads);
   % What a server returns is used only if it is what this job gives: counts 0 to the batch's
@@ -140,8 +138,7 @@ function model = local_gaussian_fit(X_ref, y_ref, varargin)
       isequal(size(outputs{2}), shrunk_size) && ...
       is_result_matrix(reshape(outputs{2}, numel(counts), []), numel(counts), ...
                        prod(shrunk_size(2:end)), numel(self));
-  results = run_query_batches(job, batches, self_batches, 2, options.Workers, show_progress, caller, ...
-                              cluster, check);
+  results = run_query_batches(job, plan, 2, show_progress, caller, check);
   correct = zeros(numel(counts), numel(floors));
   shrunk_correct = zeros(numel(counts), numel(weights), numel(shrinkage_floors));
   for b = 1:numel(results{1})

@@ -1,33 +1,31 @@
 %RUN_QUERY_BATCHES Runs a job on every batch of queries, in this process, in worker processes or
 %   on cluster servers.
-%   results = run_query_batches(job, query_batches, self_batches, num_outputs, num_workers, ...
-%                               show_progress, caller)
-%   results = run_query_batches(..., cluster, check)
+%   results = run_query_batches(job, plan, num_outputs, show_progress, caller, check)
 %
-%   job is called as [out_1, ..., out_n] = job(query_batches{b}, self_batches{b}) for every batch
-%   b, n = num_outputs; results{o}{b} is output o of batch b. With num_workers above 1 and more
-%   than one batch the batches run in worker processes: parcellfun from Octave's parallel package
+%   plan is what BATCH_PLAN gave: the batches, the self batches, and where they run. job is called
+%   as [out_1, ..., out_n] = job(plan.batches{b}, plan.self_batches{b}) for every batch b,
+%   n = num_outputs; results{o}{b} is output o of batch b. Where plan.where is 'workers' the
+%   batches run in plan.processes worker processes: parcellfun from Octave's parallel package
 %   (loaded when installed; a warning and a serial run when not), parfor in MATLAB. show_progress
-%   shows an updating line that names the caller. cluster, when not empty, is a struct with the
-%   connections that pconnect returned and the names of the plug-ins the job needs (fields
-%   connections, plugins): the batches then run on those servers (RUN_BATCHES_ON_CLUSTER, whose
-%   errors name the caller). check, a function handle, is true when the outputs of a batch that
-%   came from a server are what job gives: check(outputs, query_batches{b}, self_batches{b}),
-%   outputs the 1 x n cell of them; a server whose outputs fail it ends the call with
-%   caller:serverFailed naming it. The results do not depend on where a batch ran.
+%   shows an updating line that names the caller. Where it is 'cluster' the batches run on the
+%   servers of plan.cluster (RUN_BATCHES_ON_CLUSTER, whose errors name the caller). check, a
+%   function handle, is true when the outputs of a batch that came from a server are what job
+%   gives: check(outputs, plan.batches{b}, plan.self_batches{b}), outputs the 1 x n cell of them;
+%   a server whose outputs fail it ends the call with caller:serverFailed naming it. The results
+%   do not depend on where a batch ran.
 %
-%   See also LOCAL_GAUSSIAN_CLASSIFY, LOCAL_GAUSSIAN_FIT, QUERY_BATCHES.
+%   See also BATCH_PLAN, LOCAL_GAUSSIAN_CLASSIFY, LOCAL_GAUSSIAN_FIT.
 
-function results = run_query_batches(job, query_batches, self_batches, num_outputs, num_workers, ...
-                                     show_progress, caller, cluster, check)
-  if nargin > 7 && ~isempty(cluster)
-    results = run_on_cluster(job, query_batches, self_batches, num_outputs, show_progress, caller, ...
-                             cluster, check);
-  elseif num_workers > 1 && numel(query_batches) > 1
-    results = run_on_workers(job, query_batches, self_batches, num_outputs, num_workers, ...
-                             show_progress, caller);
-  else
-    results = run_serially(job, query_batches, self_batches, num_outputs, show_progress, caller);
+function results = run_query_batches(job, plan, num_outputs, show_progress, caller, check)
+  switch plan.where
+    case 'cluster'
+      results = run_on_cluster(job, plan.batches, plan.self_batches, num_outputs, show_progress, ...
+                               caller, plan.cluster, check);
+    case 'workers'
+      results = run_on_workers(job, plan.batches, plan.self_batches, num_outputs, plan.processes, ...
+                               show_progress, caller);
+    otherwise
+      results = run_serially(job, plan.batches, plan.self_batches, num_outputs, show_progress, caller);
   end
 end
 

@@ -1,0 +1,134 @@
+%BATCH_PLAN Where the batches of a call run, how large they are and how many threads each gets.
+%   plan = batch_plan(options, caller, X_query, leave_one_out, list_rows, num_classes, num_ref)
+%   batch_plan(options, caller)
+%
+%   options      the caller's options, checked: Workers, Cluster ([] for no cluster, else checked
+%                by CLUSTER_SERVERS), BatchSize and Threads (the cores the whole call may use).
+%   caller       the identifier prefix of the errors.
+%   plan         the one value that RUN_QUERY_BATCHES takes, with the fields
+%     where         'serial', 'workers' (Workers above 1 and more than one batch) or 'cluster';
+%     processes     how many processes run batches side by side: the Workers, or with a cluster
+%                   the processes of all its servers;
+%     cluster       [] or the connections with the plug-ins that a classification batch needs on
+%                   every server (fields connections, plugins);
+%     batches       batches{b} holds the columns of X_query of batch b, in order;
+%     self_batches  with leave_one_out, self_batches{b} holds their column numbers (the queries
+%                   are the reference samples), otherwise it is empty;
+%     threads       the threads each process gives its search, the machine not oversubscribed:
+%                   the Threads shared out among the processes that run at once, at least one each,
+%                   max(1, floor(Threads / min(processes, numel(batches)))).
+%
+%   BatchSize [] picks the default: batches of at most about 64 MiB of what a batch holds per
+%   query (its features, a neighbour list of list_rows entries, moment tables and scores for
+%   num_classes classes) and of at most 2^35 terms of the search through num_ref reference samples
+%   (F + 4 per query and reference sample, F features: measured, 0.17 ns each on one core of a
+%   15-CPU AMD EPYC, so about 6 s per batch), and no fewer batches than processes when there are
+%   that many queries. The search bound keeps a batch short whatever the data, so that progress
+%   shows and work spreads over processes and servers in steps of seconds; it leaves a batch long
+%   enough that the search's fixed cost per call (measured: 16 queries' worth against 700,000 x 50
+%   references) stays near 2%.
+%
+%   With two arguments it only checks Workers and Cluster: for callers that hand them on to a call
+%   that plans, and want their own identifiers on the errors.
+%
+%   Ends with caller:badCluster when both Workers above 1 and a cluster are given.
+%
+%   See also RUN_QUERY_BATCHES, LOCAL_GAUSSIAN_CLASSIFY, LOCAL_GAUSSIAN_FIT, DEFAULT_THREAD_COUNT.
+
+function plan = batch_plan(options, caller, X_query, leave_one_out, list_rows, num_classes, num_ref)
+  plan = struct('where', 'serial', 'processes', options.Workers, 'cluster', []);
+  if ~isempty(options.Cluster)
+    if options.Workers > 1
+      error([caller ':badCluster'], 'Give Workers or Cluster, not both.');
+    end
+    [~, server_processes] = cluster_servers(options.Cluster, caller);
+    plan.where = 'cluster';
+    plan.processes = sum(server_processes);
+    plan.cluster = struct('connections', options.Cluster, ...
+                          'plugins', {{'ClassNeighbors', 'ClassGridScores'}});
+  end
+  if nargin < 3
+    return;
+  end
+  [plan.batches, plan.self_batches] = cut_batches(X_query, leave_one_out, options.BatchSize, ...
+                                                  list_rows, num_classes, plan.processes, num_ref);
+  num_batches = numel(plan.batches);
+  if ~strcmp(plan.where, 'cluster') && plan.processes > 1 && num_batches > 1
+    plan.where = 'workers';
+  end
+  plan.threads = max(1, floor(options.Threads / max(1, min(plan.processes, num_batches))));
+end
+
+function [batches, self_batches] = cut_batches(X_query, leave_one_out, batch_size, list_rows, ...
+                                               num_classes, processes, num_ref)
+  [num_features, num_query] = size(X_query);
+  if isempty(batch_size)
+    bytes_per_query = 8 * (num_features + list_rows + 2 * num_features * num_classes + 2 * num_classes);
+    search_per_query = num_ref * (num_features + 4);
+    batch_size = max(1, floor(min(64 * 2^20 / bytes_per_query, 2^35 / search_per_query)));
+    if processes > 1
+      batch_size = min(batch_size, ceil(num_query / processes));
+    end
+  end
+  starts = 1:batch_size:num_query;
+  stops = min(starts + batch_size - 1, num_query);
+  num_batches = numel(starts);
+  batches = cell(num_batches, 1);
+  self_batches = cell(num_batches, 1);
+  for b = 1:num_batches
+    batches{b} = X_query(:, starts(b):stops(b));
+    if leave_one_out
+      self_batches{b} = starts(b):stops(b);
+    end
+  end
+end
+
+%!test
+%! % features, queries, reference samples, list rows, classes, workers, batch size given, the
+%! % batch size expected
+%! cases = {
+%!   50, 21000, 700000, 20, 2, 1, [],  908     % the search bound: 2^35 / (700000 * 54)
+%!   50,    10,    1e9, 20, 2, 1, [],  1       % one query's search is past the bound
+%!    4,   150,    150, 30, 3, 1, [],  150     % the memory bound, 131072, is past the queries
+%!  200, 20000,    100, 99, 9, 1, [],  2141    % the memory bound: 64 MiB / (8 * 3917)
+%!    4,  1000,   1000, 30, 3, 4, [],  250     % no fewer batches than workers
+%!   50, 21000, 700000, 20, 2, 1, 5000, 5000   % a given size stands
+%! };
+%! for c = 1:rows (cases)
+%!   [num_features, num_query, num_ref, list_rows, num_classes, num_workers, given, expected] = cases{c, :};
+%!   X = reshape (1:num_features * num_query, num_features, num_query);
+%!   options = struct ("Workers", num_workers, "Cluster", [], "BatchSize", given, "Threads", 1);
+%!   for leave_one_out = [false true]
+%!     plan = batch_plan (options, "test", X, leave_one_out, list_rows, num_classes, num_ref);
+%!     sizes = cellfun (@columns, plan.batches);
+%!     assert (all (sizes(1:end - 1) == expected) && sizes(end) <= expected, "case %d", c);
+%!     assert (isequal ([plan.batches{:}], X), "case %d", c);
+%!     if (leave_one_out)
+%!       assert (isequal ([plan.self_batches{:}], 1:num_query), "case %d", c);
+%!     else
+%!       assert (all (cellfun (@isempty, plan.self_batches)), "case %d", c);
+%!     endif
+%!   endfor
+%! endfor
+
+%!test
+%! % Threads, Workers, batches: the threads per process and where the batches run
+%! cases = {
+%!   16, 4, 10, 4,  "workers"   % four workers of four threads each
+%!   16, 4,  1, 16, "serial"    % one batch runs in this process
+%!   15, 4,  3, 5,  "workers"
+%!    3, 8, 20, 1,  "workers"
+%!    7, 1,  0, 7,  "serial"
+%!    7, 1,  5, 7,  "serial"
+%! };
+%! for c = 1:rows (cases)
+%!   [num_threads, num_workers, num_batches, threads, where] = cases{c, :};
+%!   options = struct ("Workers", num_workers, "Cluster", [], "BatchSize", 1, "Threads", num_threads);
+%!   plan = batch_plan (options, "test", zeros (2, num_batches), false, 1, 2, 10);
+%!   assert (numel (plan.batches) == num_batches && plan.processes == num_workers, "case %d", c);
+%!   assert (plan.threads == threads && strcmp (plan.where, where), "case %d", c);
+%!   assert (isempty (plan.cluster), "case %d", c);
+%! endfor
+
+%!error <Give Workers or Cluster, not both> batch_plan (struct ("Workers", 2, "Cluster", {{"node1"}}), "test")
+%!error id=test:badCluster batch_plan (struct ("Workers", 1, "Cluster", "node1"), "test")
