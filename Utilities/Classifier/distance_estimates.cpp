@@ -1,5 +1,7 @@
 #include "distance_estimates.h"
 
+#include "vector_lanes.h"
+
 #include <cpuid.h>
 #include <immintrin.h>
 
@@ -47,21 +49,6 @@
 //    leaves the reference to the exact sum.
 
 namespace {
-
-typedef double Lanes4 __attribute__((vector_size(32)));
-typedef double Lanes8 __attribute__((vector_size(64)));
-
-template <typename V>
-constexpr int32_t lanes_of()
-{
-    return static_cast<int32_t>(sizeof(V) / sizeof(double));
-}
-
-template <typename V>
-__attribute__((always_inline)) inline void load_lanes(V* v, const double* p)
-{
-    __builtin_memcpy(v, p, sizeof *v);
-}
 
 // The one fused operation of the plug-ins, here where its result is only an estimate: acc + a q,
 // rounded once. Each width in its own instruction set, as in the exact scan.

@@ -1,30 +1,11 @@
 #include "reference_distances.h"
 
+#include "vector_lanes.h"
+
 #include <cpuid.h>
 #include <immintrin.h>
 
 namespace {
-
-// GCC's vector extensions: the same code, compiled for each instruction set by the function it is
-// inlined into. Subtraction, multiplication and addition stay separate instructions, and no
-// function here enables fused multiply-add.
-typedef double Lanes2 __attribute__((vector_size(16)));
-typedef double Lanes4 __attribute__((vector_size(32)));
-typedef double Lanes8 __attribute__((vector_size(64)));
-
-template <typename V>
-constexpr int32_t lanes_of()
-{
-    return static_cast<int32_t>(sizeof(V) / sizeof(double));
-}
-
-// The helper writes through a pointer: a vector passed by value would depend on the instruction
-// set of the caller for its calling convention.
-template <typename V>
-__attribute__((always_inline)) inline void load_lanes(V* v, const double* p)
-{
-    __builtin_memcpy(v, p, sizeof *v);
-}
 
 // Bit l set where lane l of `sum` lies below lane l of `bound`. Each has the instruction set of its
 // width, so the scans that use them are flattened into functions of that set (an always-inline
