@@ -61,14 +61,10 @@ function cv = local_gaussian_crossval(X, y, varargin)
   end
   [defaults, kinds, aliases] = fit_option_table();
   fit_names = fieldnames(defaults);
-  partition_defaults = struct('KFold', [], 'Holdout', [], 'Leaveout', false, 'CVPartition', [], ...
-                              'Stratify', true);
-  partition_kinds = struct('KFold', 'count', 'Holdout', 'value', 'Leaveout', 'flag', ...
-                           'CVPartition', 'value', 'Stratify', 'flag');
-  for name = fieldnames(partition_defaults).'
-    defaults.(name{1}) = partition_defaults.(name{1});
-    kinds.(name{1}) = partition_kinds.(name{1});
-  end
+  [defaults, kinds] = with_options(defaults, kinds, ...
+      struct('KFold', [], 'Holdout', [], 'Leaveout', false, 'CVPartition', [], 'Stratify', true), ...
+      struct('KFold', 'count', 'Holdout', 'value', 'Leaveout', 'flag', 'CVPartition', 'value', ...
+             'Stratify', 'flag'));
   options = checked_options(varargin, 2, defaults, kinds, caller, aliases);
   batch_plan(options, caller);
   [X, classes, class_codes] = reference_set(X, y, options.ObservationsIn, options.ClassNames, caller);
