@@ -21,12 +21,12 @@
 #include <vector>
 
 #include "bench_inputs.h"
-#include "class_moment_tables.h"
-#include "class_neighbour_lists.h"
-#include "class_scores.h"
+#include "core/class_moment_tables.h"
+#include "core/class_neighbour_lists.h"
+#include "core/class_scores.h"
+#include "core/rival_moment_tables.h"
 #include "floors.h"
 #include "host_call.h"
-#include "rival_moment_tables.h"
 
 namespace {
 

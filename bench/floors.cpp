@@ -4,9 +4,9 @@
 #include <cmath>
 #include <limits>
 
-#include "reference_distances.h"
+#include "core/reference_distances.h"
 // The floor of the scores takes log from where the plug-ins do.
-#include "shared/runtime_log.h"
+#include "core/runtime_log.h"
 
 namespace {
 

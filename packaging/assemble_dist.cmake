@@ -69,11 +69,14 @@ stage_host_files(${pkg}/inst)
 # The demo folder joins the path while the package is loaded.
 file(COPY ${packaging}/PKG_ADD ${packaging}/PKG_DEL DESTINATION ${pkg}/inst)
 
-file(GLOB plugin_sources ${CLASSIFIER_SOURCE_DIR}/*.cpp ${CLASSIFIER_SOURCE_DIR}/*.h)
-file(GLOB shared_sources ${CLASSIFIER_SOURCE_DIR}/shared/*.cpp ${CLASSIFIER_SOURCE_DIR}/shared/*.h)
-file(COPY ${plugin_sources} ${packaging}/src/Makefile ${CLASSIFIER_EXPORTS_DIR}/octave.map DESTINATION ${pkg}/src)
+# The sources as the source tree lays them out: each plug-in's entry, and the folders of the
+# numeric core (core/) and of the gateway frame with the neighbour-moment kernel (shared/) whole.
+set(plugin_entries ${CLASSIFIER_PLUGINS})
+list(TRANSFORM plugin_entries PREPEND ${CLASSIFIER_SOURCE_DIR}/)
+list(TRANSFORM plugin_entries APPEND .cpp)
+file(COPY ${plugin_entries} ${CLASSIFIER_SOURCE_DIR}/core ${CLASSIFIER_SOURCE_DIR}/shared ${packaging}/src/Makefile
+     ${CLASSIFIER_EXPORTS_DIR}/octave.map DESTINATION ${pkg}/src)
 classifier_write_make_definition(${pkg}/src/plugins.mk)
-file(COPY ${shared_sources} DESTINATION ${pkg}/src/shared)
 # Each plug-in's help file, with its test blocks.
 foreach(name ${CLASSIFIER_PLUGINS})
     file(COPY ${CLASSIFIER_SOURCE_DIR}/${name}.m DESTINATION ${pkg}/src/help)

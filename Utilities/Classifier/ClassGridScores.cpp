@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "class_grid_scores.h"
+#include "core/class_grid_scores.h"
 #include "shared/gateway_frame.h"
 #include "shared/gateway_inputs.h"
 

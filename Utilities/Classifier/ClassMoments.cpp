@@ -1,6 +1,6 @@
 // ClassMoments: per-query, per-class local means and variances from precomputed neighbour lists.
 
-#include "class_moment_tables.h"
+#include "core/class_moment_tables.h"
 #include "shared/gateway_frame.h"
 #include "shared/gateway_inputs.h"
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "class_neighbour_lists.h"
-#include "search_paths.h"
+#include "core/class_neighbour_lists.h"
+#include "core/search_paths.h"
 #include "shared/gateway_frame.h"
 
 namespace {

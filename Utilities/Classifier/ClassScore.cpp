@@ -1,6 +1,6 @@
 // ClassScore: diagonal Gaussian class scores of queries against ClassMoments' tables.
 
-#include "class_scores.h"
+#include "core/class_scores.h"
 #include "shared/gateway_frame.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // RivalMoments: for every labelled query, the local moments of its own class and of every rival class.
 
-#include "rival_moment_tables.h"
+#include "core/rival_moment_tables.h"
 #include "shared/gateway_frame.h"
 #include "shared/gateway_inputs.h"
 

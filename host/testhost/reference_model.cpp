@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/runtime_log.h"
 #include "plugin_table.h"
-#include "shared/runtime_log.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shared/cache_prefetch.h"
+#include "core/cache_prefetch.h"
 
 namespace {
 

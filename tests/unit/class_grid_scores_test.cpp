@@ -16,9 +16,9 @@
 #include <fstream>
 #endif
 
-#include "class_grid_scores.h"
-#include "class_moment_tables.h"
-#include "class_scores.h"
+#include "core/class_grid_scores.h"
+#include "core/class_moment_tables.h"
+#include "core/class_scores.h"
 #include "double_bits.h"
 
 namespace {

@@ -13,10 +13,10 @@
 
 #include <gtest/gtest.h>
 
-#include "class_neighbour_lists.h"
-#include "search_paths.h"
+#include "core/class_label.h"
+#include "core/class_neighbour_lists.h"
+#include "core/search_paths.h"
 #include "double_bits.h"
-#include "shared/class_label.h"
 
 namespace {
 

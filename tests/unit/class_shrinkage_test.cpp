@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "class_shrinkage.h"
+#include "core/class_shrinkage.h"
 #include "double_bits.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "distance_estimates.h"
+#include "core/distance_estimates.h"
 
 namespace {
 

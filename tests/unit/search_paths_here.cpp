@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "search_paths.h"
+#include "core/search_paths.h"
 
 int main()
 {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "worker_threads.h"
+#include "core/worker_threads.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <limits>
 
-#include "shared/class_label.h"
+#include "class_label.h"
 #include "worker_threads.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "shared/exact_arithmetic.h"
+#include "exact_arithmetic.h"
 
 // -2 ln(prior): where every score of the prior's class starts.
 double prior_score_term(double prior);

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "class_label.h"
 #include "class_scores.h"
 #include "class_shrinkage.h"
-#include "shared/class_label.h"
 #include "worker_threads.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "class_scores.h"
 
-#include "shared/cache_prefetch.h"
-#include "shared/runtime_log.h"
+#include "cache_prefetch.h"
+#include "runtime_log.h"
 
 double prior_score_term(double prior)
 {
