@@ -1,4 +1,4 @@
-# Reads cmake/plugins.json, the one definition of how a plug-in is compiled and linked, into:
+# Reads cmake/plugins.json, the one definition of every plug-in, into what the build needs of it:
 #   CLASSIFIER_PLUGINS                   the plug-ins, in the file's order
 #   CLASSIFIER_<NAME>_CORE_SOURCES       a plug-in's numeric-core sources (full paths)
 #   CLASSIFIER_CORE_SOURCES              every plug-in's, each once
@@ -7,7 +7,9 @@
 #   CLASSIFIER_<HOST>_COMPILE_OPTIONS, CLASSIFIER_<HOST>_LINK_OPTIONS   (octave, mexa64, mexw64)
 # and offers classifier_write_make_definition, the same definition in make's syntax for the Octave
 # package's Makefile. Works in a configured project and in a cmake -P script that sets
-# PROJECT_SOURCE_DIR. A missing entry ends the configuration with CMake's message naming it.
+# PROJECT_SOURCE_DIR. A missing entry ends the configuration with CMake's message naming it. The
+# rest of each plug-in's entry is what the test host's table (host/plugin_definitions.cmake) and the
+# batch plan (at run time) read.
 include_guard(GLOBAL)
 
 set(CLASSIFIER_SOURCE_DIR ${PROJECT_SOURCE_DIR}/Utilities/Classifier)
@@ -33,6 +35,18 @@ function(classifier_definition_words out exports_dir)
     set(${out} ${words} PARENT_SCOPE)
 endfunction()
 
+# The member names of the definition's object at the member path given after OUT, in order.
+function(classifier_definition_members out)
+    string(JSON length LENGTH "${CLASSIFIER_DEFINITION_TEXT}" ${ARGN})
+    math(EXPR last "${length} - 1")
+    set(members "")
+    foreach(k RANGE ${last})
+        string(JSON member MEMBER "${CLASSIFIER_DEFINITION_TEXT}" ${ARGN} ${k})
+        list(APPEND members ${member})
+    endforeach()
+    set(${out} ${members} PARENT_SCOPE)
+endfunction()
+
 string(JSON plugin_count LENGTH "${CLASSIFIER_DEFINITION_TEXT}" plugins)
 if(plugin_count EQUAL 0)
     message(FATAL_ERROR "${CLASSIFIER_PLUGIN_DEFINITION} names no plug-in")
@@ -43,6 +57,20 @@ set(CLASSIFIER_CORE_SOURCES "")
 foreach(k RANGE ${last_plugin})
     string(JSON name GET "${CLASSIFIER_DEFINITION_TEXT}" plugins ${k} name)
     list(APPEND CLASSIFIER_PLUGINS ${name})
+    # Every entry has the first one's members, so that jsondecode gives build_plugins and the batch
+    # plan one struct array (CMake's parser lists members sorted, so the order, which jsondecode
+    # needs too, is checked by the test blocks of batch_job_plugins); batch_job is true or false.
+    classifier_definition_members(members plugins ${k})
+    if(k EQUAL 0)
+        set(first_members ${members})
+    elseif(NOT members STREQUAL first_members)
+        message(FATAL_ERROR "${CLASSIFIER_PLUGIN_DEFINITION}: ${name} has the members ${members}, "
+                            "not those of the first plug-in, ${first_members}")
+    endif()
+    string(JSON batch_job_type TYPE "${CLASSIFIER_DEFINITION_TEXT}" plugins ${k} batch_job)
+    if(NOT batch_job_type STREQUAL "BOOLEAN")
+        message(FATAL_ERROR "${CLASSIFIER_PLUGIN_DEFINITION}: ${name}'s batch_job is not true or false")
+    endif()
     classifier_definition_words(sources "" plugins ${k} core)
     list(TRANSFORM sources PREPEND ${CLASSIFIER_SOURCE_DIR}/)
     set(CLASSIFIER_${name}_CORE_SOURCES ${sources})

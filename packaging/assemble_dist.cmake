@@ -31,9 +31,11 @@ file(GLOB demo_files ${SOURCE_DIR}/demo/*.m)
 file(GLOB data_files ${SOURCE_DIR}/data/*)
 
 # Copies the host-side files into DIR as the source tree lays them out, the demo and the data in
-# folders of their own: the demo finds the data beside its own folder.
+# folders of their own: the demo finds the data beside its own folder. The plug-ins' definition
+# goes into private/, where the batch plan reads which plug-ins the batch jobs call.
 function(stage_host_files dir)
     file(COPY ${host_functions} ${host_folders} DESTINATION ${dir})
+    file(COPY ${CLASSIFIER_PLUGIN_DEFINITION} DESTINATION ${dir}/private)
     foreach(part demo data)
         if(${part}_files)
             file(COPY ${${part}_files} DESTINATION ${dir}/${part})

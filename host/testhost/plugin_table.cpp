@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
+#include <string_view>
 
 #include "reference_model.h"
 
@@ -61,18 +63,55 @@ OutputShapes class_grid_scores_shapes(const std::vector<Array>& in)
             {columns(in, 2), classes * triples}};
 }
 
-// name, outputs, required outputs, inputs, count inputs, truncated inputs, output shapes, reference
-// model, math functions
-const std::vector<PluginRow> table = {
-    // Every element of Neighbor_Counts_d is a count, checked by the gateway itself.
-    {"ClassGridScores", 4, 1, 11, {7}, {1, 3, 4, 10}, class_grid_scores_shapes, reference_class_grid_scores,
-     {"log"}},
-    {"ClassMoments", 2, 2, 5, {3}, {1, 4}, class_moments_shapes, reference_class_moments, {}},
-    // List_Length_d is no Count scalar: it may be Inf.
-    {"ClassNeighbors", 1, 1, 8, {3, 7}, {6}, class_neighbors_shapes, reference_class_neighbors, {}},
-    {"ClassScore", 1, 1, 5, {4}, {}, class_score_shapes, reference_class_score, {"log"}},
-    {"RivalMoments", 4, 4, 7, {4, 5}, {1, 2, 6}, rival_moments_shapes, reference_rival_moments, {}},
+// The plain data of every row, in the definition's order, and the names alone for the check below:
+// written from cmake/plugins.json when the tree was configured (host/plugin_definitions.cmake).
+#include "plugin_definitions.inc"
+
+// The code of each row: its output shapes and its reference model.
+struct PluginCode {
+    std::string_view name;
+    OutputShapes (*output_shapes)(const std::vector<Array>& inputs);
+    void (*reference)(const Case& c, Outcome* out);
 };
+
+constexpr PluginCode plugin_code[] = {
+    {"ClassGridScores", class_grid_scores_shapes, reference_class_grid_scores},
+    {"ClassMoments", class_moments_shapes, reference_class_moments},
+    {"ClassNeighbors", class_neighbors_shapes, reference_class_neighbors},
+    {"ClassScore", class_score_shapes, reference_class_score},
+    {"RivalMoments", rival_moments_shapes, reference_rival_moments},
+};
+
+// Every defined plug-in has its code here, once, and this file holds code for no other: a plug-in
+// added to the definition alone, or here alone, stops the build.
+constexpr bool definition_and_code_agree()
+{
+    if (std::size(defined_plugins) != std::size(plugin_code))
+        return false;
+    for (std::string_view name : defined_plugins) {
+        int defined = 0;
+        int coded = 0;
+        for (std::string_view other : defined_plugins)
+            defined += other == name ? 1 : 0;
+        for (const PluginCode& code : plugin_code)
+            coded += code.name == name ? 1 : 0;
+        if (defined != 1 || coded != 1)
+            return false;
+    }
+    return true;
+}
+static_assert(definition_and_code_agree(), "cmake/plugins.json and plugin_code in host/testhost/plugin_table.cpp "
+                                           "must name the same plug-ins, each once");
+
+std::vector<PluginRow> joined_rows()
+{
+    std::vector<PluginRow> rows;
+    for (const PluginDefinition& definition : plugin_definitions)
+        for (const PluginCode& code : plugin_code)
+            if (code.name == definition.name)
+                rows.push_back({definition, code.output_shapes, code.reference});
+    return rows;
+}
 
 std::string joined(const std::vector<std::string>& words)
 {
@@ -86,15 +125,17 @@ std::string joined(const std::vector<std::string>& words)
 
 const std::vector<PluginRow>& plugin_table()
 {
+    static const std::vector<PluginRow> table = joined_rows();
     return table;
 }
 
 const PluginRow& plugin_row(const std::string& name)
 {
-    for (const PluginRow& row : table)
+    for (const PluginRow& row : plugin_table())
         if (row.name == name)
             return row;
-    std::fprintf(stderr, "%s is not in the plug-in table (host/testhost/plugin_table.cpp)\n", name.c_str());
+    std::fprintf(stderr, "%s is not in the plug-in table (cmake/plugins.json, host/testhost/plugin_table.cpp)\n",
+                 name.c_str());
     std::exit(2);
 }
 
@@ -107,7 +148,7 @@ int64_t decoded_count(const Array& count)
 void write_plugin_table(std::FILE* out)
 {
     std::fprintf(out, "# plug-in outputs inputs count-inputs math-functions\n");
-    for (const PluginRow& row : table) {
+    for (const PluginRow& row : plugin_table()) {
         std::vector<std::string> counts;
         for (int slot : row.count_slots)
             counts.push_back(std::to_string(slot + 1));

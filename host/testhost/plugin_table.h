@@ -4,7 +4,8 @@
 // Count scalars, the shapes of the outputs of a call that succeeds, the reference model of its
 // results and what it takes from the C math library. The fuzzer, the reference model, the random
 // cases and (through `mexhost plugins`) the binary check all read this table, so a plug-in that
-// is not in it is an error wherever one of them meets it.
+// is not in it is an error wherever one of them meets it. The plain data of each row comes from
+// the plug-ins' definition, cmake/plugins.json; plugin_table.cpp adds the code, by name.
 
 #include <cstdint>
 #include <cstdio>
@@ -17,7 +18,8 @@
 // (rows, columns) of each output, in slot order.
 using OutputShapes = std::vector<std::pair<int64_t, int64_t>>;
 
-struct PluginRow {
+// A row's plain data, as cmake/plugins.json gives it (which numbers the inputs from 1).
+struct PluginDefinition {
     std::string name;
     int num_outputs;
     // The fewest outputs a call may ask for; those after them are written only when asked for.
@@ -25,16 +27,19 @@ struct PluginRow {
     int num_inputs;
     // Inputs (0-based) whose first element the gateway decodes as a count.
     std::vector<int> count_slots;
-    // Inputs besides the counts (labels, indices) whose every element the reference model converts
-    // to a 32-bit integer by plain truncation; a call with a value beyond that range there is
-    // outside the model.
+    // Inputs (0-based) besides the counts (labels, indices) whose every element the reference
+    // model converts to a 32-bit integer by plain truncation; a call with a value beyond that range
+    // there is outside the model.
     std::vector<int> truncated_slots;
+    // Functions of the C math library that the binary imports.
+    std::vector<std::string> math_functions;
+};
+
+struct PluginRow : PluginDefinition {
     // Of a call with these inputs that succeeded, every output.
     OutputShapes (*output_shapes)(const std::vector<Array>& inputs);
     // The results written the plain way, for a call within the model.
     void (*reference)(const Case& c, Outcome* out);
-    // Functions of the C math library that the binary imports.
-    std::vector<std::string> math_functions;
 };
 
 const std::vector<PluginRow>& plugin_table();

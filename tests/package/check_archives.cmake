@@ -67,8 +67,18 @@ function(require_function_layout dir expected)
     endif()
 endfunction()
 
+# DIR/private holds the plug-ins' definition as the source tree does, for the batch plan.
+function(require_definition dir)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${CLASSIFIER_PLUGIN_DEFINITION}
+                        ${unpacked}/${dir}/private/plugins.json RESULT_VARIABLE differs)
+    if(differs)
+        set(problems "${problems}\n  ${dir}/private/plugins.json is missing or not cmake/plugins.json" PARENT_SCOPE)
+    endif()
+endfunction()
+
 unpack(${PACKAGE}.tar.gz)
 require_function_layout(${PACKAGE}/inst "${public_functions}")
+require_definition(${PACKAGE}/inst)
 foreach(path DESCRIPTION COPYING INDEX inst/PKG_ADD inst/@local_gaussian_model/local_gaussian_model.m src/Makefile
              src/plugins.mk src/octave.map)
     require(${PACKAGE}/${path})
@@ -120,6 +130,7 @@ foreach(platform "mexa64;${MATLAB_DIR}" "mexw64;${WINDOWS_MATLAB_DIR}")
     endforeach()
     require_licence(${dir})
     require_function_layout(${dir} "${public_functions};${CLASSIFIER_PLUGINS}")
+    require_definition(${dir})
     foreach(plugin ${CLASSIFIER_PLUGINS})
         require(${dir}/${plugin}.m)
         list(APPEND expected_binaries ${plugin}.${suffix})

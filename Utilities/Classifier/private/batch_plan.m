@@ -10,7 +10,8 @@
 %     processes     how many processes run batches side by side: the Workers, or with a cluster
 %                   the processes of all its servers;
 %     cluster       [] or the connections with the plug-ins that a classification batch needs on
-%                   every server (fields connections, plugins);
+%                   every server (fields connections, plugins: those the plug-in table marks as
+%                   the batch jobs', from BATCH_JOB_PLUGINS);
 %     batches       batches{b} holds the columns of X_query of batch b, in order;
 %     self_batches  with leave_one_out, self_batches{b} holds their column numbers (the queries
 %                   are the reference samples), otherwise it is empty;
@@ -33,7 +34,8 @@
 %
 %   Ends with caller:badCluster when both Workers above 1 and a cluster are given.
 %
-%   See also RUN_QUERY_BATCHES, LOCAL_GAUSSIAN_CLASSIFY, LOCAL_GAUSSIAN_FIT, DEFAULT_THREAD_COUNT.
+%   See also RUN_QUERY_BATCHES, BATCH_JOB_PLUGINS, LOCAL_GAUSSIAN_CLASSIFY, LOCAL_GAUSSIAN_FIT,
+%   DEFAULT_THREAD_COUNT.
 
 function plan = batch_plan(options, caller, X_query, leave_one_out, list_rows, num_classes, num_ref)
   plan = struct('where', 'serial', 'processes', options.Workers, 'cluster', []);
@@ -44,8 +46,7 @@ function plan = batch_plan(options, caller, X_query, leave_one_out, list_rows, n
     [~, server_processes] = cluster_servers(options.Cluster, caller);
     plan.where = 'cluster';
     plan.processes = sum(server_processes);
-    plan.cluster = struct('connections', options.Cluster, ...
-                          'plugins', {{'ClassNeighbors', 'ClassGridScores'}});
+    plan.cluster = struct('connections', options.Cluster, 'plugins', {batch_job_plugins()});
   end
   if nargin < 3
     return;
