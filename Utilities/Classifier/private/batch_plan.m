@@ -131,5 +131,38 @@ end
 %!   assert (isempty (plan.cluster), "case %d", c);
 %! endfor
 
+%!test
+%! % A cluster of one server, through a stand-in for the parallel package's connections (a class
+%! % of its own whose network_get_info method, dispatched on the object, comes before the
+%! % package's): the plug-ins every server must hold are those the plug-in table marks batch_job,
+%! % the table read here on its own.
+%! fake_dir = tempname ();
+%! class_dir = fullfile (fake_dir, "@pconnections");
+%! mkdir (class_dir);
+%! stand_in = {"pconnections.m", ...
+%!             "function c = pconnections ()\n  c = class (struct (), 'pconnections');\nend\n"
+%!             "network_get_info.m", ...
+%!             ["function info = network_get_info (c)\n  info = struct ('local_machine', " ...
+%!              "{true, false}, 'open', true, 'nlocaljobs', 0, 'nproc', 3);\nend\n"]};
+%! for f = 1:rows (stand_in)
+%!   fid = fopen (fullfile (class_dir, stand_in{f, 1}), "w");
+%!   fputs (fid, stand_in{f, 2});
+%!   fclose (fid);
+%! endfor
+%! addpath (fake_dir);
+%! unwind_protect
+%!   connections = pconnections ();
+%!   plan = batch_plan (struct ("Workers", 1, "Cluster", [connections, connections]), "test");
+%! unwind_protect_cleanup
+%!   rmpath (fake_dir);
+%!   clear ("pconnections");
+%!   confirm_recursive_rmdir (false, "local");
+%!   rmdir (fake_dir, "s");
+%! end_unwind_protect
+%! [~, table_file] = batch_job_plugins ();
+%! plugins = jsondecode (fileread (table_file)).plugins;
+%! assert (plan.cluster.plugins, {plugins([plugins.batch_job]).name});
+%! assert (strcmp (plan.where, "cluster") && plan.processes == 3);
+
 %!error <Give Workers or Cluster, not both> batch_plan (struct ("Workers", 2, "Cluster", {{"node1"}}), "test")
 %!error id=test:badCluster batch_plan (struct ("Workers", 1, "Cluster", "node1"), "test")
