@@ -12,8 +12,11 @@
 %   class's ('Shrinkage', see LOCAL_GAUSSIAN_CLASSIFY) by each weight of a small grid and with
 %   each floor of another; such a model is taken only when it classifies strictly more samples
 %   right than the best pair without shrinkage, and among such models, ties go to the larger
-%   weight, then the larger floor, then more neighbours. LOCAL_GAUSSIAN_PREDICT then classifies
-%   new samples with the chosen settings.
+%   weight, then the larger floor, then more neighbours. The whole search runs again with a
+%   distance in which every feature counts by its relevance to the classes ('FeatureWeights'); its
+%   best model is taken only when it classifies strictly more samples right than the best one of
+%   the plain distance. LOCAL_GAUSSIAN_PREDICT then classifies new samples with the chosen
+%   settings.
 %
 %   X_ref, y_ref   as for LOCAL_GAUSSIAN_CLASSIFY: X_ref one sample per column, or per row with
 %                  'ObservationsIn', 'rows'; at least two reference samples.
@@ -30,6 +33,14 @@
 %                     beside the neighbours). Default 30; 0, or only zeros, turns the shrinkage
 %                     off: the fit is then the bits it was before this option existed.
 %     'ShrinkageFloor' the floors to try with shrinkage, as for VarianceFloor. Default [0.01 1].
+%     'FeatureWeights' true (default) or false: also try the distance in which each feature
+%                     (standardised, when 'Standardize' is true) is multiplied by the square root
+%                     of its weight, the share of its variance that the class means explain,
+%                     divided by the mean share over the features. Features that carry the classes
+%                     then choose the neighbours; the others still count in the scores, where the
+%                     variance floors, now large beside their variances, flatten them. It is not
+%                     tried when a feature's class means are all equal. It doubles the tuning's
+%                     cost; false gives the model as it was before this option existed.
 %     'Standardize'   true (default, as in LOCAL_GAUSSIAN_CLASSIFY): features centred and scaled
 %                     by the reference samples' mean and standard deviation, constant ones dropped;
 %                     no feature left ends the call with local_gaussian_fit:noFeatures.
@@ -54,7 +65,8 @@
 %   call per batch gives the winners of every pair of the plain grid, with the bits of
 %   ClassMoments once per neighbour count and ClassScore once per count and floor, on every core
 %   the process may use; the same call scores the shrinkage grid from the same local moments,
-%   each weight a pass over them and a score pass per shrinkage floor. A query that gets no class
+%   each weight a pass over them and a score pass per shrinkage floor; the weighted distance
+%   repeats all of it with lists of its own. A query that gets no class
 %   (LOCAL_GAUSSIAN_CLASSIFY) counts as wrong. LOCAL_GAUSSIAN_CROSSVAL estimates the accuracy of
 %   the whole fit on held-out samples.
 %
@@ -80,6 +92,9 @@
 %                        tried with shrinkage, increasing
 %     ShrinkageAccuracy  K x W x G leave-one-out accuracy with shrinkage: (i, w, j) for
 %                        NumNeighborsGrid(i), ShrinkageGrid(w) and ShrinkageFloorGrid(j)
+%     FeatureWeights     [] (the plain distance), or 1 x F', the chosen relevance weights of the
+%                        F' features left by the standardisation; Accuracy and ShrinkageAccuracy
+%                        are then those of the weighted distance
 %     LeaveOneOutAccuracy  the chosen settings' leave-one-out accuracy
 %
 %   Errors: bad arguments end the call with an identifier local_gaussian_fit:* before any
@@ -122,12 +137,49 @@ function model = local_gaussian_fit(X_ref, y_ref, varargin)
   if isempty(weights)
     shrinkage_floors = zeros(1, 0);
   end
-  list_rows = min(list_length, num_classes * max(counts));
+  grid = struct('counts', counts, 'floors', floors, 'weights', weights, ...
+                'shrinkage_floors', shrinkage_floors, 'list_length', list_length, 'priors', priors);
+  [chosen, correct, shrunk_correct] = leave_one_out_choice(Z_ref, class_codes, num_classes, grid, ...
+                                                           options, caller);
+  % The relevance-weighted distance must classify strictly more samples right than the plain one.
+  feature_weights = [];
+  if options.FeatureWeights
+    relevance = relevance_weights(Z_ref, class_codes, num_classes);
+    if all(relevance > 0)
+      [weighted, weighted_correct, weighted_shrunk] = leave_one_out_choice( ...
+          Z_ref .* sqrt(relevance(:)), class_codes, num_classes, grid, options, caller);
+      if weighted.Correct > chosen.Correct
+        [chosen, correct, shrunk_correct, feature_weights] = deal(weighted, weighted_correct, ...
+                                                                  weighted_shrunk, relevance);
+      end
+    end
+  end
+  model = local_gaussian_model(struct('Type', 'local_gaussian_model', 'X_ref', X_ref, 'y_ref', {y_ref}, ...
+                 'Classes', {classes}, 'Priors', priors, 'NumNeighbors', chosen.NumNeighbors, ...
+                 'VarianceFloor', chosen.VarianceFloor, 'Shrinkage', chosen.Shrinkage, ...
+                 'Standardize', options.Standardize, ...
+                 'ListLength', options.ListLength, 'Standardization', standardization, ...
+                 'NumNeighborsGrid', counts, 'VarianceFloorGrid', floors, ...
+                 'Accuracy', correct / num_ref, 'ShrinkageGrid', weights, ...
+                 'ShrinkageFloorGrid', shrinkage_floors, 'ShrinkageAccuracy', shrunk_correct / num_ref, ...
+                 'FeatureWeights', feature_weights, 'LeaveOneOutAccuracy', chosen.Correct / num_ref));
+end
+
+function [chosen, correct, shrunk_correct] = leave_one_out_choice(Z_ref, class_codes, num_classes, ...
+                                                                  grid, options, caller)
+  % Every reference sample classified from the others at every setting of the grids; the counts
+  % of right labels and the best, simplest setting.
+  num_ref = size(Z_ref, 2);
+  [counts, floors, weights, shrinkage_floors] = deal(grid.counts, grid.floors, grid.weights, ...
+                                                     grid.shrinkage_floors);
+  list_rows = min(grid.list_length, num_classes * max(counts));
   plan = batch_plan(options, caller, Z_ref, true, list_rows, num_classes, num_ref);
   show_progress = options.Progress && numel(plan.batches) > 1;
   % The job holds the reference set and the grids, never the connections: it is sent to the
   % cluster servers.
   threads = plan.threads;
+  list_length = grid.list_length;
+  priors = grid.priors;
   job = @(queries, self) leave_one_out_counts(Z_ref, class_codes, queries, self, counts, floors, ...
                                               list_length, priors, weights, shrinkage_floors, threads);
   % What a server returns is used only if it is what this job gives: counts 0 to the batch's
@@ -140,7 +192,7 @@ function model = local_gaussian_fit(X_ref, y_ref, varargin)
                        prod(shrunk_size(2:end)), numel(self));
   results = run_query_batches(job, plan, 2, show_progress, caller, check);
   correct = zeros(numel(counts), numel(floors));
-  shrunk_correct = zeros(numel(counts), numel(weights), numel(shrinkage_floors));
+  shrunk_correct = zeros(shrunk_size);
   for b = 1:numel(results{1})
     correct = correct + results{1}{b};
     shrunk_correct = shrunk_correct + results{2}{b};
@@ -155,23 +207,13 @@ function model = local_gaussian_fit(X_ref, y_ref, varargin)
   % Shrinkage must classify strictly more samples right; then the largest weight, the largest
   % floor, the most neighbours.
   if ~isempty(shrunk_correct) && max(shrunk_correct(:)) > chosen.Correct
-    [rows, ws, columns] = ind2sub([numel(counts), numel(weights), numel(shrinkage_floors)], ...
-                                  find(shrunk_correct == max(shrunk_correct(:))));
+    [rows, ws, columns] = ind2sub(shrunk_size, find(shrunk_correct == max(shrunk_correct(:))));
     w = max(ws);
     column = max(columns(ws == w));
     row = max(rows(ws == w & columns == column));
     chosen = struct('NumNeighbors', counts(row), 'VarianceFloor', shrinkage_floors(column), ...
                     'Shrinkage', weights(w), 'Correct', shrunk_correct(row, w, column));
   end
-  model = local_gaussian_model(struct('Type', 'local_gaussian_model', 'X_ref', X_ref, 'y_ref', {y_ref}, ...
-                 'Classes', {classes}, 'Priors', priors, 'NumNeighbors', chosen.NumNeighbors, ...
-                 'VarianceFloor', chosen.VarianceFloor, 'Shrinkage', chosen.Shrinkage, ...
-                 'Standardize', options.Standardize, ...
-                 'ListLength', options.ListLength, 'Standardization', standardization, ...
-                 'NumNeighborsGrid', counts, 'VarianceFloorGrid', floors, ...
-                 'Accuracy', correct / num_ref, 'ShrinkageGrid', weights, ...
-                 'ShrinkageFloorGrid', shrinkage_floors, 'ShrinkageAccuracy', shrunk_correct / num_ref, ...
-                 'LeaveOneOutAccuracy', chosen.Correct / num_ref));
 end
 
 %!shared X, y

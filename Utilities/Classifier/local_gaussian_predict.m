@@ -6,8 +6,9 @@
 %   LOCAL_GAUSSIAN_CLASSIFY) and scores of LOCAL_GAUSSIAN_CLASSIFY, to the last bit, called with
 %   the model's reference samples and chosen settings: its neighbour count, variance floor,
 %   shrinkage, priors, list length and standardisation (the reference samples' mean and standard
-%   deviation, as the model holds them). A model without a Shrinkage field (from before it
-%   existed) has none.
+%   deviation, as the model holds them), on the features as its FeatureWeights weight them (each
+%   multiplied by the square root of its weight, after the standardisation). A model without a
+%   Shrinkage or FeatureWeights field (from before they existed) has none.
 %
 %   model    a model returned by LOCAL_GAUSSIAN_FIT (or the struct of its fields).
 %   X_query  F x Q query features, F the model's number of features (Q x F with
@@ -75,6 +76,14 @@ function [labels, posterior, scores] = local_gaussian_predict(model, X_query, va
       X_query = Z_query;
     end
   end
+  % The fit's relevance-weighted distance, on the features as the fit weighted them.
+  weights = model_feature_weights(model);
+  if ~isempty(weights)
+    X_ref = X_ref .* sqrt(weights(:));
+    if ~options.LeaveOneOut
+      X_query = X_query .* sqrt(weights(:));
+    end
+  end
   % Standardised above with the model's own values, so classify must not standardise again.
   [labels, posterior, scores] = local_gaussian_classify(X_ref, model.y_ref, X_query, model.NumNeighbors, ...
       'Priors', model.Priors, 'Standardize', false, 'VarianceFloor', model.VarianceFloor, ...
@@ -82,6 +91,14 @@ function [labels, posterior, scores] = local_gaussian_predict(model, X_query, va
       'ListLength', model.ListLength, 'ClassNames', model.Classes, 'LeaveOneOut', options.LeaveOneOut, ...
       'BatchSize', options.BatchSize, 'Progress', options.Progress, 'Workers', options.Workers, ...
       'Cluster', options.Cluster, 'Threads', options.Threads);
+end
+
+function weights = model_feature_weights(model)
+  % Models of earlier versions have no weights: the plain distance.
+  weights = [];
+  if isfield(model, 'FeatureWeights')
+    weights = model.FeatureWeights;
+  end
 end
 
 function weight = model_shrinkage(model)
@@ -127,11 +144,22 @@ function model = checked_model(model, caller)
                'Priors', 'priors', 'ListLength', 'length'), caller);
     class_priors(checked.Priors, class_codes, numel(classes), caller);
     neighbour_list_length(checked.ListLength, size(X_ref, 2), true, caller);
+    num_features = size(X_ref, 1);
     if checked.Standardize
-      check_standardization(model.Standardization, size(X_ref, 1), caller);
+      check_standardization(model.Standardization, num_features, caller);
+      num_features = nnz(model.Standardization.Kept);
     end
+    check_feature_weights(model_feature_weights(model), num_features, caller);
   catch err
     error([caller ':badModel'], 'The model is not one of local_gaussian_fit: %s', err.message);
+  end
+end
+
+function check_feature_weights(weights, num_features, caller)
+  % None, or one positive finite weight per feature that the classification sees.
+  if ~(isequal(weights, []) || (isnumeric(weights) && isreal(weights) && ...
+       isequal(size(weights), [1 num_features]) && all(isfinite(weights) & weights > 0)))
+    error([caller ':badModel'], 'FeatureWeights is not one positive weight per feature.');
   end
 end
 

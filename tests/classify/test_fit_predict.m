@@ -18,7 +18,8 @@ function test_fit_predict(data_dir)
   chosen_shrinkage = zeros(1, size(cases, 1));
   for c = 1:size(cases, 1)
     [labels, options] = cases{c, :};
-    model = local_gaussian_fit(X, labels, options{:}, 'Progress', false);
+    % The plain distance: the weighted one has its own test (test_feature_weights).
+    model = local_gaussian_fit(X, labels, options{:}, 'FeatureWeights', false, 'Progress', false);
     given = struct(options{:});
     assert(isequal(model.NumNeighborsGrid, unique(given.NumNeighbors)) && ...
            isequal(model.VarianceFloorGrid, unique(given.VarianceFloor)), ...
@@ -91,14 +92,15 @@ function test_fit_predict(data_dir)
 
   % Ties: counts from 16 up take every sample of these classes (13 and 14 each) and a floor of
   % 1e-300 leaves every variance as it is, so the table is one value; the simplest pair wins.
-  model = local_gaussian_fit(X, y, 'NumNeighbors', [16 20 50], 'VarianceFloor', [0 1e-300], 'Progress', false);
+  model = local_gaussian_fit(X, y, 'NumNeighbors', [16 20 50], 'VarianceFloor', [0 1e-300], ...
+                             'FeatureWeights', false, 'Progress', false);
   assert(all(model.Accuracy(:) == model.Accuracy(1)), 'the tie fixture should tie throughout');
   assert(model.NumNeighbors == 50 && model.VarianceFloor == 1e-300, 'a tie should go to the simplest pair');
   % Ties where the two orders part: the larger floor with fewer neighbours against more neighbours
   % with the smaller floor. The larger floor wins.
   X_tie = [0 -4 -2 -4 -2 2 2 -5 1 1; 0 -2 -3 -4 3 -1 -3 0 3 -7];
   model = local_gaussian_fit(X_tie, [1 1 1 1 1 2 2 2 2 2], 'NumNeighbors', [1 3], 'VarianceFloor', [0 1], ...
-                             'Shrinkage', 0, 'Standardize', false, 'Progress', false);
+                             'Shrinkage', 0, 'FeatureWeights', false, 'Standardize', false, 'Progress', false);
   assert(isequal(model.Accuracy == max(model.Accuracy(:)), [true true; true false]), ...
          'the fixture should tie at 1 neighbour with floor 1 and at 3 neighbours without one');
   assert(model.NumNeighbors == 1 && model.VarianceFloor == 1, ...
@@ -108,12 +110,13 @@ function test_fit_predict(data_dir)
   model = local_gaussian_fit(X, y, 'Progress', false);
   assert(isequal(model.NumNeighborsGrid, [1 2 3 5 7 10 15 20 30 50]) && ...
          isequal(model.VarianceFloorGrid, [0 0.001 0.003 0.01 0.03 0.1 0.3 1]) && model.Standardize && ...
-         isequal(model.ShrinkageGrid, 30) && isequal(model.ShrinkageFloorGrid, [0.01 1]), ...
-         'default grids and standardisation');
+         isequal(model.ShrinkageGrid, 30) && isequal(model.ShrinkageFloorGrid, [0.01 1]) && ...
+         isempty(model.FeatureWeights), 'default grids and standardisation, the plain distance chosen');
   assert(same_bits(model.Standardization.Center, mean(X, 2)) && same_bits(model.Standardization.Spread, std(X, 0, 2)), ...
          'the model should keep the reference mean and standard deviation');
   assert(isequal(local_gaussian_fit(X, y, 'NumNeighbors', [], 'VarianceFloor', [], 'Standardize', [], ...
-                                    'Shrinkage', [], 'ShrinkageFloor', [], 'Cluster', [], 'Progress', false), model), ...
+                                    'Shrinkage', [], 'ShrinkageFloor', [], 'FeatureWeights', [], 'Cluster', [], ...
+                                    'Progress', false), model), ...
          'options given as [] should take their defaults');
   % Prediction reads the model's standardization: with every spread doubled, the bits of the
   % standardised features halved.
@@ -126,10 +129,11 @@ function test_fit_predict(data_dir)
                                                  'Progress', false);
   assert(same_bits(scores, expected_scores), 'predict should standardise with the model''s standardization');
 
-  % Progress passes through: one line per batch of the leave-one-out pass, nothing when off.
+  % Progress passes through: one line per batch of each leave-one-out pass (the plain distance,
+  % then the weighted one), nothing when off.
   shown = evalc('local_gaussian_fit(X, y, ''BatchSize'', 10);');
-  assert(numel(strfind(shown, sprintf('local_gaussian_fit: %d of %d queries', num_ref, num_ref))) == 1 && ...
-         numel(strfind(shown, sprintf(' of %d queries', num_ref))) == 4, 'the fit should show its progress');
+  assert(numel(strfind(shown, sprintf('local_gaussian_fit: %d of %d queries', num_ref, num_ref))) == 2 && ...
+         numel(strfind(shown, sprintf(' of %d queries', num_ref))) == 8, 'the fit should show its progress');
   assert(isempty(evalc('local_gaussian_fit(X, y, ''BatchSize'', 10, ''Progress'', false);')), ...
          'Progress false should print nothing');
 

@@ -21,6 +21,9 @@ function disp(model)
   if isfield(fields, 'Shrinkage') && fields.Shrinkage > 0
     shrinkage = sprintf(', shrinkage %g', fields.Shrinkage);
   end
+  if isfield(fields, 'FeatureWeights') && ~isempty(fields.FeatureWeights)
+    standardized = [standardized ' weighted by relevance'];
+  end
   fprintf('  chosen: %d neighbours per class, variance floor %g%s, %s\n', fields.NumNeighbors, ...
           fields.VarianceFloor, shrinkage, standardized);
   num_settings = numel(fields.Accuracy);
