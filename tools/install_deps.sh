@@ -26,6 +26,8 @@ developer_packages=(
 bench_packages=(
     "${developer_packages[@]}"
     python3-sklearn python3-faiss python3-threadpoolctl
+    # the real data sets of R's mlbench package (make bench-accuracy)
+    r-cran-mlbench
     # two real data sets of the accuracy benchmark (make bench-accuracy)
     octave-statistics
 )

@@ -1,8 +1,8 @@
 """Held-out accuracy of the fitted local Gaussian classifier against the peers a user would try.
 
 Every data set gets the same random stratified 70/30 splits for every classifier. Ours runs in
-Octave (accuracy_of_fits.m): local_gaussian_fit with its defaults, and with 'Shrinkage' 0 (the fit
-as it was before shrinkage), each fit's time beside. The peers, scikit-learn on features
+Octave (accuracy_of_fits.m): local_gaussian_fit with its defaults, with 'FeatureWeights' false, and
+with neither shrinkage nor feature weights (the fit as it was before both), each fit's time beside. The peers, scikit-learn on features
 standardised by the training part: k-NN with k (1 to 50) tuned by leave-one-out on the training
 part (ties to the larger k), an RBF SVC and a random forest of 300 trees, both at their defaults.
 
@@ -18,6 +18,8 @@ from sklearn.preprocessing import StandardScaler
 from sklearn.svm import SVC
 
 SEEDS = [10, 11, 12, 13, 14]
+# The fit with its defaults, without feature weights, and without shrinkage or feature weights.
+OURS = ['local Gaussian', 'without feature weights', 'without either']
 # Debian's octave-statistics keeps its data sets in a folder named after its version.
 STATISTICS_DATA = sorted(glob.glob('/usr/share/octave/packages/statistics-*/datasets'))[-1:]
 
@@ -46,6 +48,19 @@ def octave_dataset(name, tmp):
     return X, np.unique(y, return_inverse=True)[1]
 
 
+def mlbench_sets(repo, tmp):
+    """The classification sets of R's mlbench package, exported by mlbench_sets.R."""
+    listing = subprocess.run(['Rscript', os.path.join(repo, 'bench', 'accuracy', 'mlbench_sets.R'), tmp],
+                             check=True, capture_output=True, text=True).stdout.split('\n')
+    sets = []
+    for line in listing:
+        if line.strip():
+            name = line.split()[0]
+            table = np.loadtxt(os.path.join(tmp, name + '.csv'), delimiter=',')
+            sets.append((name, 'real', (table[:, :-1], table[:, -1].astype(int))))
+    return sets
+
+
 def synthetic(kind, seed):
     if kind == 'classification':
         return datasets.make_classification(n_samples=600, n_features=20, n_informative=6, n_redundant=4,
@@ -71,6 +86,7 @@ def data_sets(repo, tmp):
         sets.append((name, 'real', (d.data, d.target)))
     for name in ['carbig', 'arrhythmia']:
         sets.append((name, 'real', octave_dataset(name, tmp)))
+    sets += mlbench_sets(repo, tmp)
     for kind in ['classification', 'moons', 'circles', 'hastie', 'noisy linear']:
         for seed in [1, 2]:
             sets.append(('%s %d' % (kind, seed), 'synthetic', synthetic(kind.split()[0], seed)))
@@ -129,17 +145,18 @@ def main(repo, plugin_dir, results_file):
     fits = {}
     for j, stem in enumerate(jobs):
         name = sets[int(os.path.basename(stem).split('_')[0][3:])][0]
-        for column, label in [(0, 'local Gaussian'), (1, 'without shrinkage')]:
+        for column, label in enumerate(OURS):
             accuracy.setdefault((name, label), []).append(rows[j, column])
-        fits.setdefault(name, []).append(rows[j, 2:])
+        fits.setdefault(name, []).append(rows[j, len(OURS):])
     write_table(sets, accuracy, fits, results_file, time.time() - started)
 
 
 def write_table(sets, accuracy, fits, results_file, seconds):
-    methods = ['local Gaussian', 'without shrinkage', 'tuned k-NN', 'RBF SVM', 'random forest']
+    methods = OURS + ['tuned k-NN', 'RBF SVM', 'random forest']
     lines = ['| data set | samples | features | classes | ' + ' | '.join(methods) +
-             ' | best peer | chosen k, floor, shrinkage (per split) | fit time, with / without shrinkage |',
-             '|---|---:|---:|---:|' + '---:|' * (len(methods) + 1) + '---|---:|']
+             ' | best peer | chosen k, floor, shrinkage, w if weighted (per split) | fit time, defaults / '
+             'without feature weights | fit time, defaults / without either |',
+             '|---|---:|---:|---:|' + '---:|' * (len(methods) + 1) + '---|---:|---:|']
     means = {kind: {m: [] for m in methods + ['best peer']} for kind in ['real', 'synthetic', 'all']}
     for name, kind, (X, y) in sets:
         row = {m: 100 * np.mean(accuracy[(name, m)]) for m in methods}
@@ -148,13 +165,13 @@ def write_table(sets, accuracy, fits, results_file, seconds):
             for m in row:
                 means[k][m].append(row[m])
         f = np.array(fits[name])
-        chosen = ' '.join('%d/%g/%g' % tuple(c[:3]) for c in f)
+        chosen = ' '.join('%d/%g/%g' % tuple(c[:3]) + ('/w' if c[3] else '') for c in f)
         lines.append('| %s | %d | %d | %d | ' % (name, len(y), np.asarray(X).shape[1], len(np.unique(y))) +
                      ' | '.join('%.2f' % row[m] for m in methods + ['best peer']) +
-                     ' | %s | %.2f |' % (chosen, np.median(f[:, 3] / f[:, 4])))
+                     ' | %s | %.2f | %.2f |' % (chosen, np.median(f[:, 4] / f[:, 5]), np.median(f[:, 4] / f[:, 6])))
     for kind in ['real', 'synthetic', 'all']:
         lines.append('| **mean, %s sets** | | | | ' % kind +
-                     ' | '.join('%.2f' % np.mean(means[kind][m]) for m in methods + ['best peer']) + ' | | |')
+                     ' | '.join('%.2f' % np.mean(means[kind][m]) for m in methods + ['best peer']) + ' | | | |')
     wins = sum(1 for name, _, _ in sets
                if 100 * np.mean(accuracy[(name, 'local Gaussian')]) >= 100 * np.mean(accuracy[(name, 'tuned k-NN')]))
     load = open('/proc/loadavg').read().split()[:3]
@@ -163,9 +180,9 @@ def write_table(sets, accuracy, fits, results_file, seconds):
             'StratifiedShuffleSplit, random_state %s), the same splits for every classifier; written by '
             '`bench/accuracy/run_accuracy.sh` on %s in %.0f s, load average %s. '
             '`local Gaussian`: local_gaussian_fit and local_gaussian_predict with their defaults; '
-            '`without shrinkage`: the fit with \'Shrinkage\' 0, the defaults before shrinkage. '
-            'The fit time column is the median over the splits of the ratio of the two fits\' times '
-            '(alternating runs).' % (len(SEEDS), ', '.join(map(str, SEEDS)), time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime()),
+            '`without feature weights`: the fit with \'FeatureWeights\' false; `without either`: with '
+            '\'Shrinkage\' 0 too, the defaults before both. The fit time columns are the medians over '
+            'the splits of the ratios of the fits\' times (runs in rotating order).' % (len(SEEDS), ', '.join(map(str, SEEDS)), time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime()),
                                      seconds, ' '.join(load)),
             '', '\n'.join(lines), '',
             'At or above tuned k-NN on %d of %d sets.' % (wins, len(sets)), '']

@@ -25,20 +25,25 @@ function sent = check_fit_predict_on_cluster(conns, links)
          'fit progress shows: %s', shown);
 
   % 30 leave-one-out batches of 50 of 1500 references: the reference set (with the labels, 72 kB)
-  % reaches each server once, besides the queries (the references again, with their positions);
-  % sent with every batch it would be over 1 MB per server.
+  % reaches each server once per distance, besides the queries (the references again, with their
+  % positions); sent with every batch it would be over 1 MB per server. The plain distance alone
+  % sends it once, the default fit its weighted copy too.
   X_wide = sin(0.37 * (1:5).' * (1:1500));
   y_wide = 1 + (X_wide(1, :) > 0) + (X_wide(3, :) > 0.5);
   grids = {'NumNeighbors', [1 3], 'VarianceFloor', [0 0.1], 'BatchSize', 50, 'Progress', false};
   reference_bytes = 8 * (numel(X_wide) + numel(y_wide));
-  before = cellfun(@sent_bytes, links);
-  model = local_gaussian_fit(X_wide, y_wide, grids{:}, 'Cluster', conns);
-  sent = cellfun(@sent_bytes, links) - before;
-  assert(all(sent > reference_bytes) && all(sent < 2 * reference_bytes + 64e3), ...
-         'bytes sent to the servers during the fit: %d and %d, the reference set %d', sent, reference_bytes);
-  serial = local_gaussian_fit(X_wide, y_wide, grids{:});
-  assert(isequal(model, serial) && same_bits(model.Accuracy, serial.Accuracy), ...
-         'the wide fit on the cluster changes the model');
+  for distances = 1:2
+    weighted = {'FeatureWeights', distances == 2};
+    before = cellfun(@sent_bytes, links);
+    model = local_gaussian_fit(X_wide, y_wide, grids{:}, weighted{:}, 'Cluster', conns);
+    sent = cellfun(@sent_bytes, links) - before;
+    assert(all(sent > distances * reference_bytes) && all(sent < distances * (2 * reference_bytes + 64e3)), ...
+           'bytes sent to the servers during the fit (%d distances): %d and %d, the reference set %d', ...
+           distances, sent, reference_bytes);
+    serial = local_gaussian_fit(X_wide, y_wide, grids{:}, weighted{:});
+    assert(isequal(model, serial) && same_bits(model.Accuracy, serial.Accuracy), ...
+           'the wide fit on the cluster changes the model');
+  end
 
   model = local_gaussian_fit(X, y, 'NumNeighbors', [2 4], 'VarianceFloor', [0 0.1], 'Progress', false);
   run_predict = @(queries, options) local_gaussian_predict(model, queries{:}, options{:});
