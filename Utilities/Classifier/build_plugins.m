@@ -1,7 +1,8 @@
 function build_plugins(output_dir)
 %BUILD_PLUGINS Compile the plug-ins inside the running host, exact to the last bit.
-%   build_plugins()            builds ClassMoments, ClassNeighbors, ClassScore and RivalMoments
-%                              (the list in cmake/plugins.json) beside this file.
+%   build_plugins()            builds every plug-in of cmake/plugins.json (ClassGridScores,
+%                              ClassMoments, ClassNeighbors, ClassScore, RivalMoments) beside
+%                              this file.
 %   build_plugins(output_dir)  builds them into output_dir, with their help files beside them.
 %
 %   GNU Octave: mkoctfile --mex; the plug-ins (.mex) bind to the Octave process when loaded.
