@@ -1,15 +1,15 @@
 function fit_cost(varargin)
   % What a default local_gaussian_fit costs against one local_gaussian_classify call on the same
   % reference set, leave-one-out with the features standardised, at 10 neighbours per class (the
-  % fit makes its lists once and runs ClassMoments per count and ClassScore per pair of its grids),
-  % and against the same fit without shrinkage ('Shrinkage' 0). Medians of 5 alternating runs
-  % each, for the bundled data sets and any further files of read_labelled_csv's format given as
-  % arguments.
+  % fit makes its lists once and scores its whole grid in one ClassGridScores call), and against
+  % the same fit without shrinkage ('Shrinkage' 0). Medians of 5 alternating runs each, for the
+  % bundled data sets and any further files of read_labelled_csv's format given as arguments;
+  % printed as a Markdown table, which make bench puts into its results.
   data_dir = fullfile(fileparts(mfilename('fullpath')), '..', 'data');
   files = [{fullfile(data_dir, 'iris.csv'), fullfile(data_dir, 'wine_data.csv')}, varargin];
   repeats = 5;
-  fprintf('%-20s %8s %9s %9s %12s %6s %15s %6s\n', 'data set', 'samples', 'features', 'fit (s)', ...
-          'classify (s)', 'ratio', 'no shrink (s)', 'ratio');
+  fprintf(['| data set | samples | features | classes | fit (s) | one classify call (s) | ratio | ' ...
+           'fit without shrinkage (s) | ratio |\n|---|---:|---:|---:|---:|---:|---:|---:|---:|\n']);
   for f = 1:numel(files)
     [X, y] = read_labelled_csv(files{f});
     seconds = zeros(repeats, 3);
@@ -26,7 +26,7 @@ function fit_cost(varargin)
     end
     [~, name, ext] = fileparts(files{f});
     typical = median(seconds, 1);
-    fprintf('%-20s %8d %9d %9.3f %12.3f %6.2f %15.3f %6.2f\n', [name ext], size(X, 2), size(X, 1), ...
-            typical(1), typical(2), typical(1) / typical(2), typical(3), typical(1) / typical(3));
+    fprintf('| %s | %d | %d | %d | %.3f | %.3f | %.2f | %.3f | %.2f |\n', [name ext], size(X, 2), size(X, 1), ...
+            numel(unique(y)), typical(1), typical(2), typical(1) / typical(2), typical(3), typical(1) / typical(3));
   end
 end
