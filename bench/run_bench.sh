@@ -48,7 +48,7 @@ bash "$source_dir/bench/csv_reader_bench.sh" "$work/csv_reader.md"
     echo "## Benchmark results"
     echo
     echo "Written by \`make bench\` on $(date -u '+%Y-%m-%d %H:%M UTC'), after $(( ($(date +%s) - started + 30) / 60 )) minutes of runs (the accuracy"
-    echo "benchmark, in accuracy/results.md, then follows). $(bash "$source_dir/bench/machine.sh")"
+    echo "benchmark, in bench/accuracy/results.md, then follows). $(bash "$source_dir/bench/machine.sh")"
     echo "Release build (-O3, no -march). Load average (uptime) when the run began: $load_before; when it"
     echo "ended: $(uptime | sed 's/.*load average: *//') (other work shares the machine, so only the ratios, each of two figures from"
     echo "the same run, carry over)."
