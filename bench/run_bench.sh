@@ -14,6 +14,8 @@ trap 'rm -rf "$work"' EXIT
 # The peers run with Debian's OpenBLAS, unpacked into the build tree for their processes alone
 # (OPENBLAS_DIR: a folder holding another OpenBLAS's libblas.so.3 and liblapack.so.3 instead).
 openblas_dir=${OPENBLAS_DIR:-$(bash "$source_dir/bench/unpacked_openblas.sh" "$build/openblas")}
+openblas_name=${OPENBLAS_DIR:+the libraries in OPENBLAS_DIR}
+openblas_name=${openblas_name:-"Debian's libopenblas0-pthread, unpacked into the build tree"}
 # One-thread runs are pinned to this CPU (BENCH_CPU), by default the last this process may use.
 cpu=${BENCH_CPU:-$(taskset -pc $$ | sed 's/.*: *//' | tr ',' '\n' | tail -1 | sed 's/.*-//')}
 load_before=$(uptime | sed 's/.*load average: *//')
@@ -24,7 +26,7 @@ octave-cli --no-gui --norc --quiet --no-history --eval \
 octave-cli --no-gui --norc --quiet --eval \
     "addpath('$source_dir/bench/octave'); bench_classify('$build/octave', '$source_dir/Utilities/Classifier', '$work/classify.md')"
 octave-cli --no-gui --norc --quiet --eval \
-    "addpath('$source_dir/bench/octave'); bench_peers('$build/octave', '$source_dir/Utilities/Classifier', '$source_dir/bench/peer_job.py', '$openblas_dir', $cpu, '$work/peers.md')"
+    "addpath('$source_dir/bench/octave'); bench_peers('$build/octave', '$source_dir/Utilities/Classifier', '$source_dir/bench/peer_job.py', '$openblas_dir', \"$openblas_name\", $cpu, '$work/peers.md')"
 
 bash "$source_dir/bench/fit_cost.sh" "$build" "$work/fit_cost.md"
 # The cluster path needs root, for the server's network namespace; elsewhere its section says why not.
