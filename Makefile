@@ -46,14 +46,20 @@ FUZZ_SECONDS ?= 1800
 fuzz: full
 	cd $(BUILD) && FUZZ_SECONDS=$(FUZZ_SECONDS) ctest --output-on-failure --parallel $(JOBS) --timeout $$(( $(FUZZ_SECONDS) + 600 )) -R '^fuzz\.'
 
-# Benchmarks of the plug-ins against the floors of their work and against host code, with the
-# release flags; the tables go to the screen and to bench/results.md.
+# Every benchmark, with the release flags: the plug-ins against the floors of their work and
+# against host code, the whole job against its peers, the fit's cost, the cluster path and the CSV
+# reader (tables in bench/results.md), then the held-out accuracy (bench/accuracy/results.md);
+# the READMEs' quotes of those tables are rewritten from them.
 bench: bench-deps
 	$(CONFIGURE) -DCLASSIFIER_BENCH=ON
 	cmake --build $(BUILD) --target bench_programs --parallel $(JOBS)
 	bash bench/run_bench.sh $(BUILD) bench/results.md
+	bash bench/accuracy/run_accuracy.sh $(BUILD)
+	/usr/bin/python3 bench/refresh_quoted_figures.py
 
 # Held-out accuracy of the fitted classifier against scikit-learn's peers on the same random
-# splits; the table goes to the screen and to bench/accuracy/results.md (a few minutes).
+# splits alone; the table goes to the screen and to bench/accuracy/results.md (a few minutes),
+# and the README's quote of it is rewritten.
 bench-accuracy: bench-deps build
 	bash bench/accuracy/run_accuracy.sh $(BUILD)
+	/usr/bin/python3 bench/refresh_quoted_figures.py

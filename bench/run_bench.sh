@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs the benchmarks of a build tree (configured with CLASSIFIER_BENCH) and writes their tables,
-# headed by the machine they ran on, to RESULTS.
+# headed by the machine they ran on, to RESULTS: the plug-ins against their floors and host code,
+# the whole job against its peers, the fit against a classification call, the cluster path and the
+# CSV reader. (make bench then runs the accuracy benchmark and refreshes the documents' quotes.)
 #   bench/run_bench.sh BUILD_DIR RESULTS
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -12,35 +14,49 @@ trap 'rm -rf "$work"' EXIT
 # The peers run with Debian's OpenBLAS, unpacked into the build tree for their processes alone
 # (OPENBLAS_DIR: a folder holding another OpenBLAS's libblas.so.3 and liblapack.so.3 instead).
 openblas_dir=${OPENBLAS_DIR:-$(bash "$source_dir/bench/unpacked_openblas.sh" "$build/openblas")}
+openblas_name=${OPENBLAS_DIR:+the libraries in OPENBLAS_DIR}
+openblas_name=${openblas_name:-"Debian's libopenblas0-pthread, unpacked into the build tree"}
 # One-thread runs are pinned to this CPU (BENCH_CPU), by default the last this process may use.
 cpu=${BENCH_CPU:-$(taskset -pc $$ | sed 's/.*: *//' | tr ',' '\n' | tail -1 | sed 's/.*-//')}
 load_before=$(uptime | sed 's/.*load average: *//')
+started=$(date +%s)
 "$build/bench/bench_plugins" --benchmark_color=false --results_file="$work/cpp.md"
 octave-cli --no-gui --norc --quiet --no-history --eval \
     "addpath('$source_dir/bench/octave'); bench_plugins('$build/octave', '$build/bench/empty', '$work/octave.md')"
 octave-cli --no-gui --norc --quiet --eval \
     "addpath('$source_dir/bench/octave'); bench_classify('$build/octave', '$source_dir/Utilities/Classifier', '$work/classify.md')"
 octave-cli --no-gui --norc --quiet --eval \
-    "addpath('$source_dir/bench/octave'); bench_peers('$build/octave', '$source_dir/Utilities/Classifier', '$source_dir/bench/peer_job.py', '$openblas_dir', $cpu, '$work/peers.md')"
+    "addpath('$source_dir/bench/octave'); bench_peers('$build/octave', '$source_dir/Utilities/Classifier', '$source_dir/bench/peer_job.py', '$openblas_dir', \"$openblas_name\", $cpu, '$work/peers.md')"
 
-model=$(lscpu | sed -n 's/^Model name: *//p' | head -1)
-cores=$(lscpu -p=socket,core | grep -v '^#' | sort -u | wc -l)
-caches=$(lscpu | sed -n 's/^\(L[123][a-z]*\) cache: *\(.*\)/\1 \2/p' | paste -sd ';' - | sed 's/;/; /g')
+bash "$source_dir/bench/fit_cost.sh" "$build" "$work/fit_cost.md"
+# The cluster path needs root, for the server's network namespace; elsewhere its section says why not.
+cluster_status=0
+bash "$source_dir/bench/cluster_overhead.sh" "$build" 4 "[1000 10000 100000]" > "$work/cluster.txt" || cluster_status=$?
+[ $cluster_status = 0 ] || [ $cluster_status = 77 ] || { cat "$work/cluster.txt"; exit $cluster_status; }
+{
+    echo "### Octave: the cluster path against Workers"
+    echo
+    echo "local_gaussian_classify with 'Workers' 4 against 'Cluster' of one server with 4 local processes, both on"
+    echo "this machine (the server in a network namespace of its own), as bench/cluster_overhead.sh prints it;"
+    echo "one run of each. Load average when it began: $(uptime | sed 's/.*load average: *//')."
+    echo
+    echo '```'
+    cat "$work/cluster.txt"
+    echo '```'
+} > "$work/cluster.md"
+bash "$source_dir/bench/csv_reader_bench.sh" "$work/csv_reader.md"
+
 {
     echo "## Benchmark results"
     echo
-    echo "Written by \`make bench\` on $(date -u '+%Y-%m-%d %H:%M UTC'). Machine: $model, $cores cores, $(nproc) logical CPUs"
-    echo "($caches), Linux $(uname -r), $(c++ --version | head -1); release build (-O3, no -march)."
-    echo "Load average (uptime) when the run began: $load_before (other work shares the machine, so only"
-    echo "the ratios, each of two figures from the same run, carry over)."
-    echo
-    cat "$work/cpp.md"
-    echo
-    cat "$work/octave.md"
-    echo
-    cat "$work/peers.md"
-    echo
-    cat "$work/classify.md"
+    echo "Written by \`make bench\` on $(date -u '+%Y-%m-%d %H:%M UTC'), after $(( ($(date +%s) - started + 30) / 60 )) minutes of runs (the accuracy"
+    echo "benchmark, in bench/accuracy/results.md, then follows). $(bash "$source_dir/bench/machine.sh")"
+    echo "Release build (-O3, no -march). Load average (uptime) when the run began: $load_before; when it"
+    echo "ended: $(uptime | sed 's/.*load average: *//') (other work shares the machine, so only the ratios, each of two figures from"
+    echo "the same run, carry over)."
+    for part in cpp octave peers classify fit_cost cluster csv_reader; do
+        echo
+        cat "$work/$part.md"
+    done
 } > "$results"
-bash "$source_dir/bench/csv_reader_bench.sh" "$work/csv_reader.md" && { echo; cat "$work/csv_reader.md"; } >> "$results"
 echo "Tables written to $results"

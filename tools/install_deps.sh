@@ -19,6 +19,8 @@ developer_packages=(
     g++-mingw-w64-x86-64 wine wine64
     libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev valgrind
+    # the check of the documents' quotes of benchmark results (tests/docs)
+    python3
 )
 # The peers of the classification benchmarks, in Debian's python: scikit-learn and FAISS, their
 # thread pools set through threadpoolctl. Their OpenBLAS is fetched, not installed

@@ -1,9 +1,10 @@
-function bench_peers (plugin_dir, classifier_dir, peer_script, openblas_dir, cpu, results_file)
+function bench_peers (plugin_dir, classifier_dir, peer_script, openblas_dir, openblas_name, cpu, results_file)
   % The whole job against what a user would otherwise pick, side by side in one run, on one
   % thread and on every core: local_gaussian_classify (10 neighbours of each class) against
   % scikit-learn's brute-force KNeighborsClassifier and FAISS's exact IndexFlatL2 (k = 10), then
   % local_gaussian_fit against scikit-learn's 300-tree random forest. Every job runs in a process
-  % of its own (OWN_JOB, PEER_SCRIPT), the peers with the OpenBLAS in OPENBLAS_DIR; one-thread
+  % of its own (OWN_JOB, PEER_SCRIPT), the peers with the OpenBLAS in OPENBLAS_DIR (which the
+  % table calls OPENBLAS_NAME, since the folder's path means nothing on another machine); one-thread
   % runs are pinned to CPU CPU with taskset. Each figure is the fastest of its runs, the runs of a
   % case alternating between the jobs. The tables go to the screen and to RESULTS_FILE.
   work = tempname ();
@@ -76,7 +77,7 @@ function bench_peers (plugin_dir, classifier_dir, peer_script, openblas_dir, cpu
                         "%s) and on all cores (%s).\n\n"], ...
                        runs, K, cpu, ifelse_text (threads_taken, "with 'Threads', 1", ...
                                                   "without 'Threads' (this build has no such option)"), ...
-                       openblas_dir, K, K, one_thread_libraries, all_core_libraries)];
+                       openblas_name, K, K, one_thread_libraries, all_core_libraries)];
   text = [text "| case (references x queries, features, classes) | ours, 1 thread | scikit-learn, " ...
                "1 thread | FAISS, 1 thread | ratio | target | ours, defaults | scikit-learn, all cores " ...
                "| FAISS, all cores | ratio | target |\n" ...
