@@ -15,8 +15,10 @@
 %   weight, then the larger floor, then more neighbours. The whole search runs again with a
 %   distance in which every feature counts by its relevance to the classes ('FeatureWeights'); its
 %   best model is taken only when it classifies strictly more samples right than the best one of
-%   the plain distance. LOCAL_GAUSSIAN_PREDICT then classifies new samples with the chosen
-%   settings.
+%   the plain distance. With more than 2,000 reference samples the two distances are compared on
+%   every m-th sample (m = ceil(N / 2000)), and the chosen one alone is then tuned on the others,
+%   so the second distance costs at most 2,000 samples' search. LOCAL_GAUSSIAN_PREDICT then
+%   classifies new samples with the chosen settings.
 %
 %   X_ref, y_ref   as for LOCAL_GAUSSIAN_CLASSIFY: X_ref one sample per column, or per row with
 %                  'ObservationsIn', 'rows'; at least two reference samples.
@@ -39,8 +41,9 @@
 %                     divided by the mean share over the features. Features that carry the classes
 %                     then choose the neighbours; the others still count in the scores, where the
 %                     variance floors, now large beside their variances, flatten them. It is not
-%                     tried when a feature's class means are all equal. It doubles the tuning's
-%                     cost; false gives the model as it was before this option existed.
+%                     tried when a feature's class means are all equal. It costs a second search,
+%                     over at most 2,000 samples; false gives the model as it was before this
+%                     option existed.
 %     'Standardize'   true (default, as in LOCAL_GAUSSIAN_CLASSIFY): features centred and scaled
 %                     by the reference samples' mean and standard deviation, constant ones dropped;
 %                     no feature left ends the call with local_gaussian_fit:noFeatures.
@@ -66,7 +69,7 @@
 %   ClassMoments once per neighbour count and ClassScore once per count and floor, on every core
 %   the process may use; the same call scores the shrinkage grid from the same local moments,
 %   each weight a pass over them and a score pass per shrinkage floor; the weighted distance
-%   repeats all of it with lists of its own. A query that gets no class
+%   repeats all of it with lists of its own, for the compared samples. A query that gets no class
 %   (LOCAL_GAUSSIAN_CLASSIFY) counts as wrong. LOCAL_GAUSSIAN_CROSSVAL estimates the accuracy of
 %   the whole fit on held-out samples.
 %
@@ -139,21 +142,35 @@ function model = local_gaussian_fit(X_ref, y_ref, varargin)
   end
   grid = struct('counts', counts, 'floors', floors, 'weights', weights, ...
                 'shrinkage_floors', shrinkage_floors, 'list_length', list_length, 'priors', priors);
-  [chosen, correct, shrunk_correct] = leave_one_out_choice(Z_ref, class_codes, num_classes, grid, ...
-                                                           options, caller);
-  % The relevance-weighted distance must classify strictly more samples right than the plain one.
+  % The two distances are compared on every m-th sample, at most 2,000 of them (enough to tell
+  % accuracies apart by about a point), and only the chosen one is tuned on the rest: the second
+  % distance then costs at most 2,000 queries' search, not a whole fit. Up to 2,000 samples both
+  % are tuned on all.
+  tables = @(Z, queries) leave_one_out_tables(Z, class_codes, num_classes, grid, queries, options, caller);
+  compared = false(1, num_ref);
+  compared(1:ceil(num_ref / 2000):num_ref) = true;
+  Z_chosen = Z_ref;
+  [correct, shrunk_correct] = tables(Z_ref, find(compared));
+  % The relevance-weighted distance must classify strictly more of those samples right.
   feature_weights = [];
   if options.FeatureWeights
     relevance = relevance_weights(Z_ref, class_codes, num_classes);
     if all(relevance > 0)
-      [weighted, weighted_correct, weighted_shrunk] = leave_one_out_choice( ...
-          Z_ref .* sqrt(relevance(:)), class_codes, num_classes, grid, options, caller);
-      if weighted.Correct > chosen.Correct
-        [chosen, correct, shrunk_correct, feature_weights] = deal(weighted, weighted_correct, ...
-                                                                  weighted_shrunk, relevance);
+      Z_weighted = Z_ref .* sqrt(relevance(:));
+      [weighted_correct, weighted_shrunk] = tables(Z_weighted, find(compared));
+      if best_setting(weighted_correct, weighted_shrunk, grid).Correct > ...
+         best_setting(correct, shrunk_correct, grid).Correct
+        [Z_chosen, correct, shrunk_correct, feature_weights] = deal(Z_weighted, weighted_correct, ...
+                                                                    weighted_shrunk, relevance);
       end
     end
   end
+  if ~all(compared)
+    [rest_correct, rest_shrunk] = tables(Z_chosen, find(~compared));
+    correct = correct + rest_correct;
+    shrunk_correct = shrunk_correct + rest_shrunk;
+  end
+  chosen = best_setting(correct, shrunk_correct, grid);
   model = local_gaussian_model(struct('Type', 'local_gaussian_model', 'X_ref', X_ref, 'y_ref', {y_ref}, ...
                  'Classes', {classes}, 'Priors', priors, 'NumNeighbors', chosen.NumNeighbors, ...
                  'VarianceFloor', chosen.VarianceFloor, 'Shrinkage', chosen.Shrinkage, ...
@@ -165,15 +182,17 @@ function model = local_gaussian_fit(X_ref, y_ref, varargin)
                  'FeatureWeights', feature_weights, 'LeaveOneOutAccuracy', chosen.Correct / num_ref));
 end
 
-function [chosen, correct, shrunk_correct] = leave_one_out_choice(Z_ref, class_codes, num_classes, ...
-                                                                  grid, options, caller)
-  % Every reference sample classified from the others at every setting of the grids; the counts
-  % of right labels and the best, simplest setting.
+function [correct, shrunk_correct] = leave_one_out_tables(Z_ref, class_codes, num_classes, grid, ...
+                                                          samples, options, caller)
+  % The reference samples numbered in samples, each classified from all the others at every
+  % setting of the grids: how many are right, over the plain grid and over the shrinkage grid.
   num_ref = size(Z_ref, 2);
   [counts, floors, weights, shrinkage_floors] = deal(grid.counts, grid.floors, grid.weights, ...
                                                      grid.shrinkage_floors);
   list_rows = min(grid.list_length, num_classes * max(counts));
-  plan = batch_plan(options, caller, Z_ref, true, list_rows, num_classes, num_ref);
+  % The plan numbers a batch's queries from 1; the job needs their places in the reference set.
+  plan = batch_plan(options, caller, Z_ref(:, samples), true, list_rows, num_classes, num_ref);
+  plan.self_batches = cellfun(@(positions) samples(positions), plan.self_batches, 'UniformOutput', false);
   show_progress = options.Progress && numel(plan.batches) > 1;
   % The job holds the reference set and the grids, never the connections: it is sent to the
   % cluster servers.
@@ -197,8 +216,12 @@ function [chosen, correct, shrunk_correct] = leave_one_out_choice(Z_ref, class_c
     correct = correct + results{1}{b};
     shrunk_correct = shrunk_correct + results{2}{b};
   end
+end
 
+function chosen = best_setting(correct, shrunk_correct, grid)
   % The most correct labels; among those the largest floor, then the most neighbours.
+  [counts, floors, weights, shrinkage_floors] = deal(grid.counts, grid.floors, grid.weights, ...
+                                                     grid.shrinkage_floors);
   [rows, columns] = find(correct == max(correct(:)));
   column = max(columns);
   row = max(rows(columns == column));
@@ -207,7 +230,7 @@ function [chosen, correct, shrunk_correct] = leave_one_out_choice(Z_ref, class_c
   % Shrinkage must classify strictly more samples right; then the largest weight, the largest
   % floor, the most neighbours.
   if ~isempty(shrunk_correct) && max(shrunk_correct(:)) > chosen.Correct
-    [rows, ws, columns] = ind2sub(shrunk_size, find(shrunk_correct == max(shrunk_correct(:))));
+    [rows, ws, columns] = ind2sub(size(shrunk_correct), find(shrunk_correct == max(shrunk_correct(:))));
     w = max(ws);
     column = max(columns(ws == w));
     row = max(rows(ws == w & columns == column));

@@ -61,4 +61,42 @@ function test_feature_weights()
            'with a feature of %s the weights should not be tried', ...
            merge(numel(given) == 1, 'equal class means', 'one value'));
   end
+
+  % Over 2,000 samples the two distances are compared on every m-th sample (here every 2nd of
+  % 2,400) and only the chosen one is tuned on the rest: three passes of 1,200 queries, none of
+  % 2,400. The tables are still every sample's, of the chosen distance.
+  num_large = 2400;
+  y_large = 1 + (1:num_large > num_large / 2);
+  X_large = [1.2 * y_large + 0.8 * randn(1, num_large); 3 * randn(8, num_large)];
+  small_grids = {'NumNeighbors', [1 5], 'VarianceFloor', [0.1 1], 'Shrinkage', 0};
+  shown = evalc('model = local_gaussian_fit(X_large, y_large, small_grids{:}, ''BatchSize'', 600);');
+  assert(numel(strfind(shown, ' of 1200 queries')) == 6 && isempty(strfind(shown, ' of 2400 queries')), ...
+         'the fit should compare on half the samples and tune the rest once: %s', shown);
+  Z_large = standardize_features(X_large);
+  compared = 1:2:num_large;
+  best_compared = zeros(1, 2);
+  for weighted = [false true]
+    Z = Z_large;
+    if weighted
+      Z = Z_large .* sqrt(model.FeatureWeights(:));
+    end
+    table = zeros(2, 2);
+    compared_right = zeros(2, 2);
+    for i = 1:2
+      for j = 1:2
+        loo = local_gaussian_classify(Z, y_large, [], model.NumNeighborsGrid(i), 'LeaveOneOut', true, ...
+                                      'VarianceFloor', model.VarianceFloorGrid(j), options{:});
+        right = loo(:) == y_large(:);
+        table(i, j) = sum(right) / num_large;
+        compared_right(i, j) = sum(right(compared));
+      end
+    end
+    best_compared(1 + weighted) = max(compared_right(:));
+    if weighted
+      assert(isequal(model.Accuracy, table), 'the tables should be every sample''s, on the weighted distance');
+    end
+  end
+  assert(best_compared(2) > best_compared(1), ...
+         'the weighted distance is taken for classifying more of the compared samples right');
 end
+
