@@ -142,27 +142,35 @@ function model = local_gaussian_fit(X_ref, y_ref, varargin)
   end
   grid = struct('counts', counts, 'floors', floors, 'weights', weights, ...
                 'shrinkage_floors', shrinkage_floors, 'list_length', list_length, 'priors', priors);
-  % The two distances are compared on every m-th sample, at most 2,000 of them (enough to tell
-  % accuracies apart by about a point), and only the chosen one is tuned on the rest: the second
-  % distance then costs at most 2,000 queries' search, not a whole fit. Up to 2,000 samples both
-  % are tuned on all.
-  tables = @(Z, queries) leave_one_out_tables(Z, class_codes, num_classes, grid, queries, options, caller);
-  compared = false(1, num_ref);
-  compared(1:ceil(num_ref / 2000):num_ref) = true;
-  Z_chosen = Z_ref;
-  [correct, shrunk_correct] = tables(Z_ref, find(compared));
-  % The relevance-weighted distance must classify strictly more of those samples right.
-  feature_weights = [];
+  % The relevance-weighted distance, unless a feature has no weight.
+  relevance = [];
   if options.FeatureWeights
     relevance = relevance_weights(Z_ref, class_codes, num_classes);
-    if all(relevance > 0)
-      Z_weighted = Z_ref .* sqrt(relevance(:));
-      [weighted_correct, weighted_shrunk] = tables(Z_weighted, find(compared));
-      if best_setting(weighted_correct, weighted_shrunk, grid).Correct > ...
-         best_setting(correct, shrunk_correct, grid).Correct
-        [Z_chosen, correct, shrunk_correct, feature_weights] = deal(Z_weighted, weighted_correct, ...
-                                                                    weighted_shrunk, relevance);
-      end
+    if ~all(relevance > 0)
+      relevance = [];
+    end
+  end
+  % The two distances are compared on every m-th sample, at most 2,000 of them (enough to tell
+  % accuracies apart by about a point), and only the chosen one is tuned on the rest: the second
+  % distance then costs at most 2,000 queries' search, not a whole fit. Up to 2,000 samples, or
+  % with one distance, all are tuned at once.
+  tables = @(Z, queries) leave_one_out_tables(Z, class_codes, num_classes, grid, queries, options, caller);
+  compared = true(1, num_ref);
+  if ~isempty(relevance)
+    compared(:) = false;
+    compared(1:ceil(num_ref / 2000):num_ref) = true;
+  end
+  Z_chosen = Z_ref;
+  [correct, shrunk_correct] = tables(Z_ref, find(compared));
+  % The weighted distance must classify strictly more of those samples right.
+  feature_weights = [];
+  if ~isempty(relevance)
+    Z_weighted = Z_ref .* sqrt(relevance(:));
+    [weighted_correct, weighted_shrunk] = tables(Z_weighted, find(compared));
+    if best_setting(weighted_correct, weighted_shrunk, grid).Correct > ...
+       best_setting(correct, shrunk_correct, grid).Correct
+      [Z_chosen, correct, shrunk_correct, feature_weights] = deal(Z_weighted, weighted_correct, ...
+                                                                  weighted_shrunk, relevance);
     end
   end
   if ~all(compared)

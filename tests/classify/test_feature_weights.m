@@ -72,6 +72,10 @@ function test_feature_weights()
   shown = evalc('model = local_gaussian_fit(X_large, y_large, small_grids{:}, ''BatchSize'', 600);');
   assert(numel(strfind(shown, ' of 1200 queries')) == 6 && isempty(strfind(shown, ' of 2400 queries')), ...
          'the fit should compare on half the samples and tune the rest once: %s', shown);
+  % With one distance there is nothing to compare: one pass over every sample.
+  shown = evalc('local_gaussian_fit(X_large, y_large, small_grids{:}, ''FeatureWeights'', false, ''BatchSize'', 600);');
+  assert(numel(strfind(shown, ' of 2400 queries')) == 4 && isempty(strfind(shown, ' of 1200 queries')), ...
+         'without feature weights the fit should tune every sample in one pass: %s', shown);
   Z_large = standardize_features(X_large);
   compared = 1:2:num_large;
   best_compared = zeros(1, 2);
