@@ -154,7 +154,7 @@ function model = local_gaussian_fit(X_ref, y_ref, varargin)
   % accuracies apart by about a point), and only the chosen one is tuned on the rest: the second
   % distance then costs at most 2,000 queries' search, not a whole fit. Up to 2,000 samples, or
   % with one distance, all are tuned at once.
-  tables = @(Z, queries) leave_one_out_tables(Z, class_codes, num_classes, grid, queries, options, caller);
+  tables = @(Z, samples) leave_one_out_tables(Z, class_codes, num_classes, grid, samples, options, caller);
   compared = true(1, num_ref);
   if ~isempty(relevance)
     compared(:) = false;
@@ -165,7 +165,7 @@ function model = local_gaussian_fit(X_ref, y_ref, varargin)
   % The weighted distance must classify strictly more of those samples right.
   feature_weights = [];
   if ~isempty(relevance)
-    Z_weighted = Z_ref .* sqrt(relevance(:));
+    Z_weighted = weighted_features(Z_ref, relevance);
     [weighted_correct, weighted_shrunk] = tables(Z_weighted, find(compared));
     if best_setting(weighted_correct, weighted_shrunk, grid).Correct > ...
        best_setting(correct, shrunk_correct, grid).Correct

@@ -77,34 +77,26 @@ function [labels, posterior, scores] = local_gaussian_predict(model, X_query, va
     end
   end
   % The fit's relevance-weighted distance, on the features as the fit weighted them.
-  weights = model_feature_weights(model);
-  if ~isempty(weights)
-    X_ref = X_ref .* sqrt(weights(:));
-    if ~options.LeaveOneOut
-      X_query = X_query .* sqrt(weights(:));
-    end
+  weights = model_setting(model, 'FeatureWeights', []);
+  X_ref = weighted_features(X_ref, weights);
+  if ~options.LeaveOneOut
+    X_query = weighted_features(X_query, weights);
   end
   % Standardised above with the model's own values, so classify must not standardise again.
   [labels, posterior, scores] = local_gaussian_classify(X_ref, model.y_ref, X_query, model.NumNeighbors, ...
       'Priors', model.Priors, 'Standardize', false, 'VarianceFloor', model.VarianceFloor, ...
-      'Shrinkage', model_shrinkage(model), ...
+      'Shrinkage', model_setting(model, 'Shrinkage', 0), ...
       'ListLength', model.ListLength, 'ClassNames', model.Classes, 'LeaveOneOut', options.LeaveOneOut, ...
       'BatchSize', options.BatchSize, 'Progress', options.Progress, 'Workers', options.Workers, ...
       'Cluster', options.Cluster, 'Threads', options.Threads);
 end
 
-function weights = model_feature_weights(model)
-  % Models of earlier versions have no weights: the plain distance.
-  weights = [];
-  if isfield(model, 'FeatureWeights')
-    weights = model.FeatureWeights;
-  end
-end
-
-function weight = model_shrinkage(model)
-  weight = 0;
-  if isfield(model, 'Shrinkage')
-    weight = model.Shrinkage;
+function value = model_setting(model, name, absent)
+  % A setting that models of earlier versions lack (Shrinkage, FeatureWeights): theirs is the
+  % value that leaves it out (0, the plain distance).
+  value = absent;
+  if isfield(model, name)
+    value = model.(name);
   end
 end
 
@@ -131,11 +123,11 @@ function model = checked_model(model, caller)
     if ~all(class_codes)
       error([caller ':badModel'], 'A reference sample is of no class of the model.');
     end
-    if isempty(model_shrinkage(model))
+    if isempty(model_setting(model, 'Shrinkage', 0))
       error([caller ':badModel'], 'A chosen setting is empty.');
     end
     settings = {'NumNeighbors', model.NumNeighbors, 'VarianceFloor', model.VarianceFloor, ...
-                'Shrinkage', model_shrinkage(model), 'Standardize', model.Standardize, ...
+                'Shrinkage', model_setting(model, 'Shrinkage', 0), 'Standardize', model.Standardize, ...
                 'Priors', model.Priors, 'ListLength', model.ListLength};
     checked = checked_options(settings, 0, ...
         struct('NumNeighbors', [], 'VarianceFloor', [], 'Shrinkage', [], 'Standardize', [], 'Priors', [], ...
@@ -149,7 +141,7 @@ function model = checked_model(model, caller)
       check_standardization(model.Standardization, num_features, caller);
       num_features = nnz(model.Standardization.Kept);
     end
-    check_feature_weights(model_feature_weights(model), num_features, caller);
+    check_feature_weights(model_setting(model, 'FeatureWeights', []), num_features, caller);
   catch err
     error([caller ':badModel'], 'The model is not one of local_gaussian_fit: %s', err.message);
   end
