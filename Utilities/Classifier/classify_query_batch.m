@@ -17,14 +17,43 @@
 %   moments toward the whole class's (with self_index, each query's own class without it) before
 %   the floor is added.
 %
+%   num_neighbors, variance_floor and shrinkage may also be S settings, three vectors of S
+%   elements: the lists are then made once, at the largest count, each setting is scored as above
+%   and its posterior taken (CLASS_POSTERIORS), and scores is -2 log of the mean of those
+%   posteriors, summed in the order of the settings and divided by how many of them give the query
+%   a class; a query that none of them gives a class gets NaN scores.
+%
 %   See also LOCAL_GAUSSIAN_CLASSIFY, CLASSNEIGHBORS, CLASSGRIDSCORES.
 
 function [winner, scores] = classify_query_batch(X_ref, class_codes, X_query, self_index, ...
                                                  num_neighbors, list_length, priors, variance_floor, ...
                                                  shrinkage, threads)
   num_classes = numel(priors);
-  IX = ClassNeighbors(X_ref, class_codes, X_query, num_neighbors, (1:num_classes).', list_length, ...
+  IX = ClassNeighbors(X_ref, class_codes, X_query, max(num_neighbors), (1:num_classes).', list_length, ...
                       self_index, threads);
+  if isscalar(num_neighbors)
+    [winner, scores] = setting_scores(X_ref, class_codes, X_query, IX, self_index, num_neighbors, ...
+                                      priors, variance_floor, shrinkage, threads);
+    return;
+  end
+  % The mean posterior of the settings that give a query a class.
+  total = zeros(size(X_query, 2), num_classes);
+  voters = zeros(size(X_query, 2), 1);
+  for s = 1:numel(num_neighbors)
+    [winner, scores] = setting_scores(X_ref, class_codes, X_query, IX, self_index, num_neighbors(s), ...
+                                      priors, variance_floor(s), shrinkage(s), threads);
+    posterior = class_posteriors(scores);
+    classified = winner > 0;
+    total(classified, :) = total(classified, :) + posterior(classified, :);
+    voters = voters + classified;
+  end
+  scores = -2 * log(total ./ voters);
+  [lowest, winner] = min(scores, [], 2);
+  winner(~isfinite(lowest)) = 0;
+end
+
+function [winner, scores] = setting_scores(X_ref, class_codes, X_query, IX, self_index, num_neighbors, ...
+                                           priors, variance_floor, shrinkage, threads)
   if shrinkage > 0
     [~, ~, winner, scores] = ClassGridScores(X_ref, class_codes, X_query, IX, num_neighbors, [], priors, ...
                                              threads, shrinkage, variance_floor, class_codes(self_index));

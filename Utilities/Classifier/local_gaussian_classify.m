@@ -18,7 +18,7 @@
 %   X_query        F x Q query features (Q x F with 'ObservationsIn', 'rows'); [] with
 %                  'LeaveOneOut'.
 %   num_neighbors  neighbours per class, a positive integer. 15 or fewer adds 1e-4 to every local
-%                  variance (see ClassMoments).
+%                  variance (see ClassMoments). Several settings (below): a vector of them.
 %
 %   labels         Q x 1 predicted labels, of the type of the class order (cell array of strings
 %                  for text labels).
@@ -31,6 +31,14 @@
 %                  cost, -2 log(prior x local Gaussian density) up to a constant: the LOWEST
 %                  score wins, and taking the largest picks the LEAST likely class. Ties go to
 %                  the first class; a NaN score (a class with no listed neighbour) loses.
+%
+%   Several settings at once: num_neighbors, 'VarianceFloor' and 'Shrinkage' may each be a vector
+%   of S elements (a scalar among them counts for every setting), setting s being element s of
+%   each. Every setting classifies the queries as above, from one neighbour list per query, and
+%   the query's posterior is the mean of the posteriors of the settings that give it a class;
+%   scores is then -2 log of that mean (the lowest again wins, ties to the first class, and the
+%   posterior is again that of the scores). LOCAL_GAUSSIAN_PREDICT averages this way over the
+%   settings whose leave-one-out accuracies the fit could not tell apart.
 %
 %   A query whose lowest score is not finite gets no class: every score NaN (most often features
 %   so large that squared distances or variances overflow; standardisation avoids that), or
@@ -142,7 +150,7 @@ function [labels, posterior, scores] = local_gaussian_classify(X_ref, y_ref, X_q
       struct('ListLength', [], 'Priors', [], 'LeaveOneOut', false, 'Standardize', true, ...
              'VarianceFloor', 0, 'Shrinkage', 0, 'ClassNames', []), ...
       struct('ListLength', 'length', 'Priors', 'priors', 'LeaveOneOut', 'flag', 'Standardize', 'flag', ...
-             'VarianceFloor', 'floor', 'Shrinkage', 'floor', 'ClassNames', 'classes'), ...
+             'VarianceFloor', 'floor values', 'Shrinkage', 'floor values', 'ClassNames', 'classes'), ...
       run_defaults, run_kinds);
   options = checked_options(varargin, 4, defaults, kinds, 'local_gaussian_classify', ...
                             struct('Prior', 'Priors'));
@@ -160,11 +168,14 @@ function [labels, posterior, scores] = local_gaussian_classify(X_ref, y_ref, X_q
                              'local_gaussian_classify');
   end
   num_classes = numel(classes);
-  if ~is_positive_integer(num_neighbors)
+  if ~(isnumeric(num_neighbors) && isvector(num_neighbors) && ...
+       all(arrayfun(@is_positive_integer, num_neighbors)))
     error('local_gaussian_classify:badNeighbourCount', ...
-          'The number of neighbours per class must be a positive integer, a full (not sparse) scalar.');
+          ['The number of neighbours per class must be a positive integer, a full (not sparse) ' ...
+           'scalar, or a vector of them for several settings.']);
   end
-  num_neighbors = double(num_neighbors);
+  [num_neighbors, variance_floor, shrinkage] = setting_list(double(num_neighbors(:)).', ...
+                                                            options.VarianceFloor, options.Shrinkage);
   list_length = neighbour_list_length(options.ListLength, num_ref, options.LeaveOneOut, ...
                                       'local_gaussian_classify');
   priors = class_priors(options.Priors, class_codes, num_classes, 'local_gaussian_classify');
@@ -174,14 +185,12 @@ function [labels, posterior, scores] = local_gaussian_classify(X_ref, y_ref, X_q
   end
 
   % A batch holds per query only what ClassMoments takes of its list (ClassNeighbors).
-  list_rows = min(list_length, num_classes * num_neighbors);
+  list_rows = min(list_length, num_classes * max(num_neighbors));
   plan = batch_plan(options, 'local_gaussian_classify', X_query, options.LeaveOneOut, list_rows, ...
                     num_classes, num_ref);
   show_progress = options.Progress && numel(plan.batches) > 1;
   % The job takes only what it uses: it is sent to cluster servers, which cannot take the
   % connections in options.
-  variance_floor = options.VarianceFloor;
-  shrinkage = options.Shrinkage;
   threads = plan.threads;
   job = @(queries, self) classify_query_batch(X_ref, class_codes, queries, self, num_neighbors, ...
                                               list_length, priors, variance_floor, shrinkage, threads);
@@ -194,6 +203,21 @@ function [labels, posterior, scores] = local_gaussian_classify(X_ref, y_ref, X_q
   scores = vertcat(results{2}{:}, zeros(0, num_classes));
   labels = labels_of_winners(classes, winner);
   posterior = class_posteriors(scores);
+end
+
+function [num_neighbors, variance_floor, shrinkage] = setting_list(num_neighbors, variance_floor, shrinkage)
+  % Settings of one element each count for all of them; the others must agree in number.
+  num_settings = max([numel(num_neighbors), numel(variance_floor), numel(shrinkage)]);
+  sizes = [numel(num_neighbors), numel(variance_floor), numel(shrinkage)];
+  if ~all(sizes == 1 | sizes == num_settings)
+    error('local_gaussian_classify:badSettings', ...
+          ['num_neighbors, VarianceFloor and Shrinkage give %d, %d and %d settings: each must give ' ...
+           'one, or as many as the others.'], sizes);
+  end
+  expand = @(values) repmat(values(:).', 1, num_settings / numel(values));
+  num_neighbors = expand(num_neighbors);
+  variance_floor = expand(variance_floor);
+  shrinkage = expand(shrinkage);
 end
 
 function labels = labels_of_winners(classes, winner)

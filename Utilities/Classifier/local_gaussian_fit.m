@@ -17,8 +17,11 @@
 %   best model is taken only when it classifies strictly more samples right than the best one of
 %   the plain distance. With more than 2,000 reference samples the two distances are compared on
 %   every m-th sample (m = ceil(N / 2000)), and the chosen one alone is then tuned on the others,
-%   so the second distance costs at most 2,000 samples' search. LOCAL_GAUSSIAN_PREDICT then
-%   classifies new samples with the chosen settings.
+%   so the second distance costs at most 2,000 samples' search. Leave-one-out counts that differ by
+%   less than their noise cannot tell settings apart: every setting of the chosen distance whose
+%   count of correct labels is within 'AverageWithin' standard errors of the best one's is kept,
+%   and LOCAL_GAUSSIAN_PREDICT classifies new samples with the mean of those settings' posteriors
+%   (with the chosen setting alone when AverageWithin is 0).
 %
 %   X_ref, y_ref   as for LOCAL_GAUSSIAN_CLASSIFY: X_ref one sample per column, or per row with
 %                  'ObservationsIn', 'rows'; at least two reference samples.
@@ -44,6 +47,14 @@
 %                     tried when a feature's class means are all equal. It costs a second search,
 %                     over at most 2,000 samples; false gives the model as it was before this
 %                     option existed.
+%     'AverageWithin' a finite nonnegative number of standard errors, default 2: the settings
+%                     averaged in prediction are those whose count of correct leave-one-out labels
+%                     is at least c - AverageWithin * sqrt(c (N - c) / N), c the chosen setting's
+%                     count (sqrt(c (N - c) / N) is its binomial standard error, 0 when every sample
+%                     or none is right: then the settings tied with it). It costs the fit nothing;
+%                     prediction scores each averaged setting from the same neighbour lists. 0
+%                     gives the model as it was before this option existed, predicting with the
+%                     chosen setting alone.
 %     'Standardize'   true (default, as in LOCAL_GAUSSIAN_CLASSIFY): features centred and scaled
 %                     by the reference samples' mean and standard deviation, constant ones dropped;
 %                     no feature left ends the call with local_gaussian_fit:noFeatures.
@@ -98,6 +109,10 @@
 %     FeatureWeights     [] (the plain distance), or 1 x F', the chosen relevance weights of the
 %                        F' features left by the standardisation; Accuracy and ShrinkageAccuracy
 %                        are then those of the weighted distance
+%     AveragedSettings   [] with AverageWithin 0, else S x 3, the settings that prediction
+%                        averages, one row [NumNeighbors VarianceFloor Shrinkage] each: the chosen
+%                        setting first, then the others of the plain grid, then those of the
+%                        shrinkage grid, each grid in the order of its table
 %     LeaveOneOutAccuracy  the chosen settings' leave-one-out accuracy
 %
 %   Errors: bad arguments end the call with an identifier local_gaussian_fit:* before any
@@ -108,6 +123,7 @@
 %     X = X.';                                        % 150 samples x 4 features
 %     model = local_gaussian_fit(X, y, 'ObservationsIn', 'rows', 'Progress', 'off')
 %     [model.NumNeighbors, model.VarianceFloor, model.Shrinkage, model.LeaveOneOutAccuracy]
+%     size(model.AveragedSettings, 1)                 % the settings that prediction averages
 %     labels = local_gaussian_predict(model, X([1 51 101], :), 'ObservationsIn', 'rows');
 %     names(labels + 1)
 %
@@ -179,6 +195,7 @@ function model = local_gaussian_fit(X_ref, y_ref, varargin)
     shrunk_correct = shrunk_correct + rest_shrunk;
   end
   chosen = best_setting(correct, shrunk_correct, grid);
+  averaged = averaged_settings(correct, shrunk_correct, grid, chosen, options.AverageWithin, num_ref);
   model = local_gaussian_model(struct('Type', 'local_gaussian_model', 'X_ref', X_ref, 'y_ref', {y_ref}, ...
                  'Classes', {classes}, 'Priors', priors, 'NumNeighbors', chosen.NumNeighbors, ...
                  'VarianceFloor', chosen.VarianceFloor, 'Shrinkage', chosen.Shrinkage, ...
@@ -187,7 +204,8 @@ function model = local_gaussian_fit(X_ref, y_ref, varargin)
                  'NumNeighborsGrid', counts, 'VarianceFloorGrid', floors, ...
                  'Accuracy', correct / num_ref, 'ShrinkageGrid', weights, ...
                  'ShrinkageFloorGrid', shrinkage_floors, 'ShrinkageAccuracy', shrunk_correct / num_ref, ...
-                 'FeatureWeights', feature_weights, 'LeaveOneOutAccuracy', chosen.Correct / num_ref));
+                 'FeatureWeights', feature_weights, 'AveragedSettings', averaged, ...
+                 'LeaveOneOutAccuracy', chosen.Correct / num_ref));
 end
 
 function [correct, shrunk_correct] = leave_one_out_tables(Z_ref, class_codes, num_classes, grid, ...
@@ -245,6 +263,27 @@ function chosen = best_setting(correct, shrunk_correct, grid)
     chosen = struct('NumNeighbors', counts(row), 'VarianceFloor', shrinkage_floors(column), ...
                     'Shrinkage', weights(w), 'Correct', shrunk_correct(row, w, column));
   end
+end
+
+function settings = averaged_settings(correct, shrunk_correct, grid, chosen, width, num_ref)
+  % Every setting whose count of correct labels is within width binomial standard errors of the
+  % chosen one's (sqrt(n p (1 - p)) samples at its accuracy p), one row [count floor shrinkage]
+  % each: the chosen setting first, then the others, the plain grid's in its order, then the
+  % shrinkage grid's. Width 0 averages nothing.
+  settings = [];
+  if width == 0
+    return;
+  end
+  best = chosen.Correct;
+  lowest = best - width * sqrt(best * (num_ref - best) / num_ref);
+  column = @(values, at) reshape(values(at), [], 1);
+  [rows, columns] = find(correct >= lowest);
+  settings = [column(grid.counts, rows), column(grid.floors, columns), zeros(numel(rows), 1)];
+  [rows, ws, columns] = ind2sub(size(shrunk_correct), find(shrunk_correct >= lowest));
+  settings = [settings; column(grid.counts, rows), column(grid.shrinkage_floors, columns), ...
+              column(grid.weights, ws)];
+  first = ismember(settings, [chosen.NumNeighbors, chosen.VarianceFloor, chosen.Shrinkage], 'rows');
+  settings = [settings(first, :); settings(~first, :)];
 end
 
 %!shared X, y

@@ -8,7 +8,10 @@
 %   shrinkage, priors, list length and standardisation (the reference samples' mean and standard
 %   deviation, as the model holds them), on the features as its FeatureWeights weight them (each
 %   multiplied by the square root of its weight, after the standardisation). A model without a
-%   Shrinkage or FeatureWeights field (from before they existed) has none.
+%   Shrinkage or FeatureWeights field (from before they existed) has none. A model whose
+%   AveragedSettings holds rows of settings classifies with all of them at once, each query's
+%   posterior the mean of theirs (several settings, LOCAL_GAUSSIAN_CLASSIFY); without that field,
+%   or with it empty, the chosen setting alone gives the bits it gave before averaging existed.
 %
 %   model    a model returned by LOCAL_GAUSSIAN_FIT (or the struct of its fields).
 %   X_query  F x Q query features, F the model's number of features (Q x F with
@@ -18,7 +21,8 @@
 %   posterior  Q x C posterior class probabilities, as in LOCAL_GAUSSIAN_CLASSIFY: the LARGEST
 %            wins.
 %   scores   Q x C scores, column j for model.Classes(j): the LOWEST score wins, as in
-%            LOCAL_GAUSSIAN_CLASSIFY; taking the largest picks the least likely class.
+%            LOCAL_GAUSSIAN_CLASSIFY; taking the largest picks the least likely class. With
+%            averaged settings, -2 log of the mean posterior.
 %
 %   Options, as for LOCAL_GAUSSIAN_CLASSIFY (names in any letter case, cut short while they stay
 %   unique; switches true or false, 'on' or 'off'):
@@ -82,10 +86,15 @@ function [labels, posterior, scores] = local_gaussian_predict(model, X_query, va
   if ~options.LeaveOneOut
     X_query = weighted_features(X_query, weights);
   end
+  % The settings averaged over, or the chosen one alone.
+  settings = model_setting(model, 'AveragedSettings', []);
+  if isempty(settings)
+    settings = [model.NumNeighbors, model.VarianceFloor, model_setting(model, 'Shrinkage', 0)];
+  end
   % Standardised above with the model's own values, so classify must not standardise again.
-  [labels, posterior, scores] = local_gaussian_classify(X_ref, model.y_ref, X_query, model.NumNeighbors, ...
-      'Priors', model.Priors, 'Standardize', false, 'VarianceFloor', model.VarianceFloor, ...
-      'Shrinkage', model_setting(model, 'Shrinkage', 0), ...
+  [labels, posterior, scores] = local_gaussian_classify(X_ref, model.y_ref, X_query, settings(:, 1), ...
+      'Priors', model.Priors, 'Standardize', false, 'VarianceFloor', settings(:, 2), ...
+      'Shrinkage', settings(:, 3), ...
       'ListLength', model.ListLength, 'ClassNames', model.Classes, 'LeaveOneOut', options.LeaveOneOut, ...
       'BatchSize', options.BatchSize, 'Progress', options.Progress, 'Workers', options.Workers, ...
       'Cluster', options.Cluster, 'Threads', options.Threads);
@@ -142,6 +151,7 @@ function model = checked_model(model, caller)
       num_features = nnz(model.Standardization.Kept);
     end
     check_feature_weights(model_setting(model, 'FeatureWeights', []), num_features, caller);
+    check_averaged_settings(model_setting(model, 'AveragedSettings', []), caller);
   catch err
     error([caller ':badModel'], 'The model is not one of local_gaussian_fit: %s', err.message);
   end
@@ -152,6 +162,17 @@ function check_feature_weights(weights, num_features, caller)
   if ~(isequal(weights, []) || (isnumeric(weights) && isreal(weights) && ...
        isequal(size(weights), [1 num_features]) && all(isfinite(weights) & weights > 0)))
     error([caller ':badModel'], 'FeatureWeights is not one positive weight per feature.');
+  end
+end
+
+function check_averaged_settings(settings, caller)
+  % None, or rows of a neighbour count and a finite nonnegative floor and shrinkage.
+  if ~(isequal(settings, []) || (isnumeric(settings) && isreal(settings) && ~issparse(settings) && ...
+       ismatrix(settings) && size(settings, 1) >= 1 && size(settings, 2) == 3 && ...
+       all(arrayfun(@is_positive_integer, settings(:, 1))) && ...
+       all(all(isfinite(settings(:, 2:3)) & settings(:, 2:3) >= 0))))
+    error([caller ':badModel'], ['AveragedSettings is not rows of a neighbour count, a variance ' ...
+                                 'floor and a shrinkage.']);
   end
 end
 
@@ -171,7 +192,7 @@ end
 %!shared X, y, model
 %! X = [0 1 2 3 10 11 12 13; 5 4 6 5 1 0 2 1];
 %! y = [3 3 3 3 7 7 7 7];
-%! model = local_gaussian_fit (X, y, "Progress", false);
+%! model = local_gaussian_fit (X, y, "AverageWithin", 0, "Progress", false);
 
 %!test
 %! % The bits of local_gaussian_classify with the chosen settings.

@@ -27,7 +27,8 @@ function test_bad_arguments(fake_plugin_dir)
     'badNeighbourCount', {X, y, Xq, 0}
     'badNeighbourCount', {X, y, Xq, -1}
     'badNeighbourCount', {X, y, Xq, 2.5}
-    'badNeighbourCount', {X, y, Xq, [2 3]}
+    'badNeighbourCount', {X, y, Xq, [2 0]}
+    'badNeighbourCount', {X, y, Xq, [2 3; 4 5]}
     'badNeighbourCount', {X, y, Xq, NaN}
     'badNeighbourCount', {X, y, Xq, Inf}
     'badNeighbourCount', {X, y, Xq, '3'}
@@ -58,7 +59,7 @@ function test_bad_arguments(fake_plugin_dir)
     'badStandardize',    {X, y, Xq, 3, 'Standardize', [true true]}
     'badVarianceFloor',  {X, y, Xq, 3, 'VarianceFloor', -1e-9}
     'badVarianceFloor',  {X, y, Xq, 3, 'VarianceFloor', NaN}
-    'badVarianceFloor',  {X, y, Xq, 3, 'VarianceFloor', [0 1]}
+    'badVarianceFloor',  {X, y, Xq, 3, 'VarianceFloor', [0 -1]}
     'badVarianceFloor',  {X, y, Xq, 3, 'VarianceFloor', sparse(1)}
     'badCluster',        {X, y, Xq, 3, 'Cluster', 'node1'}
     'badCluster',        {X, y, Xq, 3, 'Cluster', {'node1', 'node2'}}

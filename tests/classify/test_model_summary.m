@@ -7,7 +7,8 @@ function test_model_summary(data_dir)
   shown = evalc('model');
   expected = {'model =', '150 samples of 4 features, 3 classes', 'setosa (50, 0.333)', ...
               'virginica (50, 0.333)', 'chosen: 10 neighbours per class, variance floor 1', ...
-              'leave-one-out accuracy 96.7% (best of 100 settings)', 'fields: Type, X_ref'};
+              'leave-one-out accuracy 96.7% (best of 100 settings; predicts with the mean posterior of 82)', ...
+              'fields: Type, X_ref'};
   for e = 1:numel(expected)
     assert(~isempty(strfind(shown, expected{e})), 'the summary should say "%s":\n%s', expected{e}, shown);
   end

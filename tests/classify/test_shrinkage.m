@@ -60,7 +60,7 @@ function test_shrinkage()
   % The fit takes shrinkage there, ties to the larger weight (1e9 and 1e10 classify alike), and
   % prediction applies it.
   model = local_gaussian_fit(shells, shell_y, 'NumNeighbors', [1 2], 'Shrinkage', [1e9 1e10], ...
-                             'ShrinkageFloor', 0, 'Progress', false);
+                             'ShrinkageFloor', 0, 'AverageWithin', 0, 'Progress', false);
   assert(model.Shrinkage == 1e10 && isequal(model.ShrinkageAccuracy(:, 1), model.ShrinkageAccuracy(:, 2)) && ...
          model.LeaveOneOutAccuracy > max(model.Accuracy(:)), 'the fit should take the larger weight');
   assert(~isempty(strfind(evalc('disp(model)'), 'variance floor 0, shrinkage 1e+10,')), ...
@@ -84,7 +84,7 @@ function test_shrinkage()
   bad = {
     @() local_gaussian_classify(X, y, Xq, 3, 'Shrinkage', -1),        'local_gaussian_classify:badShrinkage'
     @() local_gaussian_classify(X, y, Xq, 3, 'Shrinkage', Inf),       'local_gaussian_classify:badShrinkage'
-    @() local_gaussian_classify(X, y, Xq, 3, 'Shrinkage', [1 2]),     'local_gaussian_classify:badShrinkage'
+    @() local_gaussian_classify(X, y, Xq, 3, 'Shrinkage', [1 -2]),    'local_gaussian_classify:badShrinkage'
     @() local_gaussian_fit(X, y, 'Shrinkage', NaN),                   'local_gaussian_fit:badShrinkage'
     @() local_gaussian_fit(X, y, 'ShrinkageFloor', -1),               'local_gaussian_fit:badShrinkageFloor'
     @() local_gaussian_predict(setfield(model, 'Shrinkage', -1), queries), 'local_gaussian_predict:badModel'

@@ -30,8 +30,12 @@ function disp(model)
   if isfield(fields, 'ShrinkageAccuracy')
     num_settings = num_settings + numel(fields.ShrinkageAccuracy);
   end
-  fprintf('  leave-one-out accuracy %.1f%% (best of %d settings)\n', 100 * fields.LeaveOneOutAccuracy, ...
-          num_settings);
+  averaged = '';
+  if isfield(fields, 'AveragedSettings') && size(fields.AveragedSettings, 1) > 1
+    averaged = sprintf('; predicts with the mean posterior of %d', size(fields.AveragedSettings, 1));
+  end
+  fprintf('  leave-one-out accuracy %.1f%% (best of %d settings%s)\n', 100 * fields.LeaveOneOutAccuracy, ...
+          num_settings, averaged);
   fprintf('%s\n', wrapped(['  fields: ' strjoin(fieldnames(fields).', ', ')], 96, 10));
 end
 

@@ -17,6 +17,7 @@
 %                          (returned in lower case; CLASS_PRIORS resolves them),
 %                'floor'   a finite nonnegative number (returned as double),
 %                'floors'  a vector of those (returned sorted, unique, double),
+%                'floor values'  a vector of those (returned as a double row, in the order given),
 %                'layout'  'columns' or 'rows' (returned in lower case),
 %                'classes' class names: a vector of numbers or logical values, a cell array of
 %                          strings, or one string (returned as a column; CLASS_ORDER checks
@@ -113,14 +114,18 @@ function value = checked_value(value, kind, name, caller)
         error(id, ['%s must be ''empirical'', ''uniform'' or finite nonnegative numbers in a ' ...
                    'full (not sparse) vector.'], name);
       end
-    case {'floor', 'floors'}
+    case {'floor', 'floors', 'floor values'}
       if ~(is_real_numbers && isvector(value) && all(isfinite(value)) && all(value >= 0))
         error(id, '%s must be finite nonnegative numbers in a full (not sparse) vector.', name);
       end
       if strcmp(kind, 'floor') && ~isscalar(value)
         error(id, '%s must be one finite nonnegative number.', name);
       end
-      value = unique(double(value(:))).';
+      if strcmp(kind, 'floor values')
+        value = double(value(:)).';
+      else
+        value = unique(double(value(:))).';
+      end
     case 'layout'
       if ~(is_text && any(strcmpi(value, {'columns', 'rows'})))
         error(id, '%s must be ''columns'' (one sample per column) or ''rows'' (one per row).', name);
