@@ -1,14 +1,16 @@
 function accuracy_of_fits(job_list, results_file)
   % For every job in job_list (one path stem a line: stem_train.csv and stem_test.csv hold features
   % then the label, one sample a row), the held-out accuracy of local_gaussian_fit with its defaults,
-  % with 'FeatureWeights' false and with neither shrinkage nor feature weights (the fit before
-  % either existed), the defaults' chosen k, floor, shrinkage and whether they weight the features,
-  % and the three fits' times (their order rotates from job to job). One row per job in
+  % without the averaging ('AverageWithin' 0), without the averaging and the feature weights, and
+  % without those and shrinkage (the fit before any of them existed); the defaults' chosen k, floor,
+  % shrinkage, whether they weight the features and how many settings they average; the fits' and
+  % the predictions' times (the fits' order rotates from job to job). One row per job in
   % results_file.
   stems = strsplit(strtrim(fileread(job_list)), sprintf('\n'));
-  variants = {{}, {'FeatureWeights', false}, {'Shrinkage', 0, 'FeatureWeights', false}};
+  single = {'AverageWithin', 0};
+  variants = {{}, single, [single, {'FeatureWeights', false}], [single, {'FeatureWeights', false, 'Shrinkage', 0}]};
   num_variants = numel(variants);
-  rows = zeros(numel(stems), 2 * num_variants + 4);
+  rows = zeros(numel(stems), 3 * num_variants + 5);
   for j = 1:numel(stems)
     train = dlmread([stems{j} '_train.csv']);
     test = dlmread([stems{j} '_test.csv']);
@@ -23,12 +25,16 @@ function accuracy_of_fits(job_list, results_file)
       seconds(v) = toc(started);
     end
     accuracy = zeros(1, num_variants);
-    for v = 1:num_variants
+    predict_seconds = zeros(1, num_variants);
+    for v = order
+      started = tic;
       labels = local_gaussian_predict(models{v}, test(:, 1:end-1).', 'Progress', false);
+      predict_seconds(v) = toc(started);
       accuracy(v) = mean(labels(:) == test(:, end));
     end
     rows(j, :) = [accuracy, models{1}.NumNeighbors, models{1}.VarianceFloor, models{1}.Shrinkage, ...
-                  ~isempty(models{1}.FeatureWeights), seconds];
+                  ~isempty(models{1}.FeatureWeights), size(models{1}.AveragedSettings, 1), seconds, ...
+                  predict_seconds];
     fprintf('%s:%s\n', stems{j}, sprintf(' %.4f', accuracy));
   end
   dlmwrite(results_file, rows, 'precision', '%.17g');
