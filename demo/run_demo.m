@@ -56,6 +56,9 @@ function text = settings_text(model, per_class)
   if model.Shrinkage > 0
     text = sprintf('%s, shrinkage %g', text, model.Shrinkage);
   end
+  if size(model.AveragedSettings, 1) > 1
+    text = sprintf('%s, mean of %d settings', text, size(model.AveragedSettings, 1));
+  end
 end
 
 function held_out_comparison(X, y, num_classes, vote_counts)
@@ -74,7 +77,7 @@ function held_out_comparison(X, y, num_classes, vote_counts)
 
   model = local_gaussian_fit(X_train, y_train, 'Progress', false);
   labels = local_gaussian_predict(model, X_test, 'Progress', false);
-  fprintf('  %-44s %5.1f%%\n', ['local Gaussian, ' settings_text(model, ' per class')], ...
+  fprintf('  %-64s %5.1f%%\n', ['local Gaussian, ' settings_text(model, ' per class')], ...
           100 * mean(labels(:) == y_test(:)));
 
   [Z_train, Z_test] = standardize_features(X_train, X_test);
@@ -82,10 +85,10 @@ function held_out_comparison(X, y, num_classes, vote_counts)
   best_k = vote_counts(find(vote_accuracy(vote_counts) == max(vote_accuracy(vote_counts)), 1, 'last'));
   IX = nearest_neighbour_lists(Z_train, Z_test, best_k);
   votes = majority_vote(IX, y_train, num_classes);
-  fprintf('  %-44s %5.1f%%\n', sprintf('k-NN vote, k = %d', best_k), 100 * mean(votes == y_test(:)));
+  fprintf('  %-64s %5.1f%%\n', sprintf('k-NN vote, k = %d', best_k), 100 * mean(votes == y_test(:)));
 
   bayes = gaussian_naive_bayes(Z_train, y_train, num_classes, Z_test);
-  fprintf('  %-44s %5.1f%%\n', 'Gaussian naive Bayes', 100 * mean(bayes == y_test(:)));
+  fprintf('  %-64s %5.1f%%\n', 'Gaussian naive Bayes', 100 * mean(bayes == y_test(:)));
 end
 
 function accuracy = leave_one_out_vote_accuracy(Z, y, num_classes, counts)

@@ -28,9 +28,10 @@
 %   unique; switches true or false, 'on' or 'off'):
 %     'ObservationsIn'  'columns' (default): X_query holds one sample per column; 'rows': one per
 %                    row, whatever layout the fit was given. The same bits either way.
-%     'LeaveOneOut'  true: classify the model's reference samples, each from the others (the
-%                    fit's accuracy for the chosen settings is the fraction of these labels that
-%                    are right). Default false.
+%     'LeaveOneOut'  true: classify the model's reference samples, each from the others. For a
+%                    model that predicts with the chosen setting alone (AverageWithin 0), the
+%                    fraction of these labels that are right is the fit's LeaveOneOutAccuracy;
+%                    averaged settings give the leave-one-out labels of their mean. Default false.
 %     'BatchSize', 'Progress', 'Workers', 'Cluster', 'Threads'  how the work is cut up and
 %                    where it runs; never the results. The model holds no connections: give the
 %                    Cluster to every call. Once the arguments are checked, the cluster's faults
