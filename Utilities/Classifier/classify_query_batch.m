@@ -1,7 +1,7 @@
 %CLASSIFY_QUERY_BATCH One batch of LOCAL_GAUSSIAN_CLASSIFY: lists, moments, scores, winners.
 %   [winner, scores] = classify_query_batch(X_ref, class_codes, X_query, self_index, ...
 %                                           num_neighbors, list_length, priors, variance_floor, ...
-%                                           shrinkage, threads)
+%                                           shrinkage, local_priors, threads)
 %
 %   class_codes gives every reference sample's class as its position 1 .. C in the class order,
 %   priors one prior per class in that order; self_index is empty, or the reference column of every
@@ -15,51 +15,78 @@
 %   ClassMoments takes from them. The moments and scores are ClassGridScores' on threads threads,
 %   with the bits of ClassMoments, the floor and ClassScore; a shrinkage above 0 draws the local
 %   moments toward the whole class's (with self_index, each query's own class without it) before
-%   the floor is added.
+%   the floor is added. With local_priors true the class priors are those of each query's
+%   num_neighbors nearest listed references of any class (LOCAL_PRIOR_TERM).
 %
-%   num_neighbors, variance_floor and shrinkage may also be S settings, three vectors of S
+%   num_neighbors, variance_floor, shrinkage and local_priors may also be S settings, vectors of S
 %   elements: the lists are then made once, at the largest count, each setting is scored as above
 %   and its posterior taken (CLASS_POSTERIORS), and scores is -2 log of the mean of those
 %   posteriors, summed in the order of the settings and divided by how many of them give the query
-%   a class; a query that none of them gives a class gets NaN scores.
+%   a class; a query that none of them gives a class gets NaN scores. Consecutive settings of the
+%   same count, shrinkage and local priors are scored in one ClassGridScores call, their floors
+%   as its grid, so they share the moments of that count.
 %
 %   See also LOCAL_GAUSSIAN_CLASSIFY, CLASSNEIGHBORS, CLASSGRIDSCORES.
 
 function [winner, scores] = classify_query_batch(X_ref, class_codes, X_query, self_index, ...
                                                  num_neighbors, list_length, priors, variance_floor, ...
-                                                 shrinkage, threads)
+                                                 shrinkage, local_priors, threads)
   num_classes = numel(priors);
   IX = ClassNeighbors(X_ref, class_codes, X_query, max(num_neighbors), (1:num_classes).', list_length, ...
                       self_index, threads);
+  % Entries that every list holds: the list length, and the references but the query itself.
+  listed = min(list_length, size(X_ref, 2) - ~isempty(self_index));
   if isscalar(num_neighbors)
     [winner, scores] = setting_scores(X_ref, class_codes, X_query, IX, self_index, num_neighbors, ...
-                                      priors, variance_floor, shrinkage, threads);
+                                      priors, variance_floor, shrinkage, local_priors, listed, threads);
     return;
   end
   % The mean posterior of the settings that give a query a class.
   total = zeros(size(X_query, 2), num_classes);
   voters = zeros(size(X_query, 2), 1);
-  for s = 1:numel(num_neighbors)
-    [winner, scores] = setting_scores(X_ref, class_codes, X_query, IX, self_index, num_neighbors(s), ...
-                                      priors, variance_floor(s), shrinkage(s), threads);
-    posterior = class_posteriors(scores);
-    classified = winner > 0;
-    total(classified, :) = total(classified, :) + posterior(classified, :);
-    voters = voters + classified;
+  first = 1;
+  while first <= numel(num_neighbors)
+    last = first;
+    while last < numel(num_neighbors) && num_neighbors(last + 1) == num_neighbors(first) && ...
+          shrinkage(last + 1) == shrinkage(first) && local_priors(last + 1) == local_priors(first)
+      last = last + 1;
+    end
+    [winners, run_scores] = setting_scores(X_ref, class_codes, X_query, IX, self_index, ...
+                                           num_neighbors(first), priors, variance_floor(first:last), ...
+                                           shrinkage(first), local_priors(first), listed, threads);
+    for r = 1:last - first + 1
+      posterior = class_posteriors(run_scores(:, (1:num_classes) + num_classes * (r - 1)));
+      classified = winners(:, r) > 0;
+      total(classified, :) = total(classified, :) + posterior(classified, :);
+      voters = voters + classified;
+    end
+    first = last + 1;
   end
   scores = -2 * log(total ./ voters);
   [lowest, winner] = min(scores, [], 2);
   winner(~isfinite(lowest)) = 0;
 end
 
-function [winner, scores] = setting_scores(X_ref, class_codes, X_query, IX, self_index, num_neighbors, ...
-                                           priors, variance_floor, shrinkage, threads)
+function [winners, scores] = setting_scores(X_ref, class_codes, X_query, IX, self_index, num_neighbors, ...
+                                            priors, variance_floor, shrinkage, local_priors, listed, threads)
+  % One count, shrinkage and choice of priors with one floor or several: a winners column and a
+  % score table of the classes per floor, in the order of the floors.
   if shrinkage > 0
-    [~, ~, winner, scores] = ClassGridScores(X_ref, class_codes, X_query, IX, num_neighbors, [], priors, ...
-                                             threads, shrinkage, variance_floor, class_codes(self_index));
+    [~, ~, winners, scores] = ClassGridScores(X_ref, class_codes, X_query, IX, num_neighbors, [], priors, ...
+                                              threads, shrinkage, variance_floor, class_codes(self_index));
   else
-    [winner, scores] = ClassGridScores(X_ref, class_codes, X_query, IX, num_neighbors, variance_floor, ...
-                                       priors, threads, [], [], []);
+    [winners, scores] = ClassGridScores(X_ref, class_codes, X_query, IX, num_neighbors, variance_floor, ...
+                                        priors, threads, [], [], []);
+  end
+  if local_priors
+    num_classes = numel(priors);
+    term = local_prior_term(IX, class_codes, min(num_neighbors, listed), priors);
+    for r = 1:numel(variance_floor)
+      columns = (1:num_classes) + num_classes * (r - 1);
+      scores(:, columns) = scores(:, columns) - term;
+      [lowest, winners(:, r)] = min(scores(:, columns), [], 2);
+      winners(~isfinite(lowest), r) = 0;
+    end
   end
 end
 
@@ -79,7 +106,7 @@ end
 %!     expected_winner(~isfinite (lowest)) = 0;
 %!     assert (expected_winner(5) == 0);
 %!     for threads = [1 3]
-%!       [winner, scores] = classify_query_batch (X, codes, Q, [], 4, Inf, p{1}, floor, 0, threads);
+%!       [winner, scores] = classify_query_batch (X, codes, Q, [], 4, Inf, p{1}, floor, 0, false, threads);
 %!       assert (isequal (num2hex (scores), num2hex (expected)));
 %!       assert (isequal (winner, expected_winner));
 %!     endfor

@@ -1,7 +1,7 @@
 %LEAVE_ONE_OUT_COUNTS One batch of LOCAL_GAUSSIAN_FIT: correct leave-one-out labels over the grids.
-%   [correct, shrunk_correct] = leave_one_out_counts(X_ref, class_codes, X_query, self_index, ...
-%       neighbour_counts, variance_floors, list_length, priors, shrinkage_weights, shrinkage_floors, ...
-%       threads)
+%   [correct, shrunk_correct, local_correct, local_shrunk_correct] = leave_one_out_counts(X_ref, ...
+%       class_codes, X_query, self_index, neighbour_counts, variance_floors, list_length, priors, ...
+%       shrinkage_weights, shrinkage_floors, local_priors, threads)
 %
 %   The queries are the reference samples self_index (X_query their columns of X_ref), each
 %   classified from a list that leaves it out. correct(i, j) is the number of them whose lowest
@@ -12,13 +12,17 @@
 %   winner for the whole plain grid and, when there are shrinkage weights, for the shrinkage grid:
 %   shrunk_correct(i, w, j) counts the same with the local moments drawn toward the whole class's
 %   by shrinkage_weights(w) and shrinkage_floors(j) added, each query left out of its own class's
-%   moments. Arguments are taken as checked by LOCAL_GAUSSIAN_FIT. It is a function of its own, on the
+%   moments. With local_priors true, local_correct and local_shrunk_correct count the same with
+%   each query's class priors taken from its neighbourhood (LOCAL_PRIOR_TERM, at each count),
+%   from the scores of the same call, a chunk of queries at a time to bound their memory; else
+%   they are empty. Arguments are taken as checked by LOCAL_GAUSSIAN_FIT. It is a function of its own, on the
 %   path rather than in private/, because worker processes and cluster servers call it by name.
 %
 %   See also LOCAL_GAUSSIAN_FIT, CLASSIFY_QUERY_BATCH, CLASSGRIDSCORES.
 
-function [correct, shrunk_correct] = leave_one_out_counts(X_ref, class_codes, X_query, self_index, ...
-    neighbour_counts, variance_floors, list_length, priors, shrinkage_weights, shrinkage_floors, threads)
+function [correct, shrunk_correct, local_correct, local_shrunk_correct] = leave_one_out_counts( ...
+    X_ref, class_codes, X_query, self_index, neighbour_counts, variance_floors, list_length, priors, ...
+    shrinkage_weights, shrinkage_floors, local_priors, threads)
   num_classes = numel(priors);
   IX = ClassNeighbors(X_ref, class_codes, X_query, max(neighbour_counts), (1:num_classes).', ...
                       list_length, self_index, threads);
@@ -26,9 +30,45 @@ function [correct, shrunk_correct] = leave_one_out_counts(X_ref, class_codes, X_
   [winners, ~, shrunk_winners] = ClassGridScores(X_ref, class_codes, X_query, IX, neighbour_counts, ...
                                                  variance_floors, priors, threads, shrinkage_weights, ...
                                                  shrinkage_floors, truth);
-  correct = reshape(sum(winners == truth(:), 1), numel(neighbour_counts), numel(variance_floors));
-  shrunk_correct = reshape(sum(shrunk_winners == truth(:), 1), numel(neighbour_counts), ...
-                           numel(shrinkage_weights), numel(shrinkage_floors));
+  plain_size = [numel(neighbour_counts), numel(variance_floors)];
+  shrunk_size = [numel(neighbour_counts), numel(shrinkage_weights), numel(shrinkage_floors)];
+  correct = reshape(sum(winners == truth(:), 1), plain_size);
+  shrunk_correct = reshape(sum(shrunk_winners == truth(:), 1), shrunk_size);
+  local_correct = zeros(0, numel(variance_floors));
+  local_shrunk_correct = zeros([0, shrunk_size(2:3)]);
+  if ~local_priors
+    return;
+  end
+  local_correct = zeros(plain_size);
+  local_shrunk_correct = zeros(shrunk_size);
+  listed = min(list_length, size(X_ref, 2) - 1);
+  for first = 1:1000:numel(self_index)
+    chunk = first:min(first + 999, numel(self_index));
+    [~, scores, ~, shrunk_scores] = ClassGridScores(X_ref, class_codes, X_query(:, chunk), IX(:, chunk), ...
+                                                    neighbour_counts, variance_floors, priors, threads, ...
+                                                    shrinkage_weights, shrinkage_floors, truth(chunk));
+    local_correct = local_correct + reshape(local_prior_counts(scores, IX(:, chunk), class_codes, ...
+                                            neighbour_counts, listed, priors, truth(chunk)), plain_size);
+    local_shrunk_correct = local_shrunk_correct + ...
+        reshape(local_prior_counts(shrunk_scores, IX(:, chunk), class_codes, neighbour_counts, listed, ...
+                                   priors, truth(chunk)), shrunk_size);
+  end
+end
+
+function counts = local_prior_counts(scores, IX, class_codes, neighbour_counts, listed, priors, truth)
+  % Right labels per score table (columns of num_classes each, the count varying fastest), each
+  % table's scores with the priors of its count's neighbourhood.
+  num_classes = numel(priors);
+  num_counts = numel(neighbour_counts);
+  counts = zeros(1, size(scores, 2) / num_classes);
+  for i = 1:num_counts
+    term = local_prior_term(IX, class_codes, min(neighbour_counts(i), listed), priors);
+    for t = i:num_counts:numel(counts)
+      [lowest, winner] = min(scores(:, (1:num_classes) + num_classes * (t - 1)) - term, [], 2);
+      winner(~isfinite(lowest)) = 0;
+      counts(t) = sum(winner == truth(:));
+    end
+  end
 end
 
 %!function correct = chain_counts (X, codes, self, counts, floors, list_length, priors)
@@ -70,7 +110,7 @@ end
 %!   for threads = [1 4]
 %!     [correct, shrunk_correct] = leave_one_out_counts (X_k, codes_k, X_k(:, self_k), self_k, ...
 %!                                                       counts_k, floors_k, length_k, priors_k, ...
-%!                                                       [], [0.01 1], threads);
+%!                                                       [], [0.01 1], false, threads);
 %!     assert (isequal (correct, expected) && isequal (size (shrunk_correct), [numel(counts_k) 0 2]));
 %!   endfor
 %! endfor

@@ -32,9 +32,9 @@
 %                  score wins, and taking the largest picks the LEAST likely class. Ties go to
 %                  the first class; a NaN score (a class with no listed neighbour) loses.
 %
-%   Several settings at once: num_neighbors, 'VarianceFloor' and 'Shrinkage' may each be a vector
-%   of S elements (a scalar among them counts for every setting), setting s being element s of
-%   each. Every setting classifies the queries as above, from one neighbour list per query, and
+%   Several settings at once: num_neighbors, 'VarianceFloor', 'Shrinkage' and 'LocalPriors' may
+%   each be a vector of S elements (a scalar among them counts for every setting), setting s
+%   being element s of each. Every setting classifies the queries as above, from one neighbour list per query, and
 %   the query's posterior is the mean of the posteriors of the settings that give it a class;
 %   scores is then -2 log of that mean (the lowest again wins, ties to the first class, and the
 %   posterior is again that of the scores). LOCAL_GAUSSIAN_PREDICT averages this way over the
@@ -123,6 +123,11 @@
 %                    query) as if those counted as Shrinkage samples beside the neighbours, before
 %                    the floor is added (a conjugate prior; CLASSGRIDSCORES). Large weights lead to
 %                    one Gaussian per class. Default 0 (the local moments as they are).
+%     'LocalPriors'  true: each query's class priors are those of its num_neighbors nearest
+%                    reference samples of any class (its first list entries), the global prior
+%                    counting as one vote: (votes of the class + its prior) / (num_neighbors + 1),
+%                    in place of the prior in the score (LOCAL_PRIOR_TERM). A class of prior 0
+%                    keeps +Inf. Between a k-NN vote and the local Gaussians. Default false.
 %
 %   Errors: bad arguments end the call with an identifier local_gaussian_classify:* before any
 %   plug-in is called.
@@ -148,9 +153,10 @@ function [labels, posterior, scores] = local_gaussian_classify(X_ref, y_ref, X_q
   [run_defaults, run_kinds] = run_option_table();
   [defaults, kinds] = with_options( ...
       struct('ListLength', [], 'Priors', [], 'LeaveOneOut', false, 'Standardize', true, ...
-             'VarianceFloor', 0, 'Shrinkage', 0, 'ClassNames', []), ...
+             'VarianceFloor', 0, 'Shrinkage', 0, 'LocalPriors', false, 'ClassNames', []), ...
       struct('ListLength', 'length', 'Priors', 'priors', 'LeaveOneOut', 'flag', 'Standardize', 'flag', ...
-             'VarianceFloor', 'floor values', 'Shrinkage', 'floor values', 'ClassNames', 'classes'), ...
+             'VarianceFloor', 'floor values', 'Shrinkage', 'floor values', 'LocalPriors', 'flags', ...
+             'ClassNames', 'classes'), ...
       run_defaults, run_kinds);
   options = checked_options(varargin, 4, defaults, kinds, 'local_gaussian_classify', ...
                             struct('Prior', 'Priors'));
@@ -174,8 +180,8 @@ function [labels, posterior, scores] = local_gaussian_classify(X_ref, y_ref, X_q
           ['The number of neighbours per class must be a positive integer, a full (not sparse) ' ...
            'scalar, or a vector of them for several settings.']);
   end
-  [num_neighbors, variance_floor, shrinkage] = setting_list(double(num_neighbors(:)).', ...
-                                                            options.VarianceFloor, options.Shrinkage);
+  [num_neighbors, variance_floor, shrinkage, local_priors] = setting_list(double(num_neighbors(:)).', ...
+      options.VarianceFloor, options.Shrinkage, options.LocalPriors);
   list_length = neighbour_list_length(options.ListLength, num_ref, options.LeaveOneOut, ...
                                       'local_gaussian_classify');
   priors = class_priors(options.Priors, class_codes, num_classes, 'local_gaussian_classify');
@@ -193,7 +199,8 @@ function [labels, posterior, scores] = local_gaussian_classify(X_ref, y_ref, X_q
   % connections in options.
   threads = plan.threads;
   job = @(queries, self) classify_query_batch(X_ref, class_codes, queries, self, num_neighbors, ...
-                                              list_length, priors, variance_floor, shrinkage, threads);
+                                              list_length, priors, variance_floor, shrinkage, ...
+                                              local_priors, threads);
   % What a server returns is used only if it is what this job gives: winners 0 to C, scores.
   check = @(outputs, queries, self) ...
       is_result_matrix(outputs{1}, size(queries, 2), 1, num_classes) && ...
@@ -205,19 +212,21 @@ function [labels, posterior, scores] = local_gaussian_classify(X_ref, y_ref, X_q
   posterior = class_posteriors(scores);
 end
 
-function [num_neighbors, variance_floor, shrinkage] = setting_list(num_neighbors, variance_floor, shrinkage)
+function [num_neighbors, variance_floor, shrinkage, local_priors] = setting_list(num_neighbors, ...
+    variance_floor, shrinkage, local_priors)
   % Settings of one element each count for all of them; the others must agree in number.
-  num_settings = max([numel(num_neighbors), numel(variance_floor), numel(shrinkage)]);
-  sizes = [numel(num_neighbors), numel(variance_floor), numel(shrinkage)];
+  sizes = [numel(num_neighbors), numel(variance_floor), numel(shrinkage), numel(local_priors)];
+  num_settings = max(sizes);
   if ~all(sizes == 1 | sizes == num_settings)
     error('local_gaussian_classify:badSettings', ...
-          ['num_neighbors, VarianceFloor and Shrinkage give %d, %d and %d settings: each must give ' ...
-           'one, or as many as the others.'], sizes);
+          ['num_neighbors, VarianceFloor, Shrinkage and LocalPriors give %d, %d, %d and %d settings: ' ...
+           'each must give one, or as many as the others.'], sizes);
   end
   expand = @(values) repmat(values(:).', 1, num_settings / numel(values));
   num_neighbors = expand(num_neighbors);
   variance_floor = expand(variance_floor);
   shrinkage = expand(shrinkage);
+  local_priors = expand(local_priors);
 end
 
 function labels = labels_of_winners(classes, winner)

@@ -17,7 +17,11 @@
 %   best model is taken only when it classifies strictly more samples right than the best one of
 %   the plain distance. With more than 2,000 reference samples the two distances are compared on
 %   every m-th sample (m = ceil(N / 2000)), and the chosen one alone is then tuned on the others,
-%   so the second distance costs at most 2,000 samples' search. Leave-one-out counts that differ by
+%   so the second distance costs at most 2,000 samples' search. Within the chosen distance the
+%   same tables are also counted with each sample's class priors taken from its neighbourhood
+%   ('LocalPriors', see LOCAL_GAUSSIAN_CLASSIFY), from the same lists and scores; the best of those
+%   is chosen only when it classifies strictly more samples right, with the tie rules above.
+%   Leave-one-out counts that differ by
 %   less than their noise cannot tell settings apart: every setting of the chosen distance whose
 %   count of correct labels is within 'AverageWithin' standard errors of the best one's is kept,
 %   and LOCAL_GAUSSIAN_PREDICT classifies new samples with the mean of those settings' posteriors
@@ -46,6 +50,12 @@
 %                     variance floors, now large beside their variances, flatten them. It is not
 %                     tried when a feature's class means are all equal. It costs a second search,
 %                     over at most 2,000 samples; false gives the model as it was before this
+%                     option existed.
+%     'LocalPriors'   true (default) or false: also count every setting of both grids with the
+%                     class priors of each sample's neighbourhood (its k nearest samples of any
+%                     class, k the setting's count, the global prior counting as one vote), a
+%                     model between the local Gaussians and a k-NN vote. It costs the scores of
+%                     the grids, not another search; false gives the model as it was before this
 %                     option existed.
 %     'AverageWithin' a finite nonnegative number of standard errors, default 2: the settings
 %                     averaged in prediction are those whose count of correct leave-one-out labels
@@ -93,7 +103,8 @@
 %                        (those of the ClassNames classes)
 %     Classes            the class order (sorted unique labels, or ClassNames)
 %     Priors             one prior per class, in class order
-%     NumNeighbors, VarianceFloor, Shrinkage   the chosen settings (Shrinkage 0: none)
+%     NumNeighbors, VarianceFloor, Shrinkage, LocalPriors   the chosen settings (Shrinkage 0:
+%                        none; LocalPriors true: the neighbourhood's class priors)
 %     Standardize        whether features are standardised
 %     ListLength         [] or Inf (every sample), or the list length
 %     Standardization    what the reference samples give (Kept, Center, Spread, Scale; see
@@ -106,13 +117,17 @@
 %                        tried with shrinkage, increasing
 %     ShrinkageAccuracy  K x W x G leave-one-out accuracy with shrinkage: (i, w, j) for
 %                        NumNeighborsGrid(i), ShrinkageGrid(w) and ShrinkageFloorGrid(j)
+%     LocalPriorAccuracy, LocalPriorShrinkageAccuracy  the same as Accuracy and ShrinkageAccuracy
+%                        with the local priors; 0 rows with LocalPriors false
 %     FeatureWeights     [] (the plain distance), or 1 x F', the chosen relevance weights of the
-%                        F' features left by the standardisation; Accuracy and ShrinkageAccuracy
-%                        are then those of the weighted distance
-%     AveragedSettings   [] with AverageWithin 0, else S x 3, the settings that prediction
-%                        averages, one row [NumNeighbors VarianceFloor Shrinkage] each: the chosen
-%                        setting first, then the others of the plain grid, then those of the
-%                        shrinkage grid, each grid in the order of its table
+%                        F' features left by the standardisation; the accuracy tables are then
+%                        those of the weighted distance
+%     AveragedSettings   [] with AverageWithin 0, else S x 4, the settings that prediction
+%                        averages, one row [NumNeighbors VarianceFloor Shrinkage LocalPriors] each:
+%                        the chosen setting first, then the others of the plain grid count by
+%                        count, then those of the shrinkage grid count by count and weight by
+%                        weight, the floors of each in increasing order, first with the global
+%                        priors, then with the local ones
 %     LeaveOneOutAccuracy  the chosen settings' leave-one-out accuracy
 %
 %   Errors: bad arguments end the call with an identifier local_gaussian_fit:* before any
@@ -157,7 +172,8 @@ function model = local_gaussian_fit(X_ref, y_ref, varargin)
     shrinkage_floors = zeros(1, 0);
   end
   grid = struct('counts', counts, 'floors', floors, 'weights', weights, ...
-                'shrinkage_floors', shrinkage_floors, 'list_length', list_length, 'priors', priors);
+                'shrinkage_floors', shrinkage_floors, 'list_length', list_length, 'priors', priors, ...
+                'local_priors', options.LocalPriors);
   % The relevance-weighted distance, unless a feature has no weight.
   relevance = [];
   if options.FeatureWeights
@@ -177,41 +193,44 @@ function model = local_gaussian_fit(X_ref, y_ref, varargin)
     compared(1:ceil(num_ref / 2000):num_ref) = true;
   end
   Z_chosen = Z_ref;
-  [correct, shrunk_correct] = tables(Z_ref, find(compared));
-  % The weighted distance must classify strictly more of those samples right.
+  counted = tables(Z_ref, find(compared));
+  % The weighted distance must classify strictly more of those samples right, with the global
+  % priors (the local ones are a choice within the distance).
   feature_weights = [];
   if ~isempty(relevance)
     Z_weighted = weighted_features(Z_ref, relevance);
-    [weighted_correct, weighted_shrunk] = tables(Z_weighted, find(compared));
-    if best_setting(weighted_correct, weighted_shrunk, grid).Correct > ...
-       best_setting(correct, shrunk_correct, grid).Correct
-      [Z_chosen, correct, shrunk_correct, feature_weights] = deal(Z_weighted, weighted_correct, ...
-                                                                  weighted_shrunk, relevance);
+    weighted = tables(Z_weighted, find(compared));
+    if best_setting(weighted, grid, false).Correct > best_setting(counted, grid, false).Correct
+      [Z_chosen, counted, feature_weights] = deal(Z_weighted, weighted, relevance);
     end
   end
   if ~all(compared)
-    [rest_correct, rest_shrunk] = tables(Z_chosen, find(~compared));
-    correct = correct + rest_correct;
-    shrunk_correct = shrunk_correct + rest_shrunk;
+    rest = tables(Z_chosen, find(~compared));
+    counted = cell2struct(cellfun(@plus, struct2cell(counted), struct2cell(rest), 'UniformOutput', false), ...
+                          fieldnames(counted));
   end
-  chosen = best_setting(correct, shrunk_correct, grid);
-  averaged = averaged_settings(correct, shrunk_correct, grid, chosen, options.AverageWithin, num_ref);
+  chosen = best_setting(counted, grid, true);
+  averaged = averaged_settings(counted, grid, chosen, options.AverageWithin, num_ref);
   model = local_gaussian_model(struct('Type', 'local_gaussian_model', 'X_ref', X_ref, 'y_ref', {y_ref}, ...
                  'Classes', {classes}, 'Priors', priors, 'NumNeighbors', chosen.NumNeighbors, ...
                  'VarianceFloor', chosen.VarianceFloor, 'Shrinkage', chosen.Shrinkage, ...
+                 'LocalPriors', chosen.LocalPriors, ...
                  'Standardize', options.Standardize, ...
                  'ListLength', options.ListLength, 'Standardization', standardization, ...
                  'NumNeighborsGrid', counts, 'VarianceFloorGrid', floors, ...
-                 'Accuracy', correct / num_ref, 'ShrinkageGrid', weights, ...
-                 'ShrinkageFloorGrid', shrinkage_floors, 'ShrinkageAccuracy', shrunk_correct / num_ref, ...
+                 'Accuracy', counted.plain / num_ref, 'ShrinkageGrid', weights, ...
+                 'ShrinkageFloorGrid', shrinkage_floors, 'ShrinkageAccuracy', counted.shrunk / num_ref, ...
+                 'LocalPriorAccuracy', counted.local / num_ref, ...
+                 'LocalPriorShrinkageAccuracy', counted.local_shrunk / num_ref, ...
                  'FeatureWeights', feature_weights, 'AveragedSettings', averaged, ...
                  'LeaveOneOutAccuracy', chosen.Correct / num_ref));
 end
 
-function [correct, shrunk_correct] = leave_one_out_tables(Z_ref, class_codes, num_classes, grid, ...
-                                                          samples, options, caller)
+function counted = leave_one_out_tables(Z_ref, class_codes, num_classes, grid, samples, options, caller)
   % The reference samples numbered in samples, each classified from all the others at every
-  % setting of the grids: how many are right, over the plain grid and over the shrinkage grid.
+  % setting of the grids: how many are right, over the plain grid and over the shrinkage grid
+  % (fields plain and shrunk), and the same with the local priors (local and local_shrunk, with
+  % no rows when they are not tried).
   num_ref = size(Z_ref, 2);
   [counts, floors, weights, shrinkage_floors] = deal(grid.counts, grid.floors, grid.weights, ...
                                                      grid.shrinkage_floors);
@@ -225,26 +244,41 @@ function [correct, shrunk_correct] = leave_one_out_tables(Z_ref, class_codes, nu
   threads = plan.threads;
   list_length = grid.list_length;
   priors = grid.priors;
+  local_priors = grid.local_priors;
   job = @(queries, self) leave_one_out_counts(Z_ref, class_codes, queries, self, counts, floors, ...
-                                              list_length, priors, weights, shrinkage_floors, threads);
+                                              list_length, priors, weights, shrinkage_floors, ...
+                                              local_priors, threads);
   % What a server returns is used only if it is what this job gives: counts 0 to the batch's
-  % size, over the plain grid and over the shrinkage grid (counts x weights x floors).
-  shrunk_size = size(zeros(numel(counts), numel(weights), numel(shrinkage_floors)));
-  check = @(outputs, queries, self) ...
-      is_result_matrix(outputs{1}, numel(counts), numel(floors), numel(self)) && ...
-      isequal(size(outputs{2}), shrunk_size) && ...
-      is_result_matrix(reshape(outputs{2}, numel(counts), []), numel(counts), ...
-                       prod(shrunk_size(2:end)), numel(self));
-  results = run_query_batches(job, plan, 2, show_progress, caller, check);
-  correct = zeros(numel(counts), numel(floors));
-  shrunk_correct = zeros(shrunk_size);
-  for b = 1:numel(results{1})
-    correct = correct + results{1}{b};
-    shrunk_correct = shrunk_correct + results{2}{b};
+  % size, over the plain grid and over the shrinkage grid (counts x weights x floors), and with
+  % the local priors the same again.
+  local_rows = numel(counts) * local_priors;
+  sizes = {[numel(counts), numel(floors)], size(zeros(numel(counts), numel(weights), numel(shrinkage_floors))), ...
+           [local_rows, numel(floors)], size(zeros(local_rows, numel(weights), numel(shrinkage_floors)))};
+  check = @(outputs, queries, self) all(cellfun(@(table, table_size) isequal(size(table), table_size) && ...
+      is_result_matrix(table(:), prod(table_size), 1, numel(self)), outputs, sizes));
+  results = run_query_batches(job, plan, 4, show_progress, caller, check);
+  names = {'plain', 'shrunk', 'local', 'local_shrunk'};
+  for t = 1:4
+    counted.(names{t}) = zeros(sizes{t});
+    for b = 1:numel(results{t})
+      counted.(names{t}) = counted.(names{t}) + results{t}{b};
+    end
   end
 end
 
-function chosen = best_setting(correct, shrunk_correct, grid)
+function chosen = best_setting(counted, grid, with_local_priors)
+  % The best of the global priors' tables; with_local_priors, the best of the local priors'
+  % tables instead when it classifies strictly more samples right.
+  chosen = best_of(counted.plain, counted.shrunk, grid, false);
+  if with_local_priors && ~isempty(counted.local)
+    local = best_of(counted.local, counted.local_shrunk, grid, true);
+    if local.Correct > chosen.Correct
+      chosen = local;
+    end
+  end
+end
+
+function chosen = best_of(correct, shrunk_correct, grid, local_priors)
   % The most correct labels; among those the largest floor, then the most neighbours.
   [counts, floors, weights, shrinkage_floors] = deal(grid.counts, grid.floors, grid.weights, ...
                                                      grid.shrinkage_floors);
@@ -252,7 +286,7 @@ function chosen = best_setting(correct, shrunk_correct, grid)
   column = max(columns);
   row = max(rows(columns == column));
   chosen = struct('NumNeighbors', counts(row), 'VarianceFloor', floors(column), 'Shrinkage', 0, ...
-                  'Correct', correct(row, column));
+                  'LocalPriors', local_priors, 'Correct', correct(row, column));
   % Shrinkage must classify strictly more samples right; then the largest weight, the largest
   % floor, the most neighbours.
   if ~isempty(shrunk_correct) && max(shrunk_correct(:)) > chosen.Correct
@@ -261,29 +295,49 @@ function chosen = best_setting(correct, shrunk_correct, grid)
     column = max(columns(ws == w));
     row = max(rows(ws == w & columns == column));
     chosen = struct('NumNeighbors', counts(row), 'VarianceFloor', shrinkage_floors(column), ...
-                    'Shrinkage', weights(w), 'Correct', shrunk_correct(row, w, column));
+                    'Shrinkage', weights(w), 'LocalPriors', local_priors, ...
+                    'Correct', shrunk_correct(row, w, column));
   end
 end
 
-function settings = averaged_settings(correct, shrunk_correct, grid, chosen, width, num_ref)
+function settings = averaged_settings(counted, grid, chosen, width, num_ref)
   % Every setting whose count of correct labels is within width binomial standard errors of the
-  % chosen one's (sqrt(n p (1 - p)) samples at its accuracy p), one row [count floor shrinkage]
-  % each: the chosen setting first, then the others, the plain grid's in its order, then the
-  % shrinkage grid's. Width 0 averages nothing.
+  % chosen one's (sqrt(n p (1 - p)) samples at its accuracy p), one row
+  % [count floor shrinkage local_priors] each: the chosen setting first, then the others, of the
+  % plain grid count by count, then of the shrinkage grid count by count and weight by weight,
+  % first with the global priors and then with the local ones, so that prediction scores the
+  % floors of one count together. Width 0 averages nothing.
   settings = [];
   if width == 0
     return;
   end
   best = chosen.Correct;
   lowest = best - width * sqrt(best * (num_ref - best) / num_ref);
-  column = @(values, at) reshape(values(at), [], 1);
-  [rows, columns] = find(correct >= lowest);
-  settings = [column(grid.counts, rows), column(grid.floors, columns), zeros(numel(rows), 1)];
-  [rows, ws, columns] = ind2sub(size(shrunk_correct), find(shrunk_correct >= lowest));
-  settings = [settings; column(grid.counts, rows), column(grid.shrinkage_floors, columns), ...
-              column(grid.weights, ws)];
-  first = ismember(settings, [chosen.NumNeighbors, chosen.VarianceFloor, chosen.Shrinkage], 'rows');
+  settings = zeros(0, 4);
+  tables = {counted.plain, counted.shrunk, counted.local, counted.local_shrunk};
+  for t = 1:4
+    [rows, floors, shrinkage] = band(tables{t}, lowest, grid, t == 2 || t == 4);
+    settings = [settings; rows, floors, shrinkage, repmat(t > 2, numel(rows), 1)];
+  end
+  first = ismember(settings, [chosen.NumNeighbors, chosen.VarianceFloor, chosen.Shrinkage, ...
+                              chosen.LocalPriors], 'rows');
   settings = [settings(first, :); settings(~first, :)];
+end
+
+function [counts, floors, shrinkage] = band(table, lowest, grid, shrunk)
+  % The settings of one table at or above lowest, count by count (then weight by weight).
+  column = @(values, at) reshape(values(at), [], 1);
+  if shrunk
+    [floor_at, weight_at, count_at] = ind2sub(size(permute(table, [3 2 1])), ...
+                                              find(permute(table, [3 2 1]) >= lowest));
+    floors = column(grid.shrinkage_floors, floor_at);
+    shrinkage = column(grid.weights, weight_at);
+  else
+    [floor_at, count_at] = find(table.' >= lowest);
+    floors = column(grid.floors, floor_at);
+    shrinkage = zeros(numel(count_at), 1);
+  end
+  counts = column(grid.counts, count_at);
 end
 
 %!shared X, y

@@ -9,10 +9,10 @@ function test_averaged_settings()
 
   % Several settings: the scores are -2 log of the mean of the single settings' posteriors, the
   % posterior is that of these scores, the label the lowest score's; queries and leave-one-out.
-  % A scalar among the settings counts for all of them.
-  counts = [3 7 7 20];
-  floors = [0.1 0 1 0.01];
-  shrinkage = [0 30 0 30];
+  % Consecutive settings of one count and shrinkage (scored together), others between them.
+  counts = [3 3 7 7 7 20];
+  floors = [0.1 1 0 0.3 1 0.01];
+  shrinkage = [0 0 30 30 0 30];
   for run = {{Xq}, {[], 'LeaveOneOut', true}}
     given = run{1};
     total = 0;
@@ -29,6 +29,7 @@ function test_averaged_settings()
     assert(same_bits(posterior, posterior_of(expected_scores)) && isequal(labels, lowest(:)), ...
            'posterior and labels should be those of the averaged scores');
   end
+  % A scalar among the settings counts for all of them.
   [~, ~, scalar_floor] = local_gaussian_classify(X, y, Xq, [3 7], 'VarianceFloor', 0.1, quiet{:});
   [~, ~, both_floors] = local_gaussian_classify(X, y, Xq, [3 7], 'VarianceFloor', [0.1 0.1], quiet{:});
   assert(same_bits(scalar_floor, both_floors), 'a scalar floor should count for every setting');
@@ -57,7 +58,7 @@ function test_averaged_settings()
     averaged = local_gaussian_fit(X, y, 'AverageWithin', width, quiet{:}).AveragedSettings;
     assert(isequal(sortrows(averaged), sortrows(settings_within(model, width))), ...
            'width %g: not the settings of the band', width);
-    assert(isequal(averaged(1, :), [model.NumNeighbors, model.VarianceFloor, model.Shrinkage]), ...
+    assert(isequal(averaged(1, :), [model.NumNeighbors, model.VarianceFloor, model.Shrinkage, model.LocalPriors]), ...
            'the chosen setting should come first');
   end
   assert(size(model.AveragedSettings, 1) > 1, 'the fixture should give a band of several settings');
@@ -76,7 +77,8 @@ function test_averaged_settings()
     scale = 1;
   end
   settings = model.AveragedSettings;
-  as_classified = {'VarianceFloor', settings(:, 2), 'Shrinkage', settings(:, 3), 'Standardize', false, quiet{:}};
+  as_classified = {'VarianceFloor', settings(:, 2), 'Shrinkage', settings(:, 3), 'LocalPriors', settings(:, 4), ...
+                   'Standardize', false, quiet{:}};
   [labels, posterior, scores] = local_gaussian_predict(model, Xq, quiet{:});
   [expected_labels, expected_posterior, expected_scores] = ...
       local_gaussian_classify(Z .* scale, y, Zq .* scale, settings(:, 1), as_classified{:});
@@ -108,17 +110,24 @@ function settings = settings_within(model, width)
   num_ref = size(model.X_ref, 2);
   best = round(model.LeaveOneOutAccuracy * num_ref);
   lowest = best - width * sqrt(best * (num_ref - best) / num_ref);
-  settings = zeros(0, 3);
-  for i = 1:numel(model.NumNeighborsGrid)
-    for j = 1:numel(model.VarianceFloorGrid)
-      if round(model.Accuracy(i, j) * num_ref) >= lowest
-        settings(end + 1, :) = [model.NumNeighborsGrid(i), model.VarianceFloorGrid(j), 0];
+  settings = zeros(0, 4);
+  plain = {model.Accuracy, model.LocalPriorAccuracy};
+  shrunk = {model.ShrinkageAccuracy, model.LocalPriorShrinkageAccuracy};
+  for local = 0:1
+    if isempty(plain{local + 1})
+      continue;
+    end
+    for i = 1:numel(model.NumNeighborsGrid)
+      for j = 1:numel(model.VarianceFloorGrid)
+        if round(plain{local + 1}(i, j) * num_ref) >= lowest
+          settings(end + 1, :) = [model.NumNeighborsGrid(i), model.VarianceFloorGrid(j), 0, local];
+        end
       end
       for w = 1:numel(model.ShrinkageGrid)
         for g = 1:numel(model.ShrinkageFloorGrid)
-          if j == 1 && round(model.ShrinkageAccuracy(i, w, g) * num_ref) >= lowest
+          if round(shrunk{local + 1}(i, w, g) * num_ref) >= lowest
             settings(end + 1, :) = [model.NumNeighborsGrid(i), model.ShrinkageFloorGrid(g), ...
-                                    model.ShrinkageGrid(w)];
+                                    model.ShrinkageGrid(w), local];
           end
         end
       end

@@ -10,7 +10,8 @@ function test_feature_weights()
   X = [1.2 * y + 0.8 * randn(1, num_ref); 3 * randn(8, num_ref)];
   yq = 1 + mod(0:39, 2);
   Xq = [1.2 * yq + 0.8 * randn(1, 40); 3 * randn(8, 40)];
-  grids = {'NumNeighbors', [1 3 10], 'VarianceFloor', [0 0.1 1], 'AverageWithin', 0, 'Progress', false};
+  grids = {'NumNeighbors', [1 3 10], 'VarianceFloor', [0 0.1 1], 'AverageWithin', 0, 'LocalPriors', false, ...
+           'Progress', false};
   model = local_gaussian_fit(X, y, grids{:});
   plain = local_gaussian_fit(X, y, grids{:}, 'FeatureWeights', false);
   assert(isempty(plain.FeatureWeights), 'off, the model should hold no weights');

@@ -21,14 +21,19 @@ function disp(model)
   if isfield(fields, 'Shrinkage') && fields.Shrinkage > 0
     shrinkage = sprintf(', shrinkage %g', fields.Shrinkage);
   end
+  if isfield(fields, 'LocalPriors') && fields.LocalPriors
+    shrinkage = [shrinkage ', local priors'];
+  end
   if isfield(fields, 'FeatureWeights') && ~isempty(fields.FeatureWeights)
     standardized = [standardized ' weighted by relevance'];
   end
   fprintf('  chosen: %d neighbours per class, variance floor %g%s, %s\n', fields.NumNeighbors, ...
           fields.VarianceFloor, shrinkage, standardized);
   num_settings = numel(fields.Accuracy);
-  if isfield(fields, 'ShrinkageAccuracy')
-    num_settings = num_settings + numel(fields.ShrinkageAccuracy);
+  for table = {'ShrinkageAccuracy', 'LocalPriorAccuracy', 'LocalPriorShrinkageAccuracy'}
+    if isfield(fields, table{1})
+      num_settings = num_settings + numel(fields.(table{1}));
+    end
   end
   averaged = '';
   if isfield(fields, 'AveragedSettings') && size(fields.AveragedSettings, 1) > 1

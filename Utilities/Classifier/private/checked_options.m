@@ -13,6 +13,7 @@
 %                'length'  a positive integer or Inf (returned as double),
 %                'counts'  a vector of positive integers (returned sorted, unique, double),
 %                'flag'    true or false, 1 or 0, 'on' or 'off' (returned as logical),
+%                'flags'   a vector of true or false, or 1 or 0 (returned as a logical row),
 %                'priors'  a vector of finite nonnegative numbers, or 'empirical' or 'uniform'
 %                          (returned in lower case; CLASS_PRIORS resolves them),
 %                'floor'   a finite nonnegative number (returned as double),
@@ -100,6 +101,11 @@ function value = checked_value(value, kind, name, caller)
         error(id, '%s must be positive integers in a full (not sparse) vector.', name);
       end
       value = unique(double(value(:))).';
+    case 'flags'
+      if ~((islogical(value) || (is_real_numbers && all(value(:) == 0 | value(:) == 1))) && isvector(value))
+        error(id, '%s must be true or false, or a vector of them (1 or 0).', name);
+      end
+      value = logical(value(:)).';
     case 'flag'
       if is_text && any(strcmpi(value, {'on', 'off'}))
         value = strcmpi(value, 'on');
