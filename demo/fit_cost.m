@@ -2,8 +2,9 @@ function fit_cost(varargin)
   % What a default local_gaussian_fit costs against one local_gaussian_classify call on the same
   % reference set, leave-one-out with the features standardised, at 10 neighbours per class (the
   % fit makes its lists once per distance and scores its whole grid in one ClassGridScores call),
-  % against the same fit without feature weights ('FeatureWeights' false: one distance) and
-  % against the fit without either new choice (also 'Shrinkage' 0). Medians of 5 runs each, in
+  % against the same fit without local priors ('LocalPriors' false: no scores to the host) and
+  % against the fit without any new choice (also 'FeatureWeights' false and 'Shrinkage' 0; the
+  % averaging costs the fit nothing). Medians of 5 runs each, in
   % rotating order, for the bundled data sets and any further files of read_labelled_csv's format
   % given as arguments; printed as a Markdown table, which make bench puts into its results.
   data_dir = fullfile(fileparts(mfilename('fullpath')), '..', 'data');
@@ -11,10 +12,11 @@ function fit_cost(varargin)
   repeats = 5;
   runs = {@(X, y) local_gaussian_fit(X, y, 'Progress', false), ...
           @(X, y) local_gaussian_classify(X, y, [], 10, 'LeaveOneOut', true, 'Standardize', true, 'Progress', false), ...
-          @(X, y) local_gaussian_fit(X, y, 'FeatureWeights', false, 'Progress', false), ...
-          @(X, y) local_gaussian_fit(X, y, 'FeatureWeights', false, 'Shrinkage', 0, 'Progress', false)};
+          @(X, y) local_gaussian_fit(X, y, 'LocalPriors', false, 'Progress', false), ...
+          @(X, y) local_gaussian_fit(X, y, 'LocalPriors', false, 'FeatureWeights', false, 'Shrinkage', 0, ...
+                                     'Progress', false)};
   fprintf(['| data set | samples | features | classes | fit (s) | one classify call (s) | ratio | ' ...
-           'fit without feature weights (s) | ratio | fit without either (s) | ratio |\n' ...
+           'fit without local priors (s) | ratio | fit without any (s) | ratio |\n' ...
            '|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n']);
   for f = 1:numel(files)
     [X, y] = read_labelled_csv(files{f});
