@@ -27,26 +27,30 @@ function [correct, shrunk_correct, local_correct, local_shrunk_correct] = leave_
   IX = ClassNeighbors(X_ref, class_codes, X_query, max(neighbour_counts), (1:num_classes).', ...
                       list_length, self_index, threads);
   truth = class_codes(self_index);
-  [winners, ~, shrunk_winners] = ClassGridScores(X_ref, class_codes, X_query, IX, neighbour_counts, ...
-                                                 variance_floors, priors, threads, shrinkage_weights, ...
-                                                 shrinkage_floors, truth);
   plain_size = [numel(neighbour_counts), numel(variance_floors)];
   shrunk_size = [numel(neighbour_counts), numel(shrinkage_weights), numel(shrinkage_floors)];
-  correct = reshape(sum(winners == truth(:), 1), plain_size);
-  shrunk_correct = reshape(sum(shrunk_winners == truth(:), 1), shrunk_size);
-  local_correct = zeros(0, numel(variance_floors));
-  local_shrunk_correct = zeros([0, shrunk_size(2:3)]);
+  right = @(winners, rows) reshape(sum(winners == truth(rows).', 1), 1, []);
   if ~local_priors
+    [winners, ~, shrunk_winners] = ClassGridScores(X_ref, class_codes, X_query, IX, neighbour_counts, ...
+                                                   variance_floors, priors, threads, shrinkage_weights, ...
+                                                   shrinkage_floors, truth);
+    correct = reshape(right(winners, 1:numel(truth)), plain_size);
+    shrunk_correct = reshape(right(shrunk_winners, 1:numel(truth)), shrunk_size);
+    local_correct = zeros(0, numel(variance_floors));
+    local_shrunk_correct = zeros([0, shrunk_size(2:3)]);
     return;
   end
-  local_correct = zeros(plain_size);
-  local_shrunk_correct = zeros(shrunk_size);
+  % The scores come to the host too, for the local priors: a chunk of queries at a time.
+  [correct, local_correct] = deal(zeros(plain_size));
+  [shrunk_correct, local_shrunk_correct] = deal(zeros(shrunk_size));
   listed = min(list_length, size(X_ref, 2) - 1);
   for first = 1:1000:numel(self_index)
     chunk = first:min(first + 999, numel(self_index));
-    [~, scores, ~, shrunk_scores] = ClassGridScores(X_ref, class_codes, X_query(:, chunk), IX(:, chunk), ...
-                                                    neighbour_counts, variance_floors, priors, threads, ...
-                                                    shrinkage_weights, shrinkage_floors, truth(chunk));
+    [winners, scores, shrunk_winners, shrunk_scores] = ClassGridScores(X_ref, class_codes, ...
+        X_query(:, chunk), IX(:, chunk), neighbour_counts, variance_floors, priors, threads, ...
+        shrinkage_weights, shrinkage_floors, truth(chunk));
+    correct = correct + reshape(right(winners, chunk), plain_size);
+    shrunk_correct = shrunk_correct + reshape(right(shrunk_winners, chunk), shrunk_size);
     local_correct = local_correct + reshape(local_prior_counts(scores, IX(:, chunk), class_codes, ...
                                             neighbour_counts, listed, priors, truth(chunk)), plain_size);
     local_shrunk_correct = local_shrunk_correct + ...
@@ -107,10 +111,25 @@ end
 %! for k = 1:numel (problems)
 %!   [X_k, codes_k, self_k, counts_k, floors_k, length_k, priors_k] = problems{k}{:};
 %!   expected = chain_counts (X_k, codes_k, self_k, counts_k, floors_k, length_k, priors_k);
+%!   % With the local priors the plain counts come from the chunks' scores: the same.
 %!   for threads = [1 4]
-%!     [correct, shrunk_correct] = leave_one_out_counts (X_k, codes_k, X_k(:, self_k), self_k, ...
-%!                                                       counts_k, floors_k, length_k, priors_k, ...
-%!                                                       [], [0.01 1], false, threads);
-%!     assert (isequal (correct, expected) && isequal (size (shrunk_correct), [numel(counts_k) 0 2]));
+%!     for local = [false true]
+%!       [correct, shrunk_correct, local_correct] = leave_one_out_counts (X_k, codes_k, X_k(:, self_k), ...
+%!           self_k, counts_k, floors_k, length_k, priors_k, [], [0.01 1], local, threads);
+%!       assert (isequal (correct, expected) && isequal (size (shrunk_correct), [numel(counts_k) 0 2]));
+%!       assert (isequal (size (local_correct), [local * numel(counts_k), numel(floors_k)]));
+%!     endfor
 %!   endfor
 %! endfor
+
+%!test
+%! % Over a thousand queries the scores come in chunks: the counts are the whole batch's, those
+%! % with local priors the sums of the chunks' counted apart.
+%! rand ("seed", 9); randn ("seed", 9);
+%! X = randn (2, 1100); codes = 1 + (X(1, :) + 0.5 * randn (1, 1100) > 0);
+%! args = {[1 4], [0 0.1], 1099, [0.5 0.5], 3, 0.1};
+%! [plain, shrunk] = leave_one_out_counts (X, codes, X, 1:1100, args{:}, false, 2);
+%! [c, s, l, ls] = leave_one_out_counts (X, codes, X, 1:1100, args{:}, true, 2);
+%! [~, ~, l1, ls1] = leave_one_out_counts (X, codes, X(:, 1:600), 1:600, args{:}, true, 2);
+%! [~, ~, l2, ls2] = leave_one_out_counts (X, codes, X(:, 601:end), 601:1100, args{:}, true, 2);
+%! assert (isequal (c, plain) && isequal (s, shrunk) && isequal (l, l1 + l2) && isequal (ls, ls1 + ls2));
