@@ -18,7 +18,7 @@
 %   the plain distance. With more than 2,000 reference samples the two distances are compared on
 %   every m-th sample (m = ceil(N / 2000)), and the chosen one alone is then tuned on the others,
 %   so the second distance costs at most 2,000 samples' search. Within the chosen distance the
-%   same tables are also counted with each sample's class priors taken from its neighbourhood
+%   same tables can also be counted with each sample's class priors taken from its neighbourhood
 %   ('LocalPriors', see LOCAL_GAUSSIAN_CLASSIFY), from the same lists and scores; the best of those
 %   is chosen only when it classifies strictly more samples right, with the tie rules above.
 %   Leave-one-out counts that differ by
@@ -51,12 +51,13 @@
 %                     tried when a feature's class means are all equal. It costs a second search,
 %                     over at most 2,000 samples; false gives the model as it was before this
 %                     option existed.
-%     'LocalPriors'   true (default) or false: also count every setting of both grids with the
+%     'LocalPriors'   true or false (default): also count every setting of both grids with the
 %                     class priors of each sample's neighbourhood (its k nearest samples of any
 %                     class, k the setting's count, the global prior counting as one vote), a
-%                     model between the local Gaussians and a k-NN vote. It costs the scores of
-%                     the grids, not another search; false gives the model as it was before this
-%                     option existed.
+%                     model between the local Gaussians and a k-NN vote. No further search, but
+%                     every score of the grids goes to the host, where the priors are applied:
+%                     on small sets that costs a few times the fit. Off by default, as the
+%                     benchmark found no gain that pays for it (bench/README.md).
 %     'AverageWithin' a finite nonnegative number of standard errors, default 2: the settings
 %                     averaged in prediction are those whose count of correct leave-one-out labels
 %                     is at least c - AverageWithin * sqrt(c (N - c) / N), c the chosen setting's

@@ -1,9 +1,10 @@
 """Held-out accuracy of the fitted local Gaussian classifier against the peers a user would try.
 
 Every data set gets the same random stratified 70/30 splits for every classifier. Ours runs in
-Octave (accuracy_of_fits.m): local_gaussian_fit with its defaults, without local priors, without
-them and the averaging of settings, without those and the feature weights, and without those and
-shrinkage (the fit as it was before all four), each fit's and prediction's time beside. The peers, scikit-learn on features
+Octave (accuracy_of_fits.m): local_gaussian_fit with its defaults, with local priors, without the
+averaging of settings, without it and the feature weights, and without those and shrinkage (the
+fit as it was before all three of the defaults' newer choices), each fit's and prediction's time
+beside. The peers, scikit-learn on features
 standardised by the training part: k-NN with k (1 to 50) tuned by leave-one-out on the training
 part (ties to the larger k), an RBF SVC and a random forest of 300 trees, both at their defaults.
 
@@ -20,7 +21,7 @@ from sklearn.svm import SVC
 
 SEEDS = [10, 11, 12, 13, 14]
 # The fit with its defaults, and with its newer choices turned off one after the other.
-OURS = ['local Gaussian', 'without local priors', 'without averaging', 'without averaging or weights',
+OURS = ['local Gaussian', 'with local priors', 'without averaging', 'without averaging or weights',
         'without any']
 # Debian's octave-statistics keeps its data sets in a folder named after its version.
 STATISTICS_DATA = sorted(glob.glob('/usr/share/octave/packages/statistics-*/datasets'))[-1:]
@@ -156,10 +157,11 @@ def main(repo, plugin_dir, results_file):
 def write_table(sets, accuracy, fits, results_file, seconds):
     methods = OURS + ['tuned k-NN', 'RBF SVM', 'random forest']
     lines = ['| data set | samples | features | classes | ' + ' | '.join(methods) +
-             ' | best peer | chosen k/floor/shrinkage, /w if weighted, /p with local priors, *S settings '
-             'averaged (per split) | fit time, defaults / without averaging or weights | fit time, defaults / '
-             'without any | predict time, defaults / without averaging |',
-             '|---|---:|---:|---:|' + '---:|' * (len(methods) + 1) + '---|---:|---:|---:|']
+             ' | best peer | chosen k/floor/shrinkage, /w if weighted, *S settings averaged, /p if the fit '
+             'with local priors chose them (per split) | fit time, defaults / without averaging or weights | '
+             'fit time, defaults / without any | fit time, with local priors / defaults | predict time, '
+             'defaults / without averaging |',
+             '|---|---:|---:|---:|' + '---:|' * (len(methods) + 1) + '---|---:|---:|---:|---:|']
     means = {kind: {m: [] for m in methods + ['best peer']} for kind in ['real', 'synthetic', 'all']}
     for name, kind, (X, y) in sets:
         row = {m: 100 * np.mean(accuracy[(name, m)]) for m in methods}
@@ -168,18 +170,19 @@ def write_table(sets, accuracy, fits, results_file, seconds):
             for m in row:
                 means[k][m].append(row[m])
         f = np.array(fits[name])
-        chosen = ' '.join('%d/%g/%g' % tuple(c[:3]) + ('/w' if c[3] else '') + ('/p' if c[5] else '') +
-                          '*%d' % c[4] for c in f)
+        chosen = ' '.join('%d/%g/%g' % tuple(c[:3]) + ('/w' if c[3] else '') + '*%d' % c[4] +
+                          ('/p' if c[5] else '') for c in f)
         n = len(OURS)
         fit, predict = f[:, 6:6 + n], f[:, 6 + n:6 + 2 * n]
         lines.append('| %s | %d | %d | %d | ' % (name, len(y), np.asarray(X).shape[1], len(np.unique(y))) +
                      ' | '.join('%.2f' % row[m] for m in methods + ['best peer']) +
-                     ' | %s | %.2f | %.2f | %.2f |' % (chosen, np.median(fit[:, 0] / fit[:, 3]),
-                                                      np.median(fit[:, 0] / fit[:, 4]),
-                                                      np.median(predict[:, 0] / predict[:, 2])))
+                     ' | %s | %.2f | %.2f | %.2f | %.2f |' % (chosen, np.median(fit[:, 0] / fit[:, 3]),
+                                                           np.median(fit[:, 0] / fit[:, 4]),
+                                                           np.median(fit[:, 1] / fit[:, 0]),
+                                                           np.median(predict[:, 0] / predict[:, 2])))
     for kind in ['real', 'synthetic', 'all']:
         lines.append('| **mean, %s sets** | | | | ' % kind +
-                     ' | '.join('%.2f' % np.mean(means[kind][m]) for m in methods + ['best peer']) + ' | | | | |')
+                     ' | '.join('%.2f' % np.mean(means[kind][m]) for m in methods + ['best peer']) + ' | | | | | |')
     wins = sum(1 for name, _, _ in sets
                if 100 * np.mean(accuracy[(name, 'local Gaussian')]) >= 100 * np.mean(accuracy[(name, 'tuned k-NN')]))
     load = open('/proc/loadavg').read().split()[:3]
@@ -188,10 +191,10 @@ def write_table(sets, accuracy, fits, results_file, seconds):
             'StratifiedShuffleSplit, random_state %s), the same splits for every classifier; written by '
             '`bench/accuracy/run_accuracy.sh` on %s in %.0f s, load average %s. '
             '`local Gaussian`: local_gaussian_fit and local_gaussian_predict with their defaults; '
-            '`without local priors`: the fit with \'LocalPriors\' false; `without averaging`: with '
-            '\'AverageWithin\' 0 too (the chosen setting alone predicts); `without averaging or weights`: '
+            '`with local priors`: the fit with \'LocalPriors\' true; `without averaging`: the fit with '
+            '\'AverageWithin\' 0 (the chosen setting alone predicts); `without averaging or weights`: '
             'with \'FeatureWeights\' false too; `without any`: with \'Shrinkage\' 0 too, the defaults '
-            'before all four. The time columns are the medians over '
+            'before all three. The time columns are the medians over '
             'the splits of the ratios of the fits\' and the predictions\' times (runs in rotating order).' % (len(SEEDS), ', '.join(map(str, SEEDS)), time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime()),
                                      seconds, ' '.join(load)),
             '', '\n'.join(lines), '',

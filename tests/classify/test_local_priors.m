@@ -41,7 +41,7 @@ function test_local_priors()
   % The fit's tables with local priors are leave-one-out classification with them, the
   % shrinkage grid's too; they are taken only when strictly better, and off there are none.
   grids = {'NumNeighbors', [1 3 10], 'VarianceFloor', [0 0.1], 'Shrinkage', 5, 'ShrinkageFloor', 0.1, ...
-           'FeatureWeights', false, 'AverageWithin', 0, 'Progress', false};
+           'FeatureWeights', false, 'AverageWithin', 0, 'LocalPriors', true, 'Progress', false};
   model = local_gaussian_fit(X, y, grids{:});
   Z = standardize_features(X);
   loo = {'LeaveOneOut', true, 'Standardize', false, 'Progress', false, 'LocalPriors', true};
