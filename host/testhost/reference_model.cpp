@@ -288,6 +288,8 @@ void reference_class_grid_scores(const Case& c, Outcome* out)
     GridTable shrinkage(queries, classes, K * weights.size() * shrinkage_floors.size());
     // Without a pair or a triple no list is read.
     const bool scored = !floors.empty() || (!weights.empty() && !shrinkage_floors.empty());
+    // Without shrinkage floors no shrunk moments are scored, so none are made.
+    const uint64_t shrunk_weights = shrinkage_floors.empty() ? 0 : weights.size();
     for (uint64_t i = 0; i < queries && scored; ++i) {
         for (uint64_t l = 0; l < classes; ++l) {
             const double target = static_cast<double>(l + 1);
@@ -300,7 +302,7 @@ void reference_class_grid_scores(const Case& c, Outcome* out)
                 const Moments m = moments(X, y_s, IX.values.data() + i * IX.rows, IX.rows, target, as_int(counts[a]));
                 for (uint64_t b = 0; b < floors.size(); ++b)
                     plain.record(i, l, a + K * b, floored_score(X_t, i, m, floors[b], priors[l]));
-                for (uint64_t w = 0; w < weights.size(); ++w) {
+                for (uint64_t w = 0; w < shrunk_weights; ++w) {
                     const Moments sm = shrunk(m, whole, weights[w]);
                     for (uint64_t b = 0; b < shrinkage_floors.size(); ++b)
                         shrinkage.record(i, l, a + K * (w + weights.size() * b),
