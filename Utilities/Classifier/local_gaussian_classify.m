@@ -34,8 +34,9 @@
 %
 %   Several settings at once: num_neighbors, 'VarianceFloor', 'Shrinkage' and 'LocalPriors' may
 %   each be a vector of S elements (a scalar among them counts for every setting), setting s
-%   being element s of each. Every setting classifies the queries as above, from one neighbour list per query, and
-%   the query's posterior is the mean of the posteriors of the settings that give it a class;
+%   being element s of each. Every setting classifies the queries as above, from one neighbour
+%   list per query, and the query's posterior is the mean of the posteriors of the settings that
+%   give it a class;
 %   scores is then -2 log of that mean (the lowest again wins, ties to the first class, and the
 %   posterior is again that of the scores). LOCAL_GAUSSIAN_PREDICT averages this way over the
 %   settings whose leave-one-out accuracies the fit could not tell apart.
