@@ -16,7 +16,7 @@
 %   with the bits of ClassMoments, the floor and ClassScore; a shrinkage above 0 draws the local
 %   moments toward the whole class's (with self_index, each query's own class without it) before
 %   the floor is added. With local_priors true the class priors are those of each query's
-%   num_neighbors nearest listed references of any class (LOCAL_PRIOR_TERM).
+%   num_neighbors nearest listed references of any class (LOCAL_PRIOR_TABLES).
 %
 %   num_neighbors, variance_floor, shrinkage and local_priors may also be S settings, vectors of S
 %   elements: the lists are then made once, at the largest count, each setting is scored as above
@@ -63,8 +63,7 @@ function [winner, scores] = classify_query_batch(X_ref, class_codes, X_query, se
     first = last + 1;
   end
   scores = -2 * log(total ./ voters);
-  [lowest, winner] = min(scores, [], 2);
-  winner(~isfinite(lowest)) = 0;
+  winner = lowest_class(scores);
 end
 
 function [winners, scores] = setting_scores(X_ref, class_codes, X_query, IX, self_index, num_neighbors, ...
@@ -80,12 +79,9 @@ function [winners, scores] = setting_scores(X_ref, class_codes, X_query, IX, sel
   end
   if local_priors
     num_classes = numel(priors);
-    term = local_prior_term(IX, class_codes, min(num_neighbors, listed), priors);
+    scores = local_prior_tables(scores, IX, class_codes, num_neighbors, listed, priors);
     for r = 1:numel(variance_floor)
-      columns = (1:num_classes) + num_classes * (r - 1);
-      scores(:, columns) = scores(:, columns) - term;
-      [lowest, winners(:, r)] = min(scores(:, columns), [], 2);
-      winners(~isfinite(lowest), r) = 0;
+      winners(:, r) = lowest_class(scores(:, (1:num_classes) + num_classes * (r - 1)));
     end
   end
 end

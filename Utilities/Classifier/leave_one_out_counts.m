@@ -13,7 +13,7 @@
 %   shrunk_correct(i, w, j) counts the same with the local moments drawn toward the whole class's
 %   by shrinkage_weights(w) and shrinkage_floors(j) added, each query left out of its own class's
 %   moments. With local_priors true, local_correct and local_shrunk_correct count the same with
-%   each query's class priors taken from its neighbourhood (LOCAL_PRIOR_TERM, at each count),
+%   each query's class priors taken from its neighbourhood (LOCAL_PRIOR_TABLES, at each count),
 %   from the scores of the same call, a chunk of queries at a time to bound their memory; else
 %   they are empty. Arguments are taken as checked by LOCAL_GAUSSIAN_FIT. It is a function of its own, on the
 %   path rather than in private/, because worker processes and cluster servers call it by name.
@@ -63,15 +63,10 @@ function counts = local_prior_counts(scores, IX, class_codes, neighbour_counts, 
   % Right labels per score table (columns of num_classes each, the count varying fastest), each
   % table's scores with the priors of its count's neighbourhood.
   num_classes = numel(priors);
-  num_counts = numel(neighbour_counts);
+  scores = local_prior_tables(scores, IX, class_codes, neighbour_counts, listed, priors);
   counts = zeros(1, size(scores, 2) / num_classes);
-  for i = 1:num_counts
-    term = local_prior_term(IX, class_codes, min(neighbour_counts(i), listed), priors);
-    for t = i:num_counts:numel(counts)
-      [lowest, winner] = min(scores(:, (1:num_classes) + num_classes * (t - 1)) - term, [], 2);
-      winner(~isfinite(lowest)) = 0;
-      counts(t) = sum(winner == truth(:));
-    end
+  for t = 1:numel(counts)
+    counts(t) = sum(lowest_class(scores(:, (1:num_classes) + num_classes * (t - 1))) == truth(:));
   end
 end
 

@@ -10,7 +10,7 @@
 %   A class of prior 0 gets 0 (its score stays +Inf). num_votes is at most the number of entries
 %   that every list holds, so no list's padding is counted.
 %
-%   See also CLASSIFY_QUERY_BATCH, LEAVE_ONE_OUT_COUNTS.
+%   See also LOCAL_PRIOR_TABLES, CLASSIFY_QUERY_BATCH, LEAVE_ONE_OUT_COUNTS.
 
 function term = local_prior_term(IX, class_codes, num_votes, priors)
   num_queries = size(IX, 2);
