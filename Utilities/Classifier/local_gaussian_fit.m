@@ -15,9 +15,9 @@
 %   weight, then the larger floor, then more neighbours. The whole search runs again with a
 %   distance in which every feature counts by its relevance to the classes ('FeatureWeights'); its
 %   best model is taken only when it classifies strictly more samples right than the best one of
-%   the plain distance. With more than 2,000 reference samples the two distances are compared on
-%   every m-th sample (m = ceil(N / 2000)), and the chosen one alone is then tuned on the others,
-%   so the second distance costs at most 2,000 samples' search. Within the chosen distance the
+%   the plain distance. With more than 1,000 reference samples the two distances are compared on
+%   every m-th sample (m = ceil(N / 1000)), and the chosen one alone is then tuned on the others,
+%   so the second distance costs at most 1,000 samples' search. Within the chosen distance the
 %   same tables can also be counted with each sample's class priors taken from its neighbourhood
 %   ('LocalPriors', see LOCAL_GAUSSIAN_CLASSIFY), from the same lists and scores; the best of those
 %   is chosen only when it classifies strictly more samples right, with the tie rules above.
@@ -49,7 +49,7 @@
 %                     then choose the neighbours; the others still count in the scores, where the
 %                     variance floors, now large beside their variances, flatten them. It is not
 %                     tried when a feature's class means are all equal. It costs a second search,
-%                     over at most 2,000 samples; false gives the model as it was before this
+%                     over at most 1,000 samples; false gives the model as it was before this
 %                     option existed.
 %     'LocalPriors'   true or false (default): also count every setting of both grids with the
 %                     class priors of each sample's neighbourhood (its k nearest samples of any
@@ -183,15 +183,16 @@ function model = local_gaussian_fit(X_ref, y_ref, varargin)
       relevance = [];
     end
   end
-  % The two distances are compared on every m-th sample, at most 2,000 of them (enough to tell
-  % accuracies apart by about a point), and only the chosen one is tuned on the rest: the second
-  % distance then costs at most 2,000 queries' search, not a whole fit. Up to 2,000 samples, or
+  % The two distances are compared on every m-th sample, at most 1,000 of them (the two label the
+  % same samples mostly alike, so their difference is known to about a point), and only the chosen
+  % one is tuned on the rest: the second distance then costs at most 1,000 queries' search, not a
+  % whole fit (on the development splits 2,000 and 500 chose as well). Up to 1,000 samples, or
   % with one distance, all are tuned at once.
   tables = @(Z, samples) leave_one_out_tables(Z, class_codes, num_classes, grid, samples, options, caller);
   compared = true(1, num_ref);
   if ~isempty(relevance)
     compared(:) = false;
-    compared(1:ceil(num_ref / 2000):num_ref) = true;
+    compared(1:ceil(num_ref / 1000):num_ref) = true;
   end
   Z_chosen = Z_ref;
   counted = tables(Z_ref, find(compared));

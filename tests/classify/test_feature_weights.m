@@ -63,19 +63,19 @@ function test_feature_weights()
            merge(numel(given) == 1, 'equal class means', 'one value'));
   end
 
-  % Over 2,000 samples the two distances are compared on every m-th sample (here every 2nd of
-  % 2,400) and only the chosen one is tuned on the rest: three passes of 1,200 queries, none of
-  % 2,400. The tables are still every sample's, of the chosen distance.
-  num_large = 2400;
+  % Over 1,000 samples the two distances are compared on every m-th sample (here every 2nd of
+  % 1,200) and only the chosen one is tuned on the rest: three passes of 600 queries, none of
+  % 1,200. The tables are still every sample's, of the chosen distance.
+  num_large = 1200;
   y_large = 1 + (1:num_large > num_large / 2);
   X_large = [1.2 * y_large + 0.8 * randn(1, num_large); 3 * randn(8, num_large)];
   small_grids = {'NumNeighbors', [1 5], 'VarianceFloor', [0.1 1], 'Shrinkage', 0};
-  shown = evalc('model = local_gaussian_fit(X_large, y_large, small_grids{:}, ''BatchSize'', 600);');
-  assert(numel(strfind(shown, ' of 1200 queries')) == 6 && isempty(strfind(shown, ' of 2400 queries')), ...
+  shown = evalc('model = local_gaussian_fit(X_large, y_large, small_grids{:}, ''BatchSize'', 300);');
+  assert(numel(strfind(shown, ' of 600 queries')) == 6 && isempty(strfind(shown, ' of 1200 queries')), ...
          'the fit should compare on half the samples and tune the rest once: %s', shown);
   % With one distance there is nothing to compare: one pass over every sample.
-  shown = evalc('local_gaussian_fit(X_large, y_large, small_grids{:}, ''FeatureWeights'', false, ''BatchSize'', 600);');
-  assert(numel(strfind(shown, ' of 2400 queries')) == 4 && isempty(strfind(shown, ' of 1200 queries')), ...
+  shown = evalc('local_gaussian_fit(X_large, y_large, small_grids{:}, ''FeatureWeights'', false, ''BatchSize'', 300);');
+  assert(numel(strfind(shown, ' of 1200 queries')) == 4 && isempty(strfind(shown, ' of 600 queries')), ...
          'without feature weights the fit should tune every sample in one pass: %s', shown);
   Z_large = standardize_features(X_large);
   compared = 1:2:num_large;
