@@ -20,6 +20,11 @@ from sklearn.preprocessing import StandardScaler
 from sklearn.svm import SVC
 
 SEEDS = [10, 11, 12, 13, 14]
+# The rows of means, each over the sets of some kinds: 'real' the real sets of the development,
+# 'added' those added after the defaults were fixed, which no choice has seen.
+MEAN_GROUPS = [('real sets of the development', ['real']), ('real sets added since', ['added']),
+               ('all real sets', ['real', 'added']), ('synthetic sets', ['synthetic']),
+               ('all sets', ['real', 'added', 'synthetic'])]
 # The fit with its defaults, and with its newer choices turned off one after the other.
 OURS = ['local Gaussian', 'with local priors', 'without averaging', 'without averaging or weights',
         'without any']
@@ -51,16 +56,18 @@ def octave_dataset(name, tmp):
     return X, np.unique(y, return_inverse=True)[1]
 
 
-def mlbench_sets(repo, tmp):
-    """The classification sets of R's mlbench package, exported by mlbench_sets.R."""
-    listing = subprocess.run(['Rscript', os.path.join(repo, 'bench', 'accuracy', 'mlbench_sets.R'), tmp],
+def r_package_sets(repo, tmp):
+    """The real classification sets of R packages, exported by r_package_sets.R: those of mlbench
+    (kind 'real', the sets of development) and those added after the defaults were fixed (kind
+    'added')."""
+    listing = subprocess.run(['Rscript', os.path.join(repo, 'bench', 'accuracy', 'r_package_sets.R'), tmp],
                              check=True, capture_output=True, text=True).stdout.split('\n')
     sets = []
     for line in listing:
         if line.strip():
-            name = line.split()[0]
+            name, group = line.split()[0], line.split()[4]
             table = np.loadtxt(os.path.join(tmp, name + '.csv'), delimiter=',')
-            sets.append((name, 'real', (table[:, :-1], table[:, -1].astype(int))))
+            sets.append((name, 'real' if group == 'development' else 'added', (table[:, :-1], table[:, -1].astype(int))))
     return sets
 
 
@@ -89,7 +96,7 @@ def data_sets(repo, tmp):
         sets.append((name, 'real', (d.data, d.target)))
     for name in ['carbig', 'arrhythmia']:
         sets.append((name, 'real', octave_dataset(name, tmp)))
-    sets += mlbench_sets(repo, tmp)
+    sets += r_package_sets(repo, tmp)
     for kind in ['classification', 'moons', 'circles', 'hastie', 'noisy linear']:
         for seed in [1, 2]:
             sets.append(('%s %d' % (kind, seed), 'synthetic', synthetic(kind.split()[0], seed)))
@@ -162,13 +169,14 @@ def write_table(sets, accuracy, fits, results_file, seconds):
              'fit time, defaults / without any | fit time, with local priors / defaults | predict time, '
              'defaults / without averaging |',
              '|---|---:|---:|---:|' + '---:|' * (len(methods) + 1) + '---|---:|---:|---:|---:|']
-    means = {kind: {m: [] for m in methods + ['best peer']} for kind in ['real', 'synthetic', 'all']}
+    means = {group: {m: [] for m in methods + ['best peer']} for group, _ in MEAN_GROUPS}
     for name, kind, (X, y) in sets:
         row = {m: 100 * np.mean(accuracy[(name, m)]) for m in methods}
         row['best peer'] = max(row['tuned k-NN'], row['RBF SVM'], row['random forest'])
-        for k in [kind, 'all']:
-            for m in row:
-                means[k][m].append(row[m])
+        for group, kinds in MEAN_GROUPS:
+            if kind in kinds:
+                for m in row:
+                    means[group][m].append(row[m])
         f = np.array(fits[name])
         chosen = ' '.join('%d/%g/%g' % tuple(c[:3]) + ('/w' if c[3] else '') + '*%d' % c[4] +
                           ('/p' if c[5] else '') for c in f)
@@ -180,11 +188,11 @@ def write_table(sets, accuracy, fits, results_file, seconds):
                                                            np.median(fit[:, 0] / fit[:, 4]),
                                                            np.median(fit[:, 1] / fit[:, 0]),
                                                            np.median(predict[:, 0] / predict[:, 2])))
-    for kind in ['real', 'synthetic', 'all']:
-        lines.append('| **mean, %s sets** | | | | ' % kind +
-                     ' | '.join('%.2f' % np.mean(means[kind][m]) for m in methods + ['best peer']) + ' | | | | | |')
-    wins = sum(1 for name, _, _ in sets
-               if 100 * np.mean(accuracy[(name, 'local Gaussian')]) >= 100 * np.mean(accuracy[(name, 'tuned k-NN')]))
+    for group, _ in MEAN_GROUPS:
+        lines.append('| **mean, %s (%d)** | | | | ' % (group, len(means[group]['best peer'])) +
+                     ' | '.join('%.2f' % np.mean(means[group][m]) for m in methods + ['best peer']) + ' | | | | | |')
+    at_or_above = [kind for name, kind, _ in sets
+                   if 100 * np.mean(accuracy[(name, 'local Gaussian')]) >= 100 * np.mean(accuracy[(name, 'tuned k-NN')])]
     load = open('/proc/loadavg').read().split()[:3]
     text = ['# Held-out accuracy', '',
             'Mean held-out accuracy (%%) over %d random stratified 70/30 splits (scikit-learn\'s '
@@ -198,7 +206,9 @@ def write_table(sets, accuracy, fits, results_file, seconds):
             'the splits of the ratios of the fits\' and the predictions\' times (runs in rotating order).' % (len(SEEDS), ', '.join(map(str, SEEDS)), time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime()),
                                      seconds, ' '.join(load)),
             '', '\n'.join(lines), '',
-            'At or above tuned k-NN on %d of %d sets.' % (wins, len(sets)), '']
+            'At or above tuned k-NN on %d of %d sets (%d of the %d real ones).'
+            % (len(at_or_above), len(sets), sum(kind != 'synthetic' for kind in at_or_above),
+               sum(kind != 'synthetic' for _, kind, _ in sets)), '']
     open(results_file, 'w').write('\n'.join(text))
     print('\n'.join(text))
 
