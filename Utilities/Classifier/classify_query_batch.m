@@ -78,11 +78,8 @@ function [winners, scores] = setting_scores(X_ref, class_codes, X_query, IX, sel
                                         priors, threads, [], [], []);
   end
   if local_priors
-    num_classes = numel(priors);
     scores = local_prior_tables(scores, IX, class_codes, num_neighbors, listed, priors);
-    for r = 1:numel(variance_floor)
-      winners(:, r) = lowest_class(scores(:, (1:num_classes) + num_classes * (r - 1)));
-    end
+    winners = reshape(lowest_class(reshape(scores, size(scores, 1), numel(priors), [])), size(scores, 1), []);
   end
 end
 

@@ -62,12 +62,9 @@ end
 function counts = local_prior_counts(scores, IX, class_codes, neighbour_counts, listed, priors, truth)
   % Right labels per score table (columns of num_classes each, the count varying fastest), each
   % table's scores with the priors of its count's neighbourhood.
-  num_classes = numel(priors);
   scores = local_prior_tables(scores, IX, class_codes, neighbour_counts, listed, priors);
-  counts = zeros(1, size(scores, 2) / num_classes);
-  for t = 1:numel(counts)
-    counts(t) = sum(lowest_class(scores(:, (1:num_classes) + num_classes * (t - 1))) == truth(:));
-  end
+  winners = lowest_class(reshape(scores, size(scores, 1), numel(priors), []));
+  counts = reshape(sum(winners == truth(:), 1), 1, []);
 end
 
 %!function correct = chain_counts (X, codes, self, counts, floors, list_length, priors)

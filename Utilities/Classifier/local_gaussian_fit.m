@@ -55,9 +55,10 @@
 %                     class priors of each sample's neighbourhood (its k nearest samples of any
 %                     class, k the setting's count, the global prior counting as one vote), a
 %                     model between the local Gaussians and a k-NN vote. No further search, but
-%                     every score of the grids goes to the host, where the priors are applied:
-%                     on small sets that costs a few times the fit. Off by default, as the
-%                     benchmark found no gain that pays for it (bench/README.md).
+%                     every score of the grids goes to the host, where the priors are applied to
+%                     all tables at once: on small sets the fit takes up to about twice as long.
+%                     Off by default: on the benchmark it gained on the real sets but lost on the
+%                     synthetic ones (bench/README.md).
 %     'AverageWithin' a finite nonnegative number of standard errors, default 2: the settings
 %                     averaged in prediction are those whose count of correct leave-one-out labels
 %                     is at least c - AverageWithin * sqrt(c (N - c) / N), c the chosen setting's

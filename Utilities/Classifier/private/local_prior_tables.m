@@ -10,15 +10,10 @@
 %   See also LOCAL_PRIOR_TERM, CLASSIFY_QUERY_BATCH, LEAVE_ONE_OUT_COUNTS.
 
 function scores = local_prior_tables(scores, IX, class_codes, counts, listed, priors)
-  num_classes = numel(priors);
-  num_counts = numel(counts);
-  for i = 1:num_counts
-    term = local_prior_term(IX, class_codes, min(counts(i), listed), priors);
-    for t = i:num_counts:size(scores, 2) / num_classes
-      columns = (1:num_classes) + num_classes * (t - 1);
-      scores(:, columns) = scores(:, columns) - term;
-    end
-  end
+  % All tables at once: the scores as queries x classes x counts x the rest.
+  num_queries = size(scores, 1);
+  term = local_prior_term(IX, class_codes, min(counts, listed), priors);
+  scores = reshape(reshape(scores, num_queries, numel(priors), numel(counts), []) - term, num_queries, []);
 end
 
 %!test

@@ -2,24 +2,29 @@
 %   term = local_prior_term(IX, class_codes, num_votes, priors)
 %
 %   IX holds the queries' neighbour lists (CLASSNEIGHBORS, nearest first, over every class),
-%   class_codes every reference sample's class 1 .. C. The first num_votes entries of query i's
-%   list, its nearest references of any class, give class c the local prior
-%   p = (votes of c + prior of c) / (num_votes + 1), the global prior counting as one vote spread
-%   over the classes. term(i, c) = 2 log(p / prior of c), so that score - term is
+%   class_codes every reference sample's class 1 .. C. The first n entries of query i's list, its
+%   nearest references of any class, give class c the local prior
+%   p = (votes of c + prior of c) / (n + 1), the global prior counting as one vote spread over the
+%   classes. term(i, c, v) = 2 log(p / prior of c) for n = num_votes(v), so that score - term is
 %   -2 log(p x density): the score (CLASSSCORE) with the global prior replaced by the local one.
-%   A class of prior 0 gets 0 (its score stays +Inf). num_votes is at most the number of entries
-%   that every list holds, so no list's padding is counted.
+%   A class of prior 0 gets 0 (its score stays +Inf). Every num_votes is at most the number of
+%   entries that every list holds, so no list's padding is counted.
 %
 %   See also LOCAL_PRIOR_TABLES, CLASSIFY_QUERY_BATCH, LEAVE_ONE_OUT_COUNTS.
 
 function term = local_prior_term(IX, class_codes, num_votes, priors)
-  num_queries = size(IX, 2);
-  voters = class_codes(IX(1:num_votes, :));
-  queries = repmat(1:num_queries, num_votes, 1);
-  votes = accumarray([queries(:), voters(:)], 1, [num_queries, numel(priors)]);
+  % The votes of every count from one running sum per class down the lists.
+  [num_queries, num_classes] = deal(size(IX, 2), numel(priors));
+  most = max(num_votes);
+  voters = reshape(class_codes(IX(1:most, :)), most, num_queries);
+  votes = zeros(num_queries, num_classes, numel(num_votes));
+  for c = 1:num_classes
+    running = [zeros(1, num_queries); cumsum(voters == c, 1)];
+    votes(:, c, :) = reshape(running(num_votes + 1, :).', num_queries, 1, []);
+  end
   priors = priors(:).';
-  term = 2 * (log((votes + priors) / (num_votes + 1)) - log(priors));
-  term(:, priors == 0) = 0;
+  term = 2 * (log((votes + priors) ./ (reshape(num_votes, 1, 1, []) + 1)) - log(priors));
+  term(:, priors == 0, :) = 0;
 end
 
 %!test
@@ -32,3 +37,10 @@ end
 %! assert (isequal (num2hex (local_prior_term (IX, codes, 3, p)), num2hex (expected)));
 %! % One vote: the nearest entry's class; a zero prior gets 0.
 %! assert (isequal (local_prior_term (IX, codes, 1, [0 1]), [0, 2 * log(1 / 2); 0, 2 * log(2 / 2)]));
+%! % Several counts at once: one page each, in their order, the bits of one count at a time; no
+%! % vote leaves the global prior.
+%! both = local_prior_term (IX, codes, [3 0 1], p);
+%! assert (isequal (size (both), [2 2 3]));
+%! assert (isequal (num2hex (both(:, :, 1)), num2hex (expected)));
+%! assert (isequal (num2hex (both(:, :, 2)), num2hex (2 * (log ([p; p]) - log (p)))));
+%! assert (isequal (both(:, :, 3), 2 * (log ([1.25 0.75; 0.25 1.75] / 2) - log (p))));
