@@ -17,7 +17,11 @@
 %   best model is taken only when it classifies strictly more samples right than the best one of
 %   the plain distance. With more than 1,000 reference samples the two distances are compared on
 %   every m-th sample (m = ceil(N / 1000)), and the chosen one alone is then tuned on the others,
-%   so the second distance costs at most 1,000 samples' search. Within the chosen distance the
+%   so the second distance costs at most 1,000 samples' search. With more than 1,000 reference
+%   samples and 'Standardize' true, the features replaced by their normal scores ('NormalScores')
+%   are compared the same way, before the distances; they are taken only when they classify more
+%   of the compared samples right by more than two binomial standard errors of the standardised
+%   features' count, and the distances are then compared on them. Within the chosen distance the
 %   same tables can also be counted with each sample's class priors taken from its neighbourhood
 %   ('LocalPriors', see LOCAL_GAUSSIAN_CLASSIFY), from the same lists and scores; the best of those
 %   is chosen only when it classifies strictly more samples right, with the tie rules above.
@@ -51,6 +55,16 @@
 %                     tried when a feature's class means are all equal. It costs a second search,
 %                     over at most 1,000 samples; false gives the model as it was before this
 %                     option existed.
+%     'NormalScores'  true (default) or false: with 'Standardize' true and more than 1,000
+%                     reference samples, also try each feature replaced by its normal score, the
+%                     normal quantile of its mid-rank among the reference samples (ties share
+%                     one), then standardised; a query's value is scored linearly between the
+%                     nearest two reference values, beyond them as the first or the last. The
+%                     scores depend on the order of each feature's values alone, so skewed or
+%                     heavy-tailed features (counts, frequencies, amounts) no longer let a few far
+%                     values decide the distances. Taken only when clearly better (above). It
+%                     costs a further search over at most 1,000 samples and a sort of every
+%                     feature; false gives the model as it was before this option existed.
 %     'LocalPriors'   true or false (default): also count every setting of both grids with the
 %                     class priors of each sample's neighbourhood (its k nearest samples of any
 %                     class, k the setting's count, the global prior counting as one vote), a
@@ -111,6 +125,10 @@
 %     ListLength         [] or Inf (every sample), or the list length
 %     Standardization    what the reference samples give (Kept, Center, Spread, Scale; see
 %                        STANDARDIZE_FEATURES), [] without standardisation; prediction uses it
+%     NormalScores       [] (the features as given), or 1 x F cell, one 2 x U matrix per feature:
+%                        its distinct reference values, increasing, over their normal scores;
+%                        prediction scores every feature with them before the standardisation
+%                        (Standardization is then that of the scores)
 %     NumNeighborsGrid   1 x K, the counts tried, increasing
 %     VarianceFloorGrid  1 x F, the floors tried, increasing
 %     Accuracy           K x F leave-one-out accuracy: Accuracy(i, j) for NumNeighborsGrid(i) and
@@ -176,27 +194,38 @@ function model = local_gaussian_fit(X_ref, y_ref, varargin)
   grid = struct('counts', counts, 'floors', floors, 'weights', weights, ...
                 'shrinkage_floors', shrinkage_floors, 'list_length', list_length, 'priors', priors, ...
                 'local_priors', options.LocalPriors);
-  % The relevance-weighted distance, unless a feature has no weight.
-  relevance = [];
-  if options.FeatureWeights
-    relevance = relevance_weights(Z_ref, class_codes, num_classes);
-    if ~all(relevance > 0)
-      relevance = [];
-    end
-  end
-  % The two distances are compared on every m-th sample, at most 1,000 of them (the two label the
-  % same samples mostly alike, so their difference is known to about a point), and only the chosen
-  % one is tuned on the rest: the second distance then costs at most 1,000 queries' search, not a
-  % whole fit (on the development splits 2,000 and 500 chose as well). Up to 1,000 samples, or
-  % with one distance, all are tuned at once.
+  relevance = relevance_of(Z_ref, class_codes, num_classes, options);
+  % Normal scores are one more way to put standardised features on one scale, so they are tried
+  % only with standardisation; and only beyond 1,000 samples, where they are compared on a part of
+  % the set and a gain of two standard errors can be seen (on the development splits none was on
+  % fewer), not at the price of a second whole search.
+  try_scores = options.NormalScores && options.Standardize && num_ref > 1000;
+  % Features and distances are compared on every m-th sample, at most 1,000 of them (two
+  % candidates label the same samples mostly alike, so their difference is known to about a
+  % point), and only the chosen one is tuned on the rest: each further candidate then costs at
+  % most 1,000 queries' search, not a whole fit (on the development splits 2,000 and 500 chose as
+  % well). Up to 1,000 samples, or with nothing to compare, all are tuned at once.
   tables = @(Z, samples) leave_one_out_tables(Z, class_codes, num_classes, grid, samples, options, caller);
   compared = true(1, num_ref);
-  if ~isempty(relevance)
+  if try_scores || ~isempty(relevance)
     compared(:) = false;
     compared(1:ceil(num_ref / 1000):num_ref) = true;
   end
-  Z_chosen = Z_ref;
   counted = tables(Z_ref, find(compared));
+  % The normal scores must classify clearly more of those samples right: by more than two binomial
+  % standard errors of the standardised features' count, as they change every distance.
+  score_knots = [];
+  if try_scores
+    [knots, X_scored] = normal_score_knots(X_ref);
+    [Z_scored, ~, scored_standardization] = standardize_features(X_scored, [], caller);
+    scored = tables(Z_scored, find(compared));
+    [right, num_compared] = deal(best_setting(counted, grid, false).Correct, nnz(compared));
+    if best_setting(scored, grid, false).Correct - right > 2 * sqrt(right * (num_compared - right) / num_compared)
+      [Z_ref, counted, standardization, score_knots] = deal(Z_scored, scored, scored_standardization, knots);
+      relevance = relevance_of(Z_ref, class_codes, num_classes, options);
+    end
+  end
+  Z_chosen = Z_ref;
   % The weighted distance must classify strictly more of those samples right, with the global
   % priors (the local ones are a choice within the distance).
   feature_weights = [];
@@ -220,6 +249,7 @@ function model = local_gaussian_fit(X_ref, y_ref, varargin)
                  'LocalPriors', chosen.LocalPriors, ...
                  'Standardize', options.Standardize, ...
                  'ListLength', options.ListLength, 'Standardization', standardization, ...
+                 'NormalScores', {score_knots}, ...
                  'NumNeighborsGrid', counts, 'VarianceFloorGrid', floors, ...
                  'Accuracy', counted.plain / num_ref, 'ShrinkageGrid', weights, ...
                  'ShrinkageFloorGrid', shrinkage_floors, 'ShrinkageAccuracy', counted.shrunk / num_ref, ...
@@ -227,6 +257,18 @@ function model = local_gaussian_fit(X_ref, y_ref, varargin)
                  'LocalPriorShrinkageAccuracy', counted.local_shrunk / num_ref, ...
                  'FeatureWeights', feature_weights, 'AveragedSettings', averaged, ...
                  'LeaveOneOutAccuracy', chosen.Correct / num_ref));
+end
+
+function relevance = relevance_of(Z_ref, class_codes, num_classes, options)
+  % The relevance weights of the weighted distance, [] when it is not tried: not asked for, or a
+  % feature has no weight.
+  relevance = [];
+  if options.FeatureWeights
+    relevance = relevance_weights(Z_ref, class_codes, num_classes);
+    if ~all(relevance > 0)
+      relevance = [];
+    end
+  end
 end
 
 function counted = leave_one_out_tables(Z_ref, class_codes, num_classes, grid, samples, options, caller)

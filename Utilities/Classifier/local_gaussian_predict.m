@@ -76,6 +76,14 @@ function [labels, posterior, scores] = local_gaussian_predict(model, X_query, va
     X_query = query_features(X_query, size(model.X_ref, 1), options.ObservationsIn, 'The model', caller);
   end
   X_ref = model.X_ref;
+  % The fit's normal scores, read off the reference samples' knots, before the standardisation.
+  knots = model_setting(model, 'NormalScores', []);
+  if ~isempty(knots)
+    X_ref = normal_scores(X_ref, knots);
+    if ~options.LeaveOneOut
+      X_query = normal_scores(X_query, knots);
+    end
+  end
   if model.Standardize
     [X_ref, Z_query] = standardize_features(X_ref, X_query, caller, model.Standardization);
     if ~options.LeaveOneOut
@@ -150,6 +158,7 @@ function model = checked_model(model, caller)
     class_priors(checked.Priors, class_codes, numel(classes), caller);
     neighbour_list_length(checked.ListLength, size(X_ref, 2), true, caller);
     num_features = size(X_ref, 1);
+    check_normal_scores(model_setting(model, 'NormalScores', []), num_features, caller);
     if checked.Standardize
       check_standardization(model.Standardization, num_features, caller);
       num_features = nnz(model.Standardization.Kept);
@@ -158,6 +167,15 @@ function model = checked_model(model, caller)
     check_averaged_settings(model_setting(model, 'AveragedSettings', []), caller);
   catch err
     error([caller ':badModel'], 'The model is not one of local_gaussian_fit: %s', err.message);
+  end
+end
+
+function check_normal_scores(knots, num_features, caller)
+  % None, or per feature a 2 x U double of finite values, increasing, over their scores.
+  good = @(k) isa(k, 'double') && isreal(k) && size(k, 1) == 2 && size(k, 2) >= 1 && ismatrix(k) && ...
+              all(isfinite(k(:))) && all(diff(k(1, :)) > 0);
+  if ~(isequal(knots, []) || (iscell(knots) && isequal(size(knots), [1 num_features]) && all(cellfun(good, knots))))
+    error([caller ':badModel'], 'NormalScores is not the knots of every feature.');
   end
 end
 

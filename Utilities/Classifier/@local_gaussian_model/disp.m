@@ -17,6 +17,9 @@ function disp(model)
   if fields.Standardize
     standardized = 'standardised features';
   end
+  if isfield(fields, 'NormalScores') && ~isempty(fields.NormalScores)
+    standardized = 'standardised normal scores of the features';
+  end
   shrinkage = '';
   if isfield(fields, 'Shrinkage') && fields.Shrinkage > 0
     shrinkage = sprintf(', shrinkage %g', fields.Shrinkage);
