@@ -3,8 +3,8 @@ function fit_cost(varargin)
   % reference set, leave-one-out with the features standardised, at 10 neighbours per class (the
   % fit makes its lists once per distance and scores its whole grid in one ClassGridScores call),
   % against the same fit with local priors ('LocalPriors' true: every score to the host) and
-  % against the fit without any new choice (also 'FeatureWeights' false and 'Shrinkage' 0; the
-  % averaging costs the fit nothing). Medians of 5 runs each, in
+  % against the fit without any new choice (also 'NormalScores' false, 'FeatureWeights' false and
+  % 'Shrinkage' 0; the averaging costs the fit nothing). Medians of 5 runs each, in
   % rotating order, for the bundled data sets and any further files of read_labelled_csv's format
   % given as arguments; printed as a Markdown table, which make bench puts into its results.
   data_dir = fullfile(fileparts(mfilename('fullpath')), '..', 'data');
@@ -13,7 +13,8 @@ function fit_cost(varargin)
   runs = {@(X, y) local_gaussian_fit(X, y, 'Progress', false), ...
           @(X, y) local_gaussian_classify(X, y, [], 10, 'LeaveOneOut', true, 'Standardize', true, 'Progress', false), ...
           @(X, y) local_gaussian_fit(X, y, 'LocalPriors', true, 'Progress', false), ...
-          @(X, y) local_gaussian_fit(X, y, 'FeatureWeights', false, 'Shrinkage', 0, 'Progress', false)};
+          @(X, y) local_gaussian_fit(X, y, 'NormalScores', false, 'FeatureWeights', false, 'Shrinkage', 0, ...
+                                     'Progress', false)};
   fprintf(['| data set | samples | features | classes | fit (s) | one classify call (s) | ratio | ' ...
            'fit with local priors (s) | ratio | fit without any (s) | ratio |\n' ...
            '|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n']);
