@@ -53,21 +53,25 @@ function [Z_ref, Z_query, standardization] = standardize_features(X_ref, X_query
 end
 
 function standardization = standardization_of(X_ref)
-  num_features = size(X_ref, 1);
+  [num_features, num_samples] = size(X_ref);
   kept = (max(X_ref, [], 2) > min(X_ref, [], 2)).';
   [center, spread, scale] = deal(NaN(num_features, 1));
-  % One feature at a time, so that the working copies are one row of X_ref, not all of it; each
-  % row's mean and deviation are summed in the same order either way.
-  for f = find(kept)
-    feature = X_ref(f, :);
-    % A power of two at or below the largest magnitude (2^1023 at most): dividing by it is exact
-    % and leaves magnitudes below 2.
-    [~, exponent] = log2(max(abs(feature)));
+  % Blocks of features, so that the working copies hold about 2^20 values (one feature of a
+  % larger set), not all of X_ref; each row's mean and deviation are summed in the same order
+  % whatever the block.
+  features = find(kept);
+  step = max(1, floor(2^20 / max(1, num_samples)));
+  for first = 1:step:numel(features)
+    rows = features(first:min(first + step - 1, numel(features)));
+    block = X_ref(rows, :);
+    % A power of two at or below each row's largest magnitude (2^1023 at most): dividing by it is
+    % exact and leaves magnitudes below 2.
+    [~, exponent] = log2(max(abs(block), [], 2));
     power = pow2(exponent - 1);
-    scaled = feature / power;
-    center(f) = mean(scaled) * power;
-    spread(f) = std(scaled, 0) * power;
-    scale(f) = power;
+    scaled = bsxfun(@rdivide, block, power);
+    center(rows) = mean(scaled, 2) .* power;
+    spread(rows) = std(scaled, 0, 2) .* power;
+    scale(rows) = power;
   end
   standardization = struct('Kept', kept, 'Center', center, 'Spread', spread, 'Scale', scale);
 end
@@ -88,6 +92,22 @@ end
 %! % Constant features are dropped, the others centred and scaled.
 %! [Z, Zq, s] = standardize_features ([1 2 3; 5 5 5], [2; 7]);
 %! assert (isequal (Z, [-1 0 1]) && isequal (Zq, 0) && isequal (s.Kept, [true false]));
+
+%!test
+%! % Features taken in blocks give the bits of each feature taken alone, at any size and scale.
+%! randn ("seed", 4);
+%! for num_samples = [2 37 3000]
+%!   X = randn (9, num_samples) .* 10 .^ (4 * randn (9, 1)) + 3 * randn (9, 1);
+%!   X(4, :) = round (50 * randn (1, num_samples));
+%!   X(7, :) = 2;
+%!   [~, ~, s] = standardize_features (X);
+%!   for f = [1:6 8 9]
+%!     [~, ~, alone] = standardize_features (X(f, :));
+%!     assert (isequal (num2hex ([s.Center(f) s.Spread(f) s.Scale(f)]), ...
+%!                      num2hex ([alone.Center alone.Spread alone.Scale])));
+%!   endfor
+%!   assert (isequal (s.Kept, [true(1, 6) false true true]) && isnan (s.Center(7)));
+%! endfor
 
 %!error id=caller:noFeatures standardize_features ([1 1 1; 5 5 5], [], "caller")
 %!error <each of the 0 features> standardize_features (zeros (0, 3), [], "caller")
