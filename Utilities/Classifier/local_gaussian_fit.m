@@ -105,10 +105,10 @@
 %   call per batch gives the winners of every pair of the plain grid, with the bits of
 %   ClassMoments once per neighbour count and ClassScore once per count and floor, on every core
 %   the process may use; the same call scores the shrinkage grid from the same local moments,
-%   each weight a pass over them and a score pass per shrinkage floor; the weighted distance
-%   repeats all of it with lists of its own, for the compared samples. A query that gets no class
-%   (LOCAL_GAUSSIAN_CLASSIFY) counts as wrong. LOCAL_GAUSSIAN_CROSSVAL estimates the accuracy of
-%   the whole fit on held-out samples.
+%   each weight a pass over them and a score pass per shrinkage floor; the normal scores and the
+%   weighted distance repeat all of it with lists of their own, for the compared samples. A query
+%   that gets no class (LOCAL_GAUSSIAN_CLASSIFY) counts as wrong. LOCAL_GAUSSIAN_CROSSVAL
+%   estimates the accuracy of the whole fit on held-out samples.
 %
 %   model, a LOCAL_GAUSSIAN_MODEL: displayed, it prints a short summary (classes and their sizes
 %   and priors, the chosen settings, their leave-one-out accuracy); its fields read as a
