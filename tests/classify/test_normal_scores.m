@@ -56,6 +56,12 @@ function test_normal_scores()
            'case %d: the model should be the one without normal scores', c);
   end
 
+  % A model of an earlier version has no NormalScores field: it predicts as one without scores.
+  older = rmfield(struct(plain), 'NormalScores');
+  [labels, posterior] = local_gaussian_predict(older, Xq);
+  [l, p] = local_gaussian_predict(plain, Xq);
+  assert(isequal(labels, l) && isequal(num2hex(posterior), num2hex(p)), 'a model without the field should predict as before');
+
   % Not a switch: an error before any plug-in is called.
   try
     local_gaussian_fit(X, y, options{:}, 'NormalScores', 2);
