@@ -78,7 +78,7 @@ function [winners, scores] = setting_scores(X_ref, class_codes, X_query, IX, sel
                                         priors, threads, [], [], []);
   end
   if local_priors
-    scores = local_prior_tables(scores, IX, class_codes, num_neighbors, listed, priors);
+    scores = local_prior_tables(scores, local_prior_term(IX, class_codes, num_neighbors, listed, priors));
     winners = reshape(lowest_class(reshape(scores, size(scores, 1), numel(priors), [])), size(scores, 1), []);
   end
 end

@@ -51,19 +51,19 @@ function [correct, shrunk_correct, local_correct, local_shrunk_correct] = leave_
         shrinkage_weights, shrinkage_floors, truth(chunk));
     correct = correct + reshape(right(winners, chunk), plain_size);
     shrunk_correct = shrunk_correct + reshape(right(shrunk_winners, chunk), shrunk_size);
-    local_correct = local_correct + reshape(local_prior_counts(scores, IX(:, chunk), class_codes, ...
-                                            neighbour_counts, listed, priors, truth(chunk)), plain_size);
+    % One neighbourhood term per count serves both grids' tables.
+    term = local_prior_term(IX(:, chunk), class_codes, neighbour_counts, listed, priors);
+    local_correct = local_correct + reshape(local_prior_counts(scores, term, truth(chunk)), plain_size);
     local_shrunk_correct = local_shrunk_correct + ...
-        reshape(local_prior_counts(shrunk_scores, IX(:, chunk), class_codes, neighbour_counts, listed, ...
-                                   priors, truth(chunk)), shrunk_size);
+        reshape(local_prior_counts(shrunk_scores, term, truth(chunk)), shrunk_size);
   end
 end
 
-function counts = local_prior_counts(scores, IX, class_codes, neighbour_counts, listed, priors, truth)
-  % Right labels per score table (columns of num_classes each, the count varying fastest), each
+function counts = local_prior_counts(scores, term, truth)
+  % Right labels per score table (columns of the classes each, the count varying fastest), each
   % table's scores with the priors of its count's neighbourhood.
-  scores = local_prior_tables(scores, IX, class_codes, neighbour_counts, listed, priors);
-  winners = lowest_class(reshape(scores, size(scores, 1), numel(priors), []));
+  scores = local_prior_tables(scores, term);
+  winners = lowest_class(reshape(scores, size(scores, 1), size(term, 2), []));
   counts = reshape(sum(winners == truth(:), 1), 1, []);
 end
 

@@ -220,7 +220,7 @@ function model = local_gaussian_fit(X_ref, y_ref, varargin)
     [Z_scored, ~, scored_standardization] = standardize_features(X_scored, [], caller);
     scored = tables(Z_scored, find(compared));
     [right, num_compared] = deal(best_setting(counted, grid, false).Correct, nnz(compared));
-    if best_setting(scored, grid, false).Correct - right > 2 * sqrt(right * (num_compared - right) / num_compared)
+    if best_setting(scored, grid, false).Correct - right > 2 * binomial_error(right, num_compared)
       [Z_ref, counted, standardization, score_knots] = deal(Z_scored, scored, scored_standardization, knots);
       relevance = relevance_of(Z_ref, class_codes, num_classes, options);
     end
@@ -357,7 +357,7 @@ function settings = averaged_settings(counted, grid, chosen, width, num_ref)
     return;
   end
   best = chosen.Correct;
-  lowest = best - width * sqrt(best * (num_ref - best) / num_ref);
+  lowest = best - width * binomial_error(best, num_ref);
   settings = zeros(0, 4);
   tables = {counted.plain, counted.shrunk, counted.local, counted.local_shrunk};
   for t = 1:4
@@ -367,6 +367,12 @@ function settings = averaged_settings(counted, grid, chosen, width, num_ref)
   first = ismember(settings, [chosen.NumNeighbors, chosen.VarianceFloor, chosen.Shrinkage, ...
                               chosen.LocalPriors], 'rows');
   settings = [settings(first, :); settings(~first, :)];
+end
+
+function spread = binomial_error(correct, num_samples)
+  % The standard error of a count of correct labels among num_samples, sqrt(n p (1 - p)) at its
+  % accuracy p: 0 when every sample or none is right.
+  spread = sqrt(correct * (num_samples - correct) / num_samples);
 end
 
 function [counts, floors, shrinkage] = band(table, lowest, grid, shrunk)

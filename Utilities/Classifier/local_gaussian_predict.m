@@ -112,8 +112,8 @@ function [labels, posterior, scores] = local_gaussian_predict(model, X_query, va
 end
 
 function value = model_setting(model, name, absent)
-  % A setting that models of earlier versions lack (Shrinkage, FeatureWeights): theirs is the
-  % value that leaves it out (0, the plain distance).
+  % A field that models of earlier versions lack (Shrinkage, FeatureWeights, NormalScores and
+  % the like): theirs is the value that leaves it out (0, the plain distance, the features as given).
   value = absent;
   if isfield(model, name)
     value = model.(name);

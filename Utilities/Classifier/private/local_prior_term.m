@@ -1,18 +1,20 @@
 %LOCAL_PRIOR_TERM What the class priors of each query's neighbourhood change in its class scores.
-%   term = local_prior_term(IX, class_codes, num_votes, priors)
+%   term = local_prior_term(IX, class_codes, counts, listed, priors)
 %
 %   IX holds the queries' neighbour lists (CLASSNEIGHBORS, nearest first, over every class),
 %   class_codes every reference sample's class 1 .. C. The first n entries of query i's list, its
 %   nearest references of any class, give class c the local prior
 %   p = (votes of c + prior of c) / (n + 1), the global prior counting as one vote spread over the
-%   classes. term(i, c, v) = 2 log(p / prior of c) for n = num_votes(v), so that score - term is
+%   classes. term(i, c, v) = 2 log(p / prior of c) for n = min(counts(v), listed), so that score -
+%   term is
 %   -2 log(p x density): the score (CLASSSCORE) with the global prior replaced by the local one.
-%   A class of prior 0 gets 0 (its score stays +Inf). Every num_votes is at most the number of
-%   entries that every list holds, so no list's padding is counted.
+%   A class of prior 0 gets 0 (its score stays +Inf). listed is the number of entries that every
+%   list holds: a count beyond it votes with those alone, so no list's padding is counted.
 %
 %   See also LOCAL_PRIOR_TABLES, CLASSIFY_QUERY_BATCH, LEAVE_ONE_OUT_COUNTS.
 
-function term = local_prior_term(IX, class_codes, num_votes, priors)
+function term = local_prior_term(IX, class_codes, counts, listed, priors)
+  num_votes = min(counts, listed);
   % The votes of every count from one running sum per class down the lists.
   [num_queries, num_classes] = deal(size(IX, 2), numel(priors));
   most = max(num_votes);
@@ -34,12 +36,12 @@ end
 %! IX = [1 3; 2 4; 3 5; 4 1];
 %! p = [0.25 0.75];
 %! expected = 2 * (log ([2.25 1.75; 0.25 3.75] / 4) - log (p));
-%! assert (isequal (num2hex (local_prior_term (IX, codes, 3, p)), num2hex (expected)));
+%! assert (isequal (num2hex (local_prior_term (IX, codes, 3, 4, p)), num2hex (expected)));
 %! % One vote: the nearest entry's class; a zero prior gets 0.
-%! assert (isequal (local_prior_term (IX, codes, 1, [0 1]), [0, 2 * log(1 / 2); 0, 2 * log(2 / 2)]));
+%! assert (isequal (local_prior_term (IX, codes, 1, 4, [0 1]), [0, 2 * log(1 / 2); 0, 2 * log(2 / 2)]));
 %! % Several counts at once: one page each, in their order, the bits of one count at a time; no
 %! % vote leaves the global prior.
-%! both = local_prior_term (IX, codes, [3 0 1], p);
+%! both = local_prior_term (IX, codes, [3 0 1], 4, p);
 %! assert (isequal (size (both), [2 2 3]));
 %! assert (isequal (num2hex (both(:, :, 1)), num2hex (expected)));
 %! assert (isequal (num2hex (both(:, :, 2)), num2hex (2 * (log ([p; p]) - log (p)))));
