@@ -18,7 +18,7 @@
 %
 %   With caller given, a set in which every feature is dropped (nothing left to tell the classes
 %   apart by: only the priors would decide) ends the call with caller:noFeatures; X_query may then
-%   be [] for no queries.
+%   be [] for no queries. Without caller, Z_ref and Z_query then have no rows.
 %
 %   standardization  a struct: Kept (1 x F logical, the features kept), Center and Spread
 %                    (F x 1, the mean and the standard deviation of every feature; NaN for a
@@ -45,9 +45,11 @@ function [Z_ref, Z_query, standardization] = standardize_features(X_ref, X_query
   % Centre and spread in the units of the scaled features: the stored products divided by the
   % power of two, which gives them back exactly unless a product was subnormal. Either way every
   % call with this standardization, the first included, works from these same values.
-  power = standardization.Scale(kept);
-  scaled_center = standardization.Center(kept) ./ power;
-  scaled_spread = standardization.Spread(kept) ./ power;
+  % Columns whatever the count: indexing a single feature's scalars by a false Kept gives 0 x 0.
+  column = @(values) reshape(values(kept), [], 1);
+  power = column(standardization.Scale);
+  scaled_center = column(standardization.Center) ./ power;
+  scaled_spread = column(standardization.Spread) ./ power;
   Z_ref = scaled_standard(X_ref, kept, power, scaled_center, scaled_spread);
   Z_query = scaled_standard(X_query, kept, power, scaled_center, scaled_spread);
 end
@@ -107,6 +109,14 @@ end
 %!                      num2hex ([alone.Center alone.Spread alone.Scale])));
 %!   endfor
 %!   assert (isequal (s.Kept, [true(1, 6) false true true]) && isnan (s.Center(7)));
+%! endfor
+
+%!test
+%! % Without a caller a set with no feature left gives no rows, one column per sample, also for a
+%! % single feature.
+%! for X = {[1 1 1], [1 1 1; 5 5 5]}
+%!   [Z, Zq, s] = standardize_features (X{1}, repmat (7, rows (X{1}), 2));
+%!   assert (isequal (size (Z), [0 3]) && isequal (size (Zq), [0 2]) && ~any (s.Kept));
 %! endfor
 
 %!error id=caller:noFeatures standardize_features ([1 1 1; 5 5 5], [], "caller")
