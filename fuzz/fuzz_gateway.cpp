@@ -118,7 +118,11 @@ Case decode_case(const uint8_t* data, size_t size)
     c.plugin = FUZZ_PLUGIN;
     const PluginRow& row = plugin_row(c.plugin);
     c.nlhs = decode_count(in, row.num_outputs, -1, 6);
-    const int nrhs = decode_count(in, row.num_inputs, 0, 9);
+    // A plug-in with optional inputs is called with each of its valid input counts.
+    const int fixed_inputs = row.required_inputs < row.num_inputs
+                                 ? in.ConsumeIntegralInRange<int>(row.required_inputs, row.num_inputs)
+                                 : row.num_inputs;
+    const int nrhs = decode_count(in, fixed_inputs, 0, 9);
     for (int k = 0; k < nrhs; ++k)
         c.inputs.push_back(decode_array(in));
     return c;
@@ -212,8 +216,9 @@ void check_call(const Case& c, const std::vector<mxArray*>& inputs, const Outcom
         return;
     }
     const PluginRow& row = plugin_row(c.plugin);
-    if (c.nlhs < row.required_outputs || c.nlhs > row.num_outputs ||
-        static_cast<int>(c.inputs.size()) != row.num_inputs)
+    const int given = static_cast<int>(c.inputs.size());
+    if (c.nlhs < row.required_outputs || c.nlhs > row.num_outputs || given < row.required_inputs ||
+        given > row.num_inputs)
         fault(c, o, "succeeded with the wrong argument counts");
     for (const Array& a : c.inputs)
         if (a.kind != "double")

@@ -30,7 +30,7 @@ function(classifier_write_plugin_definitions file)
     set(names "")
     set(k 0)
     foreach(name ${CLASSIFIER_PLUGINS})
-        foreach(member outputs required_outputs inputs)
+        foreach(member outputs required_outputs inputs required_inputs)
             string(JSON ${member} GET "${CLASSIFIER_DEFINITION_TEXT}" plugins ${k} ${member})
             if(NOT ${member} MATCHES "^[0-9]+$")
                 message(FATAL_ERROR "${CLASSIFIER_PLUGIN_DEFINITION}: ${name}'s ${member} is ${${member}}, not a count")
@@ -39,13 +39,16 @@ function(classifier_write_plugin_definitions file)
         if(required_outputs GREATER outputs)
             message(FATAL_ERROR "${CLASSIFIER_PLUGIN_DEFINITION}: ${name} requires more outputs than it has")
         endif()
+        if(required_inputs GREATER inputs)
+            message(FATAL_ERROR "${CLASSIFIER_PLUGIN_DEFINITION}: ${name} requires more inputs than it has")
+        endif()
         classifier_input_slots(count_slots ${k} count_inputs ${inputs} ${name})
         classifier_input_slots(truncated_slots ${k} truncated_inputs ${inputs} ${name})
         classifier_definition_words(functions "" plugins ${k} math_functions)
         list(TRANSFORM functions PREPEND "\"")
         list(TRANSFORM functions APPEND "\"")
         list(JOIN functions ", " functions)
-        string(APPEND rows "    {\"${name}\", ${outputs}, ${required_outputs}, ${inputs}, ${count_slots}, "
+        string(APPEND rows "    {\"${name}\", ${outputs}, ${required_outputs}, ${inputs}, ${required_inputs}, ${count_slots}, "
                            "${truncated_slots}, {${functions}}},\n")
         list(APPEND names "\"${name}\"")
         math(EXPR k "${k} + 1")
@@ -55,7 +58,7 @@ function(classifier_write_plugin_definitions file)
          "// Written from cmake/plugins.json when the tree was configured (host/plugin_definitions.cmake).
 constexpr std::string_view defined_plugins[] = {${names}};
 
-// name, outputs, required outputs, inputs, count slots, truncated slots, math functions
+// name, outputs, required outputs, inputs, required inputs, count slots, truncated slots, math functions
 const PluginDefinition plugin_definitions[] = {
 ${rows}};
 ")

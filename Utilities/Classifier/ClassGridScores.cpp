@@ -22,6 +22,7 @@ enum Input {
     IN_WEIGHTS,
     IN_SHRINKAGE_FLOORS,
     IN_Y_T,
+    IN_WANT_SCORES_D, // optional
     NUM_INPUTS
 };
 enum Output { OUT_WINNERS, OUT_SCORES, OUT_SHRUNK_WINNERS, OUT_SHRUNK_SCORES, NUM_OUTPUTS };
@@ -49,12 +50,12 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
 {
     const char* const input_names[NUM_INPUTS] = {
         "X",      "y_s",           "X_t",               "IX_d",             "Neighbor_Counts_d", "Variance_Floors",
-        "priors", "Num_Threads_d", "Shrinkage_Weights", "Shrinkage_Floors", "y_t"};
+        "priors", "Num_Threads_d", "Shrinkage_Weights", "Shrinkage_Floors", "y_t",               "Want_Scores_d"};
     const char* const output_names[NUM_OUTPUTS] = {"winners", "scores", "shrunk_winners", "shrunk_scores"};
-    const PluginSignature plugin{"ClassGridScores", NUM_OUTPUTS, NUM_INPUTS, output_names, input_names};
+    const PluginSignature plugin{"ClassGridScores", NUM_OUTPUTS, NUM_INPUTS, output_names, input_names, 1};
 
     check_argument_counts_from(plugin, 1, nlhs, nrhs);
-    check_real_double_inputs(plugin, prhs);
+    check_real_double_inputs(plugin, nrhs, prhs);
 
     ClassGridProblem p{};
     p.X = input_data(prhs[IN_X]);
@@ -96,17 +97,29 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
         raise_error(plugin, "badSize", "Input %d (%s) has %lld elements; it must be empty or hold one per query (%d).",
                     IN_Y_T + 1, input_names[IN_Y_T], static_cast<long long>(own_codes), p.Num_y_t);
     p.y_t = own_codes == 0 ? nullptr : input_data(prhs[IN_Y_T]);
+    // A caller that counts the winners of both grids leaves the score tables out: with three
+    // outputs they would otherwise be written, unread, as large as the lists.
+    bool want_scores = true;
+    if (nrhs > IN_WANT_SCORES_D) {
+        const mxArray* flag = prhs[IN_WANT_SCORES_D];
+        const double value = input_elements(flag) == 1 ? input_data(flag)[0] : -1.0;
+        if (value != 0.0 && value != 1.0)
+            raise_error(plugin, "badFlag", "Input %d (%s) must be 0 or 1.", IN_WANT_SCORES_D + 1,
+                        input_names[IN_WANT_SCORES_D]);
+        want_scores = value == 1.0;
+    }
     const int32_t threads = decode_count(plugin, prhs, IN_THREADS_D);
     require_count_within(plugin, prhs, IN_THREADS_D, 1, "the number of threads");
     const int32_t pairs = output_dimension_product(plugin, OUT_WINNERS, p.Num_Counts, p.Num_Floors);
-    const int32_t score_columns = nlhs > 1 ? output_dimension_product(plugin, OUT_SCORES, p.Num_Classes, pairs) : 0;
+    const int32_t score_columns =
+        nlhs > 1 && want_scores ? output_dimension_product(plugin, OUT_SCORES, p.Num_Classes, pairs) : 0;
     const int32_t triples =
         nlhs > 2 ? output_dimension_product(plugin, OUT_SHRUNK_WINNERS, p.Num_Counts,
                                             output_dimension_product(plugin, OUT_SHRUNK_WINNERS, p.Num_Weights,
                                                                      p.Num_Shrinkage_Floors))
                  : 0;
     const int32_t shrunk_score_columns =
-        nlhs > 3 ? output_dimension_product(plugin, OUT_SHRUNK_SCORES, p.Num_Classes, triples) : 0;
+        nlhs > 3 && want_scores ? output_dimension_product(plugin, OUT_SHRUNK_SCORES, p.Num_Classes, triples) : 0;
     // Without its outputs the shrinkage grid is not scored.
     if (nlhs < 3)
         p.Num_Weights = 0;
@@ -123,6 +136,9 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
         out.shrunk_winners = create_output(plhs, OUT_SHRUNK_WINNERS, p.Num_y_t, triples);
     if (nlhs > 3)
         out.shrunk_scores = create_output(plhs, OUT_SHRUNK_SCORES, p.Num_y_t, shrunk_score_columns);
+    // Score tables left out come back without columns, and the core writes none.
+    if (!want_scores)
+        out.scores = out.shrunk_scores = nullptr;
     void* workspace = std::malloc(static_cast<size_t>(bytes > 0 ? bytes : 1));
     if (workspace == nullptr)
         raise_error(plugin, "outOfMemory", "The grid needs %lld bytes of working memory, which are not available.",

@@ -2,6 +2,7 @@
 %   [winners, scores, shrunk_winners, shrunk_scores] = ClassGridScores(X, y_s, X_t, IX_d, ...
 %       Neighbor_Counts_d, Variance_Floors, priors, Num_Threads_d, Shrinkage_Weights, ...
 %       Shrinkage_Floors, y_t)
+%   [winners, ~, shrunk_winners] = ClassGridScores(..., y_t, Want_Scores_d)
 %
 %   For every query, every neighbour count of a grid and every variance floor of a grid: the
 %   scores that ClassMoments, with that count and Classes = (1:Num_Classes).', and then ClassScore
@@ -40,6 +41,10 @@
 %                        class is one of that class's reference samples, with X_t's column as its
 %                        features, and is left out of that class's whole-class moments
 %                        (leave-one-out). A class of one sample has none left: NaN means.
+%     Want_Scores_d      optional, 1 (as when left out) or 0: with 0, scores and shrunk_scores come
+%                        back with Num_y_t rows and no columns, and no score is written, for a
+%                        caller that wants the winners of both grids alone (asking for
+%                        shrunk_winners asks for scores too, which are as large as the lists).
 %
 %   Outputs: winners is Num_y_t x (Num_Counts*Num_Floors); column i + Num_Counts*(j-1) holds, for
 %   count i and floor j, each query's class of lowest score, the first on ties, NaN scores left
@@ -56,8 +61,9 @@
 %   A list is read up to the entry where every class has the grid's largest count of neighbours,
 %   as ClassMoments reads it at that count.
 %
-%   Errors: wrong argument counts (one to four outputs, eleven inputs), inputs that are not real
-%   double arrays (ClassGridScores:badType), counts that are not whole numbers from 1 or a thread
+%   Errors: wrong argument counts (one to four outputs, eleven or twelve inputs), inputs that are
+%   not real double arrays (ClassGridScores:badType), a Want_Scores_d other than one element 0 or 1
+%   (ClassGridScores:badFlag), counts that are not whole numbers from 1 or a thread
 %   count below 1 (ClassGridScores:badCount), X_t with other rows than X, IX_d with other
 %   columns than X_t or a y_t that is neither empty nor one per query (ClassGridScores:badSize), sizes or output column counts of 2^31 or more
 %   (ClassGridScores:tooLarge), too little memory (ClassGridScores:outOfMemory), examined
@@ -187,6 +193,29 @@ end
 %! assert (isequal (size (s), [1 2]) && isequal (size (sw), [1 1]) && isequal (size (w), [1 1]));
 
 %!test
+%! % Want_Scores_d 0: the winners of both grids to the bit, the score tables without columns, for
+%! % every output count; 1 is the call without it.
+%! rand ("seed", 5); randn ("seed", 5);
+%! X = randn (3, 300); y_s = 1 + mod (0:299, 7);
+%! IX_d = ClassNeighbors (X, y_s, X, 10, (1:7).', Inf, 1:300, 1);
+%! args = {X, y_s, X, IX_d, [1 4 10], [0 0.1], rand(1, 7), 3, [2 30], [0.01 1], y_s};
+%! full = cell (1, 4);
+%! [full{:}] = ClassGridScores (args{:});
+%! for outputs = 1:4
+%!   [with_flag, without] = deal (cell (1, outputs));
+%!   [with_flag{:}] = ClassGridScores (args{:}, 1);
+%!   [without{:}] = ClassGridScores (args{:}, 0);
+%!   assert (isequal (with_flag, full(1:outputs)));
+%!   for k = 1:outputs
+%!     if (mod (k, 2) == 1)
+%!       assert (isequal (without{k}, full{k}));
+%!     else
+%!       assert (isequal (size (without{k}), [300 0]));
+%!     endif
+%!   endfor
+%! endfor
+
+%!test
 %! % Lists longer than the counts need, entries behind each class's last needed one: the pass
 %! % stops where every class has the largest count, so a NaN there is never read.
 %! X = [10 20 30 40 50]; y_s = [1 2 1 2 1]; X_t = [25 35];
@@ -218,7 +247,12 @@ end
 %! X = [0 1 2 3]; y_s = [1 1 2 2]; X_t = 1.5; IX_d = [2; 3; 1; 4];
 %! good = {X, y_s, X_t, IX_d, 2, 0, [0.5 0.5], 1, 2, 0, 1};
 %! cases = {{good{1:10}}, "Too few input arguments.";
-%!          [good, {1}], "Too many input arguments.";
+%!          [good, {1, 1}], "Too many input arguments.";
+%!          [good, {2}], "ClassGridScores:badFlag";
+%!          [good, {NaN}], "ClassGridScores:badFlag";
+%!          [good, {[]}], "ClassGridScores:badFlag";
+%!          [good, {[0 0]}], "ClassGridScores:badFlag";
+%!          [good, {true}], "ClassGridScores:badType";
 %!          subsasgn(good, substruct("{}", {5}), 2.5), "ClassGridScores:badCount";
 %!          subsasgn(good, substruct("{}", {5}), 0), "ClassGridScores:badCount";
 %!          subsasgn(good, substruct("{}", {5}), NaN), "ClassGridScores:badCount";

@@ -16,7 +16,7 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
     const PluginSignature plugin{"ClassMoments", NUM_OUTPUTS, NUM_INPUTS, output_names, input_names};
 
     check_argument_counts(plugin, nlhs, nrhs);
-    check_real_double_inputs(plugin, prhs);
+    check_real_double_inputs(plugin, nrhs, prhs);
 
     const double* X = input_data(prhs[IN_X]);
     const int32_t Fea_Dim = input_rows(plugin, prhs, IN_X);

@@ -49,7 +49,7 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
     const PluginSignature plugin{"ClassNeighbors", NUM_OUTPUTS, NUM_INPUTS, output_names, input_names};
 
     check_argument_counts(plugin, nlhs, nrhs);
-    check_real_double_inputs(plugin, prhs);
+    check_real_double_inputs(plugin, nrhs, prhs);
 
     ClassNeighbourProblem p{};
     p.X = input_data(prhs[IN_X]);

@@ -31,9 +31,10 @@ function [correct, shrunk_correct, local_correct, local_shrunk_correct] = leave_
   shrunk_size = [numel(neighbour_counts), numel(shrinkage_weights), numel(shrinkage_floors)];
   right = @(winners, rows) reshape(sum(winners == truth(rows).', 1), 1, []);
   if ~local_priors
+    % The winners alone: score tables as large as the lists would be written unread.
     [winners, ~, shrunk_winners] = ClassGridScores(X_ref, class_codes, X_query, IX, neighbour_counts, ...
                                                    variance_floors, priors, threads, shrinkage_weights, ...
-                                                   shrinkage_floors, truth);
+                                                   shrinkage_floors, truth, 0);
     correct = reshape(right(winners, 1:numel(truth)), plain_size);
     shrunk_correct = reshape(right(shrunk_winners, 1:numel(truth)), shrunk_size);
     local_correct = zeros(0, numel(variance_floors));

@@ -50,10 +50,10 @@ OutputShapes class_neighbors_shapes(const std::vector<Array>& in)
 }
 
 // Winners of one column per (count, floor) pair, scores of one per (class, pair); the same per
-// (count, weight, shrinkage floor) triple.
+// (count, weight, shrinkage floor) triple. Score tables not wanted have no columns.
 OutputShapes class_grid_scores_shapes(const std::vector<Array>& in)
 {
-    const int64_t classes = static_cast<int64_t>(in[6].values.size());
+    const int64_t classes = grid_scores_wanted(in) ? static_cast<int64_t>(in[6].values.size()) : 0;
     const int64_t counts = static_cast<int64_t>(in[4].values.size());
     const int64_t pairs = counts * static_cast<int64_t>(in[5].values.size());
     const int64_t triples = counts * static_cast<int64_t>(in[8].values.size() * in[9].values.size());
@@ -137,6 +137,11 @@ const PluginRow& plugin_row(const std::string& name)
     std::fprintf(stderr, "%s is not in the plug-in table (cmake/plugins.json, host/testhost/plugin_table.cpp)\n",
                  name.c_str());
     std::exit(2);
+}
+
+bool grid_scores_wanted(const std::vector<Array>& inputs)
+{
+    return inputs.size() < 12 || inputs[11].values.at(0) == 1.0;
 }
 
 int64_t decoded_count(const Array& count)

@@ -25,6 +25,8 @@ struct PluginDefinition {
     // The fewest outputs a call may ask for; those after them are written only when asked for.
     int required_outputs;
     int num_inputs;
+    // The fewest inputs a call may give; those after them may be left out.
+    int required_inputs;
     // Inputs (0-based) whose first element the gateway decodes as a count.
     std::vector<int> count_slots;
     // Inputs (0-based) besides the counts (labels, indices) whose every element the reference
@@ -49,6 +51,10 @@ const PluginRow& plugin_row(const std::string& name);
 
 // A Count scalar's value as the gateways decode it: truncation, -2^31 outside the 32-bit range.
 int64_t decoded_count(const Array& count);
+
+// Whether a successful ClassGridScores call with these inputs fills its score tables: its
+// Want_Scores_d (input 12) left out or 1.
+bool grid_scores_wanted(const std::vector<Array>& inputs);
 
 // The table as text, one line per plug-in: name, outputs, inputs, count inputs (1-based, or -) and
 // math functions (or -), each list joined by commas.

@@ -314,6 +314,10 @@ void reference_class_grid_scores(const Case& c, Outcome* out)
         shrinkage.finish(i);
     }
     out->outputs = {plain.winners, plain.scores, shrinkage.winners, shrinkage.scores};
+    // Want_Scores_d 0 leaves the score tables without columns.
+    if (!grid_scores_wanted(c.inputs))
+        for (size_t k : {1, 3})
+            out->outputs[k] = table(queries, 0);
 }
 
 // The full list sorted, cut to the list length, each class's first Num_Neighbors kept in order;
@@ -376,7 +380,8 @@ bool reference_outcome(const Case& c, Outcome* expected)
 {
     *expected = Outcome{};
     const PluginRow& row = plugin_row(c.plugin);
-    if (static_cast<int>(c.inputs.size()) != row.num_inputs || c.nlhs < row.required_outputs ||
+    const int given = static_cast<int>(c.inputs.size());
+    if (given < row.required_inputs || given > row.num_inputs || c.nlhs < row.required_outputs ||
         c.nlhs > row.num_outputs)
         return false;
     for (const std::vector<int>* slots : {&row.count_slots, &row.truncated_slots})

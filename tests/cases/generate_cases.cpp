@@ -256,14 +256,16 @@ Case class_grid_scores_case(int n, Random& r)
 
 std::set<std::string> plugins_written;
 
-// A case that gives its plug-in other than the table's number of inputs ends the program: the
+// A case that gives its plug-in a number of inputs outside the table's ends the program: the
 // generator has not caught up with the plug-in.
 void write_checked(const Case& c)
 {
     plugins_written.insert(c.plugin);
-    if (static_cast<int>(c.inputs.size()) != plugin_row(c.plugin).num_inputs) {
-        std::fprintf(stderr, "%s: %zu inputs, but %s takes %d\n", c.name.c_str(), c.inputs.size(), c.plugin.c_str(),
-                     plugin_row(c.plugin).num_inputs);
+    const PluginRow& row = plugin_row(c.plugin);
+    const int given = static_cast<int>(c.inputs.size());
+    if (given < row.required_inputs || given > row.num_inputs) {
+        std::fprintf(stderr, "%s: %zu inputs, but %s takes %d to %d\n", c.name.c_str(), c.inputs.size(),
+                     c.plugin.c_str(), row.required_inputs, row.num_inputs);
         std::exit(2);
     }
     write_case(stdout, c);

@@ -39,15 +39,15 @@ void check_argument_counts_from(const PluginSignature& plugin, int required_outp
         mexErrMsgTxt("Too few output arguments.");
     if (nlhs > plugin.num_outputs)
         mexErrMsgTxt("Too many output arguments.");
-    if (nrhs < plugin.num_inputs)
+    if (nrhs < plugin.num_inputs - plugin.optional_inputs)
         mexErrMsgTxt("Too few input arguments.");
     if (nrhs > plugin.num_inputs)
         mexErrMsgTxt("Too many input arguments.");
 }
 
-void check_real_double_inputs(const PluginSignature& plugin, const mxArray* const* prhs)
+void check_real_double_inputs(const PluginSignature& plugin, int nrhs, const mxArray* const* prhs)
 {
-    for (int slot = 0; slot < plugin.num_inputs; ++slot) {
+    for (int slot = 0; slot < nrhs; ++slot) {
         const mxArray* input = prhs[slot];
         if (!mxIsDouble(input) || mxIsComplex(input) || mxIsSparse(input))
             raise_error(plugin, "badType", "Input %d (%s) must be a real, non-sparse double array.", slot + 1,

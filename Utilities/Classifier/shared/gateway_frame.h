@@ -5,13 +5,14 @@
 #include "host_api.h"
 
 // What a plug-in tells the frame about itself: its name (the prefix of its error identifiers) and
-// its fixed argument slots.
+// its argument slots, of which the last optional_inputs inputs may be left out.
 struct PluginSignature {
     const char* name;
     int32_t num_outputs;
     int32_t num_inputs;
     const char* const* output_names;
     const char* const* input_names;
+    int32_t optional_inputs = 0;
 };
 
 // Ends the call with the first failing argument-count check; nothing is read before it.
@@ -20,9 +21,9 @@ void check_argument_counts(const PluginSignature& plugin, int nlhs, int nrhs);
 // The same for a plug-in whose outputs after the first `required_outputs` may be left out.
 void check_argument_counts_from(const PluginSignature& plugin, int required_outputs, int nlhs, int nrhs);
 
-// Ends the call unless every input is a real, full double array, so that no data is read as doubles
-// that holds anything else.
-void check_real_double_inputs(const PluginSignature& plugin, const mxArray* const* prhs);
+// Ends the call unless every input given (nrhs, after the count checks) is a real, full double
+// array, so that no data is read as doubles that holds anything else.
+void check_real_double_inputs(const PluginSignature& plugin, int nrhs, const mxArray* const* prhs);
 
 const double* input_data(const mxArray* input);
 
