@@ -29,8 +29,9 @@ bench_packages=(
     "${developer_packages[@]}"
     python3-sklearn python3-faiss python3-threadpoolctl
     # the real data sets of R packages (make bench-accuracy): mlbench's, those of development;
-    # kernlab's, modeldata's, TH.data's and MASS's, added after the defaults were fixed
-    r-cran-mlbench r-cran-kernlab r-cran-modeldata r-cran-th.data r-cran-mass
+    # kernlab's, modeldata's, TH.data's and MASS's, added after the defaults were fixed; caret's
+    # and AER's, added after the normal scores
+    r-cran-mlbench r-cran-kernlab r-cran-modeldata r-cran-th.data r-cran-mass r-cran-caret r-cran-aer
     # two real data sets of the accuracy benchmark (make bench-accuracy)
     octave-statistics
 )

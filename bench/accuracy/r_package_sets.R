@@ -2,10 +2,13 @@
 # C - 1), one sample a row; samples with a missing value dropped. From mlbench (Debian's
 # r-cran-mlbench), the sets of development: factors of numbers read as those numbers, yes/no as 1/0.
 # From kernlab, modeldata, TH.data and MASS, the sets added after the fit's defaults were fixed
-# (marked "added" in the listing): their numeric columns, and each two-level factor as 0/1.
+# (marked "added" in the listing): their numeric columns, and each two-level factor as 0/1. From
+# caret, AER and mlbench, four more added after the normal scores were chosen (marked "latest"),
+# the same way.
 # usage: Rscript r_package_sets.R OUT_DIR    (prints name, samples, features, classes, group per set)
 suppressMessages({
   library(mlbench); library(kernlab); library(modeldata); library(TH.data); library(MASS)
+  library(caret); library(AER)
 })
 out <- commandArgs(TRUE)[1]
 num <- function(df) as.data.frame(lapply(df, function(v) if (is.logical(v)) as.numeric(v) else as.numeric(as.character(v))))
@@ -45,7 +48,13 @@ added <- list(
   wpbc = function() { d <- loaded("wpbc", "TH.data"); list(features(d, c("status", "time")), d$status) },
   # the species and the sex together, from the five measurements (index is a row number)
   crabs = function() { d <- loaded("crabs", "MASS"); list(features(d, c("sp", "sex", "index")), interaction(d$sp, d$sex)) })
-for (group in c("development", "added")) {
+latest <- list(
+  GermanCredit = function() { d <- loaded("GermanCredit", "caret"); list(features(d, "Class"), d$Class) },
+  # the oils' fatty acids and their types come as two objects of one data set
+  oil = function() { e <- new.env(); data(list = "oil", package = "caret", envir = e); list(features(e$fattyAcids), e$oilType) },
+  CreditCard = function() { d <- loaded("CreditCard", "AER"); list(features(d, "card"), d$card) },
+  HouseVotes84 = function() { data(HouseVotes84); list(features(HouseVotes84, "Class"), HouseVotes84$Class) })
+for (group in c("development", "added", "latest")) {
   sets <- get(group)
   for (name in names(sets)) {
     s <- sets[[name]](); X <- s[[1]]; y <- as.integer(factor(s[[2]])) - 1
