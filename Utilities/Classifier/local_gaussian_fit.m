@@ -21,7 +21,10 @@
 %   samples and 'Standardize' true, the features replaced by their normal scores ('NormalScores')
 %   are compared the same way, before the distances; they are taken only when they classify more
 %   of the compared samples right by more than two binomial standard errors of the standardised
-%   features' count, and the distances are then compared on them. Within the chosen distance the
+%   features' count, and the distances are then compared on them. With 'Standardize' true and more
+%   than one feature, the features rotated onto their principal axes ('PrincipalAxes') are compared
+%   next, on the same samples and by the same rule (against the features chosen so far), and the
+%   distances are then compared on the features chosen. Within the chosen distance the
 %   same tables can also be counted with each sample's class priors taken from its neighbourhood
 %   ('LocalPriors', see LOCAL_GAUSSIAN_CLASSIFY), from the same lists and scores; the best of those
 %   is chosen only when it classifies strictly more samples right, with the tie rules above.
@@ -65,6 +68,16 @@
 %                     values decide the distances. Taken only when clearly better (above). It
 %                     costs a further search over at most 1,000 samples and a sort of every
 %                     feature; false gives the model as it was before this option existed.
+%     'PrincipalAxes' true (default) or false: with 'Standardize' true and more than one feature,
+%                     also try the standardised features (or their normal scores) rotated onto
+%                     their principal axes, the eigenvectors of their correlation matrix (see
+%                     PRINCIPAL_AXES), without the axes along which every sample lies at the
+%                     centre. A rotation keeps every distance, so it keeps the neighbours, but each
+%                     local Gaussian has a diagonal covariance: on the axes it leaves out less of
+%                     the features' correlation (measurements that grow together, such as sizes
+%                     or shapes). Taken only when clearly better (above). It costs a further
+%                     search, over at most 1,000 samples, and the rotation of every sample in
+%                     prediction; false gives the model as it was before this option existed.
 %     'LocalPriors'   true or false (default): also count every setting of both grids with the
 %                     class priors of each sample's neighbourhood (its k nearest samples of any
 %                     class, k the setting's count, the global prior counting as one vote), a
@@ -105,10 +118,10 @@
 %   call per batch gives the winners of every pair of the plain grid, with the bits of
 %   ClassMoments once per neighbour count and ClassScore once per count and floor, on every core
 %   the process may use; the same call scores the shrinkage grid from the same local moments,
-%   each weight a pass over them and a score pass per shrinkage floor; the normal scores and the
-%   weighted distance repeat all of it with lists of their own, for the compared samples. A query
-%   that gets no class (LOCAL_GAUSSIAN_CLASSIFY) counts as wrong. LOCAL_GAUSSIAN_CROSSVAL
-%   estimates the accuracy of the whole fit on held-out samples.
+%   each weight a pass over them and a score pass per shrinkage floor; the normal scores, the
+%   principal axes and the weighted distance repeat all of it with lists of their own, for the
+%   compared samples. A query that gets no class (LOCAL_GAUSSIAN_CLASSIFY) counts as wrong.
+%   LOCAL_GAUSSIAN_CROSSVAL estimates the accuracy of the whole fit on held-out samples.
 %
 %   model, a LOCAL_GAUSSIAN_MODEL: displayed, it prints a short summary (classes and their sizes
 %   and priors, the chosen settings, their leave-one-out accuracy); its fields read as a
@@ -129,6 +142,10 @@
 %                        its distinct reference values, increasing, over their normal scores;
 %                        prediction scores every feature with them before the standardisation
 %                        (Standardization is then that of the scores)
+%     PrincipalAxes      [] (no rotation), or F' x R, the principal axes (orthonormal columns) of
+%                        the F' features left by the standardisation; prediction puts the
+%                        standardised features onto them, and the R coordinates are the features
+%                        that the weights, the lists and the scores see
 %     NumNeighborsGrid   1 x K, the counts tried, increasing
 %     VarianceFloorGrid  1 x F, the floors tried, increasing
 %     Accuracy           K x F leave-one-out accuracy: Accuracy(i, j) for NumNeighborsGrid(i) and
@@ -140,8 +157,8 @@
 %     LocalPriorAccuracy, LocalPriorShrinkageAccuracy  the same as Accuracy and ShrinkageAccuracy
 %                        with the local priors; 0 rows with LocalPriors false
 %     FeatureWeights     [] (the plain distance), or 1 x F', the chosen relevance weights of the
-%                        F' features left by the standardisation; the accuracy tables are then
-%                        those of the weighted distance
+%                        F' features left by the standardisation (1 x R on principal axes); the
+%                        accuracy tables are then those of the weighted distance
 %     AveragedSettings   [] with AverageWithin 0, else S x 4, the settings that prediction
 %                        averages, one row [NumNeighbors VarianceFloor Shrinkage LocalPriors] each:
 %                        the chosen setting first, then the others of the plain grid count by
@@ -200,6 +217,9 @@ function model = local_gaussian_fit(X_ref, y_ref, varargin)
   % the set and a gain of two standard errors can be seen (on the development splits none was on
   % fewer), not at the price of a second whole search.
   try_scores = options.NormalScores && options.Standardize && num_ref > 1000;
+  % The principal axes of standardised features: those of their correlations, not of the units a
+  % user happened to measure in; and one feature has no other to be correlated with.
+  try_axes = options.PrincipalAxes && options.Standardize && size(Z_ref, 1) > 1;
   % Features and distances are compared on every m-th sample, at most 1,000 of them (two
   % candidates label the same samples mostly alike, so their difference is known to about a
   % point), and only the chosen one is tuned on the rest: each further candidate then costs at
@@ -207,7 +227,7 @@ function model = local_gaussian_fit(X_ref, y_ref, varargin)
   % well). Up to 1,000 samples, or with nothing to compare, all are tuned at once.
   tables = @(Z, samples) leave_one_out_tables(Z, class_codes, num_classes, grid, samples, options, caller);
   compared = true(1, num_ref);
-  if try_scores || ~isempty(relevance)
+  if try_scores || try_axes || ~isempty(relevance)
     compared(:) = false;
     compared(1:ceil(num_ref / 1000):num_ref) = true;
   end
@@ -219,9 +239,19 @@ function model = local_gaussian_fit(X_ref, y_ref, varargin)
     [knots, X_scored] = normal_score_knots(X_ref);
     [Z_scored, ~, scored_standardization] = standardize_features(X_scored, [], caller);
     scored = tables(Z_scored, find(compared));
-    [right, num_compared] = deal(best_setting(counted, grid, false).Correct, nnz(compared));
-    if best_setting(scored, grid, false).Correct - right > 2 * binomial_error(right, num_compared)
+    if clearly_better(scored, counted, grid, nnz(compared))
       [Z_ref, counted, standardization, score_knots] = deal(Z_scored, scored, scored_standardization, knots);
+      relevance = relevance_of(Z_ref, class_codes, num_classes, options);
+    end
+  end
+  % The principal axes, by the same rule: they change every local Gaussian.
+  feature_axes = [];
+  if try_axes
+    candidate_axes = principal_axes(Z_ref);
+    Z_rotated = rotated_features(Z_ref, candidate_axes);
+    rotated = tables(Z_rotated, find(compared));
+    if clearly_better(rotated, counted, grid, nnz(compared))
+      [Z_ref, counted, feature_axes] = deal(Z_rotated, rotated, candidate_axes);
       relevance = relevance_of(Z_ref, class_codes, num_classes, options);
     end
   end
@@ -249,7 +279,7 @@ function model = local_gaussian_fit(X_ref, y_ref, varargin)
                  'LocalPriors', chosen.LocalPriors, ...
                  'Standardize', options.Standardize, ...
                  'ListLength', options.ListLength, 'Standardization', standardization, ...
-                 'NormalScores', {score_knots}, ...
+                 'NormalScores', {score_knots}, 'PrincipalAxes', feature_axes, ...
                  'NumNeighborsGrid', counts, 'VarianceFloorGrid', floors, ...
                  'Accuracy', counted.plain / num_ref, 'ShrinkageGrid', weights, ...
                  'ShrinkageFloorGrid', shrinkage_floors, 'ShrinkageAccuracy', counted.shrunk / num_ref, ...
@@ -367,6 +397,13 @@ function settings = averaged_settings(counted, grid, chosen, width, num_ref)
   first = ismember(settings, [chosen.NumNeighbors, chosen.VarianceFloor, chosen.Shrinkage, ...
                               chosen.LocalPriors], 'rows');
   settings = [settings(first, :); settings(~first, :)];
+end
+
+function better = clearly_better(candidate, counted, grid, num_compared)
+  % Whether the candidate's tables classify more of the compared samples right than counted's by
+  % more than two binomial standard errors of counted's best count, both with the global priors.
+  right = best_setting(counted, grid, false).Correct;
+  better = best_setting(candidate, grid, false).Correct - right > 2 * binomial_error(right, num_compared);
 end
 
 function spread = binomial_error(correct, num_samples)

@@ -6,9 +6,10 @@
 %   LOCAL_GAUSSIAN_CLASSIFY) and scores of LOCAL_GAUSSIAN_CLASSIFY, to the last bit, called with
 %   the model's reference samples and chosen settings: its neighbour count, variance floor,
 %   shrinkage, priors, list length and standardisation (the reference samples' mean and standard
-%   deviation, as the model holds them), on the features as its FeatureWeights weight them (each
-%   multiplied by the square root of its weight, after the standardisation). A model without a
-%   Shrinkage, LocalPriors or FeatureWeights field (from before they existed) has none. A model
+%   deviation, as the model holds them), on the features as its PrincipalAxes rotate them (their
+%   coordinates on its axes, after the standardisation) and its FeatureWeights weight them (each
+%   multiplied by the square root of its weight, after those). A model without a Shrinkage,
+%   LocalPriors, PrincipalAxes or FeatureWeights field (from before they existed) has none. A model
 %   whose AveragedSettings holds rows of settings classifies with all of them at once, each
 %   query's posterior the mean of theirs (several settings, LOCAL_GAUSSIAN_CLASSIFY); without that
 %   field, or with it empty, the chosen setting alone gives the bits it gave before averaging
@@ -90,7 +91,13 @@ function [labels, posterior, scores] = local_gaussian_predict(model, X_query, va
       X_query = Z_query;
     end
   end
-  % The fit's relevance-weighted distance, on the features as the fit weighted them.
+  % The fit's principal axes, then its relevance-weighted distance, on the features as the fit
+  % rotated and weighted them.
+  directions = model_setting(model, 'PrincipalAxes', []);
+  X_ref = rotated_features(X_ref, directions);
+  if ~options.LeaveOneOut
+    X_query = rotated_features(X_query, directions);
+  end
   weights = model_setting(model, 'FeatureWeights', []);
   X_ref = weighted_features(X_ref, weights);
   if ~options.LeaveOneOut
@@ -163,6 +170,11 @@ function model = checked_model(model, caller)
       check_standardization(model.Standardization, num_features, caller);
       num_features = nnz(model.Standardization.Kept);
     end
+    directions = model_setting(model, 'PrincipalAxes', []);
+    check_principal_axes(directions, num_features, caller);
+    if ~isempty(directions)
+      num_features = size(directions, 2);
+    end
     check_feature_weights(model_setting(model, 'FeatureWeights', []), num_features, caller);
     check_averaged_settings(model_setting(model, 'AveragedSettings', []), caller);
   catch err
@@ -176,6 +188,16 @@ function check_normal_scores(knots, num_features, caller)
               all(isfinite(k(:))) && all(diff(k(1, :)) > 0);
   if ~(isequal(knots, []) || (iscell(knots) && isequal(size(knots), [1 num_features]) && all(cellfun(good, knots))))
     error([caller ':badModel'], 'NormalScores is not the knots of every feature.');
+  end
+end
+
+function check_principal_axes(directions, num_features, caller)
+  % None, or a finite real double with a row per feature that the classification sees and at
+  % least one column.
+  if ~(isequal(directions, []) || (isa(directions, 'double') && isreal(directions) && ~issparse(directions) && ...
+       ismatrix(directions) && size(directions, 1) == num_features && size(directions, 2) >= 1 && ...
+       all(isfinite(directions(:)))))
+    error([caller ':badModel'], 'PrincipalAxes is not a matrix of axes, one row per feature.');
   end
 end
 

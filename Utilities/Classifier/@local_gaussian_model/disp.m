@@ -20,6 +20,9 @@ function disp(model)
   if isfield(fields, 'NormalScores') && ~isempty(fields.NormalScores)
     standardized = 'standardised normal scores of the features';
   end
+  if isfield(fields, 'PrincipalAxes') && ~isempty(fields.PrincipalAxes)
+    standardized = [standardized ' on their principal axes'];
+  end
   shrinkage = '';
   if isfield(fields, 'Shrinkage') && fields.Shrinkage > 0
     shrinkage = sprintf(', shrinkage %g', fields.Shrinkage);
