@@ -21,8 +21,9 @@ load_after=$(uptime | sed 's/.*load average: *//')
     echo
     echo "A local_gaussian_fit with its defaults against one leave-one-out local_gaussian_classify call on"
     echo "the same standardised set at 10 neighbours per class, against the same fit with local priors"
-    echo "('LocalPriors' true) and against the fit without any new choice of its defaults ('NormalScores'"
-    echo "false, 'FeatureWeights' false and 'Shrinkage' 0; the averaging costs the fit nothing); every core, medians"
+    echo "('LocalPriors' true) and against the fit without any new choice of its defaults ('PrincipalAxes'"
+    echo "false, 'NormalScores' false, 'FeatureWeights' false and 'Shrinkage' 0; the averaging costs the fit"
+    echo "nothing); every core, medians"
     echo "of 5 runs in rotating order of demo/fit_cost.m. iris.csv and"
     echo "wine_data.csv are bundled; breast_cancer.csv and digits.csv are scikit-learn's, arrhythmia.csv"
     echo "Octave's statistics package's (features without gaps, classes of 9 or more samples). Run on $(date -u '+%Y-%m-%d %H:%M UTC'), Octave $(octave-cli --version | sed -n '1s/.*version //p')."

@@ -28,8 +28,8 @@ MEAN_GROUPS = [('real sets of the development', ['real']), ('real sets added sin
                ('all real sets', ['real', 'added', 'latest']), ('synthetic sets', ['synthetic']),
                ('all sets', ['real', 'added', 'latest', 'synthetic'])]
 # The fit with its defaults, and with its newer choices turned off one after the other.
-OURS = ['local Gaussian', 'with local priors', 'without normal scores', 'without averaging',
-        'without averaging or weights', 'without any']
+OURS = ['local Gaussian', 'with local priors', 'without principal axes', 'without normal scores',
+        'without averaging', 'without averaging or weights', 'without any']
 # Debian's octave-statistics keeps its data sets in a folder named after its version.
 STATISTICS_DATA = sorted(glob.glob('/usr/share/octave/packages/statistics-*/datasets'))[-1:]
 
@@ -167,9 +167,9 @@ def main(repo, plugin_dir, results_file):
 def write_table(sets, accuracy, fits, results_file, seconds):
     methods = OURS + ['tuned k-NN', 'RBF SVM', 'random forest']
     lines = ['| data set | samples | features | classes | ' + ' | '.join(methods) +
-             ' | best peer | chosen k/floor/shrinkage, /n if on normal scores, /w if weighted, *S settings '
-             'averaged, /p if the fit with local priors chose them (per split) | fit time, defaults / '
-             'without normal scores | fit time, defaults / without averaging or weights | '
+             ' | best peer | chosen k/floor/shrinkage, /n if on normal scores, /a if on principal axes, /w if '
+             'weighted, *S settings averaged, /p if the fit with local priors chose them (per split) | fit time, '
+             'defaults / without principal axes | fit time, defaults / without averaging or weights | '
              'fit time, defaults / without any | fit time, with local priors / defaults | predict time, '
              'defaults / without averaging |',
              '|---|---:|---:|---:|' + '---:|' * (len(methods) + 1) + '---|---:|---:|---:|---:|---:|']
@@ -182,17 +182,17 @@ def write_table(sets, accuracy, fits, results_file, seconds):
                 for m in row:
                     means[group][m].append(row[m])
         f = np.array(fits[name])
-        chosen = ' '.join('%d/%g/%g' % tuple(c[:3]) + ('/n' if c[6] else '') + ('/w' if c[3] else '') +
-                          '*%d' % c[4] + ('/p' if c[5] else '') for c in f)
+        chosen = ' '.join('%d/%g/%g' % tuple(c[:3]) + ('/n' if c[6] else '') + ('/a' if c[7] else '') +
+                          ('/w' if c[3] else '') + '*%d' % c[4] + ('/p' if c[5] else '') for c in f)
         n = len(OURS)
-        fit, predict = f[:, 7:7 + n], f[:, 7 + n:7 + 2 * n]
+        fit, predict = f[:, 8:8 + n], f[:, 8 + n:8 + 2 * n]
         lines.append('| %s | %d | %d | %d | ' % (name, len(y), np.asarray(X).shape[1], len(np.unique(y))) +
                      ' | '.join('%.2f' % row[m] for m in methods + ['best peer']) +
                      ' | %s | %.2f | %.2f | %.2f | %.2f | %.2f |' % (chosen, np.median(fit[:, 0] / fit[:, 2]),
-                                                                np.median(fit[:, 0] / fit[:, 4]),
                                                                 np.median(fit[:, 0] / fit[:, 5]),
+                                                                np.median(fit[:, 0] / fit[:, 6]),
                                                                 np.median(fit[:, 1] / fit[:, 0]),
-                                                                np.median(predict[:, 0] / predict[:, 3])))
+                                                                np.median(predict[:, 0] / predict[:, 4])))
     for group, _ in MEAN_GROUPS:
         lines.append('| **mean, %s (%d)** | | | | ' % (group, len(means[group]['best peer'])) +
                      ' | '.join('%.2f' % np.mean(means[group][m]) for m in methods + ['best peer']) + ' | | | | | | |')
@@ -204,10 +204,11 @@ def write_table(sets, accuracy, fits, results_file, seconds):
             'StratifiedShuffleSplit, random_state %s), the same splits for every classifier; written by '
             '`bench/accuracy/run_accuracy.sh` on %s in %.0f s, load average %s. '
             '`local Gaussian`: local_gaussian_fit and local_gaussian_predict with their defaults; '
-            '`with local priors`: the fit with \'LocalPriors\' true; `without normal scores`: the fit with '
-            '\'NormalScores\' false; `without averaging`: with \'AverageWithin\' 0 too (the chosen setting '
-            'alone predicts); `without averaging or weights`: with \'FeatureWeights\' false too; `without '
-            'any`: with \'Shrinkage\' 0 too, the defaults before all four. The time columns are the medians over '
+            '`with local priors`: the fit with \'LocalPriors\' true; `without principal axes`: the fit with '
+            '\'PrincipalAxes\' false; `without normal scores`: with \'NormalScores\' false too; `without '
+            'averaging`: with \'AverageWithin\' 0 too (the chosen setting alone predicts); `without averaging '
+            'or weights`: with \'FeatureWeights\' false too; `without any`: with \'Shrinkage\' 0 too, the '
+            'defaults before all five. The time columns are the medians over '
             'the splits of the ratios of the fits\' and the predictions\' times (runs in rotating order).' % (len(SEEDS), ', '.join(map(str, SEEDS)), time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime()),
                                      seconds, ' '.join(load)),
             '', '\n'.join(lines), '',

@@ -18,9 +18,10 @@ function test_fit_predict(data_dir)
   chosen_shrinkage = zeros(1, size(cases, 1));
   for c = 1:size(cases, 1)
     [labels, options] = cases{c, :};
-    % The plain distance: the weighted one has its own test (test_feature_weights).
-    model = local_gaussian_fit(X, labels, options{:}, 'FeatureWeights', false, 'AverageWithin', 0, ...
-                               'LocalPriors', false, 'Progress', false);
+    % The plain distance on the features' own axes: the weighted one and the principal axes have
+    % their own tests (test_feature_weights, test_principal_axes).
+    model = local_gaussian_fit(X, labels, options{:}, 'FeatureWeights', false, 'PrincipalAxes', false, ...
+                               'AverageWithin', 0, 'LocalPriors', false, 'Progress', false);
     given = struct(options{:});
     assert(isequal(model.NumNeighborsGrid, unique(given.NumNeighbors)) && ...
            isequal(model.VarianceFloorGrid, unique(given.VarianceFloor)), ...
@@ -133,10 +134,10 @@ function test_fit_predict(data_dir)
   assert(same_bits(scores, expected_scores), 'predict should standardise with the model''s standardization');
 
   % Progress passes through: one line per batch of each leave-one-out pass (the plain distance,
-  % then the weighted one), nothing when off.
+  % the principal axes, then the weighted distance), nothing when off.
   shown = evalc('local_gaussian_fit(X, y, ''BatchSize'', 10);');
-  assert(numel(strfind(shown, sprintf('local_gaussian_fit: %d of %d queries', num_ref, num_ref))) == 2 && ...
-         numel(strfind(shown, sprintf(' of %d queries', num_ref))) == 8, 'the fit should show its progress');
+  assert(numel(strfind(shown, sprintf('local_gaussian_fit: %d of %d queries', num_ref, num_ref))) == 3 && ...
+         numel(strfind(shown, sprintf(' of %d queries', num_ref))) == 12, 'the fit should show its progress');
   assert(isempty(evalc('local_gaussian_fit(X, y, ''BatchSize'', 10, ''Progress'', false);')), ...
          'Progress false should print nothing');
 

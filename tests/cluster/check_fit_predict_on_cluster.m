@@ -30,8 +30,8 @@ function sent = check_fit_predict_on_cluster(conns, links)
   % sends it once, the default fit its weighted copy too.
   X_wide = sin(0.37 * (1:5).' * (1:1500));
   y_wide = 1 + (X_wide(1, :) > 0) + (X_wide(3, :) > 0.5);
-  grids = {'NumNeighbors', [1 3], 'VarianceFloor', [0 0.1], 'NormalScores', false, 'BatchSize', 50, ...
-           'Progress', false};
+  grids = {'NumNeighbors', [1 3], 'VarianceFloor', [0 0.1], 'NormalScores', false, 'PrincipalAxes', false, ...
+           'BatchSize', 50, 'Progress', false};
   reference_bytes = 8 * (numel(X_wide) + numel(y_wide));
   for distances = 1:2
     weighted = {'FeatureWeights', distances == 2};
@@ -45,11 +45,13 @@ function sent = check_fit_predict_on_cluster(conns, links)
     assert(isequal(model, serial) && same_bits(model.Accuracy, serial.Accuracy), ...
            'the wide fit on the cluster changes the model');
   end
-  % The normal scores of more than 1,000 samples are compared on the servers too.
-  scored = {'NormalScores', true};
-  assert(isequal(local_gaussian_fit(X_wide, y_wide, grids{:}, scored{:}, 'Cluster', conns), ...
-                 local_gaussian_fit(X_wide, y_wide, grids{:}, scored{:})), ...
-         'the fit that tries normal scores on the cluster changes the model');
+  % The normal scores and the principal axes of more than 1,000 samples are compared on the
+  % servers too.
+  for tried = {{'NormalScores', true}, {'PrincipalAxes', true}}
+    assert(isequal(local_gaussian_fit(X_wide, y_wide, grids{:}, tried{1}{:}, 'Cluster', conns), ...
+                   local_gaussian_fit(X_wide, y_wide, grids{:}, tried{1}{:})), ...
+           'the fit that tries %s on the cluster changes the model', tried{1}{1});
+  end
 
   model = local_gaussian_fit(X, y, 'NumNeighbors', [2 4], 'VarianceFloor', [0 0.1], 'Progress', false);
   run_predict = @(queries, options) local_gaussian_predict(model, queries{:}, options{:});
