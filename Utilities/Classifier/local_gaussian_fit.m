@@ -21,8 +21,8 @@
 %   samples and 'Standardize' true, the features replaced by their normal scores ('NormalScores')
 %   are compared the same way, before the distances; they are taken only when they classify more
 %   of the compared samples right by more than two binomial standard errors of the standardised
-%   features' count, and the distances are then compared on them. With 'Standardize' true and more
-%   than one feature, the features rotated onto their principal axes ('PrincipalAxes') are compared
+%   features' count, and the distances are then compared on them. With 'Standardize' true and 2 to
+%   100 features, the features rotated onto their principal axes ('PrincipalAxes') are compared
 %   next, on the same samples and by the same rule (against the features chosen so far), and the
 %   distances are then compared on the features chosen. Within the chosen distance the
 %   same tables can also be counted with each sample's class priors taken from its neighbourhood
@@ -68,16 +68,19 @@
 %                     values decide the distances. Taken only when clearly better (above). It
 %                     costs a further search over at most 1,000 samples and a sort of every
 %                     feature; false gives the model as it was before this option existed.
-%     'PrincipalAxes' true (default) or false: with 'Standardize' true and more than one feature,
-%                     also try the standardised features (or their normal scores) rotated onto
+%     'PrincipalAxes' true (default) or false: with 'Standardize' true and 2 to 100 features (of
+%                     those the standardisation keeps), also try the standardised features (or
+%                     their normal scores) rotated onto
 %                     their principal axes, the eigenvectors of their correlation matrix (see
 %                     PRINCIPAL_AXES), without the axes along which every sample lies at the
 %                     centre. A rotation keeps every distance, so it keeps the neighbours, but each
 %                     local Gaussian has a diagonal covariance: on the axes it leaves out less of
 %                     the features' correlation (measurements that grow together, such as sizes
 %                     or shapes). Taken only when clearly better (above). It costs a further
-%                     search, over at most 1,000 samples, and the rotation of every sample in
-%                     prediction; false gives the model as it was before this option existed.
+%                     search, over at most 1,000 samples, and the rotation of every sample, F^2
+%                     products each, in the fit and in prediction (beyond 100 features more than
+%                     the search, hence the bound); false gives the model as it was before this
+%                     option existed.
 %     'LocalPriors'   true or false (default): also count every setting of both grids with the
 %                     class priors of each sample's neighbourhood (its k nearest samples of any
 %                     class, k the setting's count, the global prior counting as one vote), a
@@ -218,8 +221,10 @@ function model = local_gaussian_fit(X_ref, y_ref, varargin)
   % fewer), not at the price of a second whole search.
   try_scores = options.NormalScores && options.Standardize && num_ref > 1000;
   % The principal axes of standardised features: those of their correlations, not of the units a
-  % user happened to measure in; and one feature has no other to be correlated with.
-  try_axes = options.PrincipalAxes && options.Standardize && size(Z_ref, 1) > 1;
+  % user happened to measure in; one feature has no other to be correlated with. Every sample's
+  % coordinates cost F^2 on the host, more than the further search once F passes 100, where the
+  % axes are also mostly noise (no development set of over 100 features took them).
+  try_axes = options.PrincipalAxes && options.Standardize && size(Z_ref, 1) > 1 && size(Z_ref, 1) <= 100;
   % Features and distances are compared on every m-th sample, at most 1,000 of them (two
   % candidates label the same samples mostly alike, so their difference is known to about a
   % point), and only the chosen one is tuned on the rest: each further candidate then costs at

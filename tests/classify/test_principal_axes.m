@@ -58,6 +58,14 @@ function test_principal_axes()
   [~, ~, plain_scores] = local_gaussian_predict(plain, Xq, 'Progress', false);
   assert(same_bits(older_scores, plain_scores), 'a model without PrincipalAxes should classify without axes');
 
+  % Beyond 100 features not tried: one pass over the samples, as without the axes, not two.
+  wide = [X; sin((1:98).' * (1:60))];
+  quiet_grids = [grids(1:end - 2), {'BatchSize', 30}];
+  for num_features = [100 101]
+    shown = evalc('local_gaussian_fit(wide(1:num_features, :), y, quiet_grids{:});');
+    passes = numel(strfind(shown, 'local_gaussian_fit: 60 of 60 queries'));
+    assert(passes == 1 + (num_features <= 100), '%d features: %d passes', num_features, passes);
+  end
   % Not tried without the standardisation or with one feature: the model without them.
   for untried = {{X, {'Standardize', false}}, {X(1, :), {}}}
     [given, more] = deal(untried{1}{:});
