@@ -70,17 +70,16 @@
 %                     feature; false gives the model as it was before this option existed.
 %     'PrincipalAxes' true (default) or false: with 'Standardize' true and 2 to 100 features (of
 %                     those the standardisation keeps), also try the standardised features (or
-%                     their normal scores) rotated onto
-%                     their principal axes, the eigenvectors of their correlation matrix (see
-%                     PRINCIPAL_AXES), without the axes along which every sample lies at the
-%                     centre. A rotation keeps every distance, so it keeps the neighbours, but each
-%                     local Gaussian has a diagonal covariance: on the axes it leaves out less of
-%                     the features' correlation (measurements that grow together, such as sizes
-%                     or shapes). Taken only when clearly better (above). It costs a further
-%                     search, over at most 1,000 samples, and the rotation of every sample, F^2
-%                     products each, in the fit and in prediction (beyond 100 features more than
-%                     the search, hence the bound); false gives the model as it was before this
-%                     option existed.
+%                     their normal scores) rotated onto their principal axes, the eigenvectors of
+%                     their correlation matrix (see PRINCIPAL_AXES), without the axes along which
+%                     every sample lies at the centre. A rotation keeps every distance, so it
+%                     keeps the neighbours, but each local Gaussian has a diagonal covariance: on
+%                     the axes it leaves out less of the features' correlation (measurements that
+%                     grow together, such as sizes or shapes). Taken only when clearly better
+%                     (above). It costs a further search, over at most 1,000 samples, and the
+%                     rotation of every sample, F^2 products each, in the fit and in prediction
+%                     (beyond 100 features more than the search, hence the bound); false gives
+%                     the model as it was before this option existed.
 %     'LocalPriors'   true or false (default): also count every setting of both grids with the
 %                     class priors of each sample's neighbourhood (its k nearest samples of any
 %                     class, k the setting's count, the global prior counting as one vote), a
