@@ -22,11 +22,13 @@ from sklearn.svm import SVC
 SEEDS = [10, 11, 12, 13, 14]
 # The rows of means, each over the sets of some kinds: 'real' the real sets of the development,
 # 'added' those added after the defaults were fixed, 'latest' those added after the normal scores
-# were chosen (on the development splits of the others), which no choice has seen.
+# were chosen (on the development splits of the others), 'newest' those added after the principal
+# axes were chosen; the last two no choice has seen.
 MEAN_GROUPS = [('real sets of the development', ['real']), ('real sets added since', ['added']),
                ('real sets added after the normal scores', ['latest']),
-               ('all real sets', ['real', 'added', 'latest']), ('synthetic sets', ['synthetic']),
-               ('all sets', ['real', 'added', 'latest', 'synthetic'])]
+               ('real sets added after the principal axes', ['newest']),
+               ('all real sets', ['real', 'added', 'latest', 'newest']), ('synthetic sets', ['synthetic']),
+               ('all sets', ['real', 'added', 'latest', 'newest', 'synthetic'])]
 # The fit with its defaults, and with its newer choices turned off one after the other.
 OURS = ['local Gaussian', 'with local priors', 'without principal axes', 'without normal scores',
         'without averaging', 'without averaging or weights', 'without any']
@@ -61,7 +63,8 @@ def octave_dataset(name, tmp):
 def r_package_sets(repo, tmp):
     """The real classification sets of R packages, exported by r_package_sets.R: those of mlbench
     (kind 'real', the sets of development), those added after the defaults were fixed (kind
-    'added') and those added after the normal scores (kind 'latest')."""
+    'added'), those added after the normal scores (kind 'latest') and those added after the
+    principal axes (kind 'newest')."""
     listing = subprocess.run(['Rscript', os.path.join(repo, 'bench', 'accuracy', 'r_package_sets.R'), tmp],
                              check=True, capture_output=True, text=True).stdout.split('\n')
     sets = []
@@ -69,7 +72,7 @@ def r_package_sets(repo, tmp):
         if line.strip():
             name, group = line.split()[0], line.split()[4]
             table = np.loadtxt(os.path.join(tmp, name + '.csv'), delimiter=',')
-            kind = {'development': 'real', 'added': 'added', 'latest': 'latest'}[group]
+            kind = {'development': 'real', 'added': 'added', 'latest': 'latest', 'newest': 'newest'}[group]
             sets.append((name, kind, (table[:, :-1], table[:, -1].astype(int))))
     return sets
 

@@ -4,7 +4,8 @@
 # From kernlab, modeldata, TH.data and MASS, the sets added after the fit's defaults were fixed
 # (marked "added" in the listing): their numeric columns, and each two-level factor as 0/1. From
 # caret, AER and mlbench, four more added after the normal scores were chosen (marked "latest"),
-# the same way.
+# and from modeldata and caret eight more added after the principal axes were chosen (marked
+# "newest"), the same way.
 # usage: Rscript r_package_sets.R OUT_DIR    (prints name, samples, features, classes, group per set)
 suppressMessages({
   library(mlbench); library(kernlab); library(modeldata); library(TH.data); library(MASS)
@@ -54,7 +55,18 @@ latest <- list(
   oil = function() { e <- new.env(); data(list = "oil", package = "caret", envir = e); list(features(e$fattyAcids), e$oilType) },
   CreditCard = function() { d <- loaded("CreditCard", "AER"); list(features(d, "card"), d$card) },
   HouseVotes84 = function() { data(HouseVotes84); list(features(HouseVotes84, "Class"), HouseVotes84$Class) })
-for (group in c("development", "added", "latest")) {
+# caret keeps a set's features and its classes as two objects of one data set
+pair <- function(name, X, y) { e <- new.env(); data(list = name, package = "caret", envir = e); list(features(e[[X]]), e[[y]]) }
+newest <- list(
+  hpc_data = function() { d <- loaded("hpc_data", "modeldata"); list(features(d, "class"), d$class) },
+  credit_data = function() { d <- loaded("credit_data", "modeldata"); list(features(d, "Status"), d$Status) },
+  wa_churn = function() { d <- loaded("wa_churn", "modeldata"); list(features(d, "churn"), d$churn) },
+  stackoverflow = function() { d <- loaded("stackoverflow", "modeldata"); list(features(d, "Remote"), d$Remote) },
+  scat = function() { d <- loaded("scat", "modeldata"); list(features(d, "Species"), d$Species) },
+  dhfr = function() { e <- new.env(); data(list = "dhfr", package = "caret", envir = e); list(features(e$dhfr, "Y"), e$dhfr$Y) },
+  cox2 = function() pair("cox2", "cox2Descr", "cox2Class"),
+  mdrr = function() pair("mdrr", "mdrrDescr", "mdrrClass"))
+for (group in c("development", "added", "latest", "newest")) {
   sets <- get(group)
   for (name in names(sets)) {
     s <- sets[[name]](); X <- s[[1]]; y <- as.integer(factor(s[[2]])) - 1
