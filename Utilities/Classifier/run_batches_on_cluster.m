@@ -38,6 +38,9 @@
 %   cut off while a batch is being sent to it holds the call until the system's TCP retransmission
 %   gives up (about 15 minutes with Linux defaults, net.ipv4.tcp_retries2), and a server stopped
 %   before it read a round larger than the sockets' buffers holds it until the server goes on.
+%   Worse, precv reads a reply whole once its first bytes are in: a server cut off while a reply
+%   is on its way, part of it through, holds the call in that read for as long as the link stays
+%   down, since nothing the client sends is left to time out.
 %
 %   It stays on the path rather than in private/: it reads the text of SERVE_CLUSTER_ROUND from
 %   its own folder, and the cluster tests call it on its own.
