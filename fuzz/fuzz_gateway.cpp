@@ -216,9 +216,7 @@ void check_call(const Case& c, const std::vector<mxArray*>& inputs, const Outcom
         return;
     }
     const PluginRow& row = plugin_row(c.plugin);
-    const int given = static_cast<int>(c.inputs.size());
-    if (c.nlhs < row.required_outputs || c.nlhs > row.num_outputs || given < row.required_inputs ||
-        given > row.num_inputs)
+    if (!takes_arguments(row, c.nlhs, static_cast<int>(c.inputs.size())))
         fault(c, o, "succeeded with the wrong argument counts");
     for (const Array& a : c.inputs)
         if (a.kind != "double")

@@ -139,6 +139,16 @@ const PluginRow& plugin_row(const std::string& name)
     std::exit(2);
 }
 
+bool takes_inputs(const PluginDefinition& plugin, int nrhs)
+{
+    return nrhs >= plugin.required_inputs && nrhs <= plugin.num_inputs;
+}
+
+bool takes_arguments(const PluginDefinition& plugin, int nlhs, int nrhs)
+{
+    return nlhs >= plugin.required_outputs && nlhs <= plugin.num_outputs && takes_inputs(plugin, nrhs);
+}
+
 bool grid_scores_wanted(const std::vector<Array>& inputs)
 {
     return inputs.size() < 12 || inputs[11].values.at(0) == 1.0;

@@ -49,6 +49,11 @@ const std::vector<PluginRow>& plugin_table();
 // The row of that plug-in; a name the table does not hold ends the program with a message.
 const PluginRow& plugin_row(const std::string& name);
 
+// Whether a call may give that many inputs (required_inputs to num_inputs), and whether it may
+// also ask for nlhs outputs (required_outputs to num_outputs).
+bool takes_inputs(const PluginDefinition& plugin, int nrhs);
+bool takes_arguments(const PluginDefinition& plugin, int nlhs, int nrhs);
+
 // A Count scalar's value as the gateways decode it: truncation, -2^31 outside the 32-bit range.
 int64_t decoded_count(const Array& count);
 

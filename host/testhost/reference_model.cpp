@@ -380,9 +380,7 @@ bool reference_outcome(const Case& c, Outcome* expected)
 {
     *expected = Outcome{};
     const PluginRow& row = plugin_row(c.plugin);
-    const int given = static_cast<int>(c.inputs.size());
-    if (given < row.required_inputs || given > row.num_inputs || c.nlhs < row.required_outputs ||
-        c.nlhs > row.num_outputs)
+    if (!takes_arguments(row, c.nlhs, static_cast<int>(c.inputs.size())))
         return false;
     for (const std::vector<int>* slots : {&row.count_slots, &row.truncated_slots})
         for (int k : *slots)

@@ -262,8 +262,7 @@ void write_checked(const Case& c)
 {
     plugins_written.insert(c.plugin);
     const PluginRow& row = plugin_row(c.plugin);
-    const int given = static_cast<int>(c.inputs.size());
-    if (given < row.required_inputs || given > row.num_inputs) {
+    if (!takes_inputs(row, static_cast<int>(c.inputs.size()))) {
         std::fprintf(stderr, "%s: %zu inputs, but %s takes %d to %d\n", c.name.c_str(), c.inputs.size(),
                      c.plugin.c_str(), row.required_inputs, row.num_inputs);
         std::exit(2);
