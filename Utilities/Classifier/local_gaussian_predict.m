@@ -93,15 +93,11 @@ function [labels, posterior, scores] = local_gaussian_predict(model, X_query, va
   end
   % The fit's principal axes, then its relevance-weighted distance, on the features as the fit
   % rotated and weighted them.
-  directions = model_setting(model, 'PrincipalAxes', []);
-  X_ref = rotated_features(X_ref, directions);
+  as_fitted = @(X) weighted_features(rotated_features(X, model_setting(model, 'PrincipalAxes', [])), ...
+                                     model_setting(model, 'FeatureWeights', []));
+  X_ref = as_fitted(X_ref);
   if ~options.LeaveOneOut
-    X_query = rotated_features(X_query, directions);
-  end
-  weights = model_setting(model, 'FeatureWeights', []);
-  X_ref = weighted_features(X_ref, weights);
-  if ~options.LeaveOneOut
-    X_query = weighted_features(X_query, weights);
+    X_query = as_fitted(X_query);
   end
   % The settings averaged over, or the chosen one alone.
   settings = model_setting(model, 'AveragedSettings', []);

@@ -72,7 +72,7 @@ def r_package_sets(repo, tmp):
         if line.strip():
             name, group = line.split()[0], line.split()[4]
             table = np.loadtxt(os.path.join(tmp, name + '.csv'), delimiter=',')
-            kind = {'development': 'real', 'added': 'added', 'latest': 'latest', 'newest': 'newest'}[group]
+            kind = 'real' if group == 'development' else group
             sets.append((name, kind, (table[:, :-1], table[:, -1].astype(int))))
     return sets
 
