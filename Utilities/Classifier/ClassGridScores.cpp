@@ -125,7 +125,7 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
         p.Num_Weights = 0;
 
     p.counts = counts;
-    const int32_t workers = class_grid_workers(p, threads);
+    const int32_t workers = class_grid_paying_workers(p, class_grid_workers(p, threads));
     const int64_t bytes = class_grid_workspace_bytes(p, workers);
 
     ClassGridResults out{};

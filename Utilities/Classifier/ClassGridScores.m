@@ -34,7 +34,10 @@
 %     Variance_Floors    the grid's floors: one above 0 is added to every local variance; 0, a
 %                        negative floor or NaN adds nothing.
 %     priors             one prior per class; their number is Num_Classes.
-%     Num_Threads_d      how many threads share the queries (first element, at least 1).
+%     Num_Threads_d      the most threads that share the queries (first element, at least 1). A
+%                        grid whose work would not repay starting them all runs on fewer: about
+%                        the square root of its work over the cost of starting a thread (for a
+%                        few hundred queries of one count, one or two); the bits are the same.
 %     Shrinkage_Weights  the shrinkage grid's weights (any numbers; the formula above as it stands).
 %     Shrinkage_Floors   the shrinkage grid's floors, as Variance_Floors.
 %     y_t                empty, or a class code per query (as y_s): a query whose code names a

@@ -144,6 +144,38 @@ TEST(ClassGridScores, ChainBitsForEveryWorkerCount)
     }
 }
 
+// A call starts no more threads than its work repays: a few hundred queries of one count take a
+// few, the whole grid on them more, a large batch every thread asked for; never none, never more
+// than asked.
+TEST(ClassGridScores, StartsOnlyTheWorkersItsWorkRepays)
+{
+    const double counts[] = {1, 2, 3, 5, 7, 10, 15, 20, 30, 50};
+    const double floors[] = {0, 0.001, 0.003, 0.01, 0.03, 0.1, 0.3, 1};
+    const double one_count[] = {7};
+    ClassGridProblem g{};
+    g.Fea_Dim = 8;
+    g.Num_Classes = 2;
+    g.Num_y_t = 231;
+    g.counts = one_count;
+    g.Num_Counts = 1;
+    g.floors = floors;
+    g.Num_Floors = 3;
+    const int32_t small = class_grid_paying_workers(g, 15);
+    EXPECT_GE(small, 1);
+    EXPECT_LE(small, 3);
+    g.counts = counts;
+    g.Num_Counts = 10;
+    g.Num_Floors = 8;
+    const int32_t whole = class_grid_paying_workers(g, 15);
+    EXPECT_GT(whole, small);
+    EXPECT_LT(whole, 15);
+    EXPECT_EQ(1, class_grid_paying_workers(g, 1));
+    g.Num_y_t = 100000;
+    EXPECT_EQ(15, class_grid_paying_workers(g, 15));
+    g.Num_y_t = 0;
+    EXPECT_EQ(1, class_grid_paying_workers(g, 15));
+}
+
 TEST(ClassGridScores, NoClassWhereTheLowestScoreIsNotFinite)
 {
     // Three samples of class 1, none of class 2 (NaN scores); queries 2 and NaN.

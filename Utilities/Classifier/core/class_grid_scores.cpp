@@ -380,6 +380,23 @@ int32_t class_grid_workers(const ClassGridProblem& p, int32_t threads)
     return static_cast<int32_t>(std::max<int64_t>(1, std::min<int64_t>(threads, most)));
 }
 
+int32_t class_grid_paying_workers(const ClassGridProblem& p, int32_t workers)
+{
+    // Nanoseconds of this machine's kind, measured on small grids: per neighbour and feature in
+    // the moments' two passes, per score of a feature, per class of a query, and per thread
+    // started and joined.
+    constexpr double kPerMomentTerm = 1.5, kPerScoreTerm = 6.0, kPerClass = 170.0, kPerStart = 50000.0;
+    double summed = largest_count(p);
+    for (int32_t i = 0; i < p.Num_Counts; ++i)
+        summed += p.counts[i];
+    const double pairs = static_cast<double>(p.Num_Counts) *
+                         (static_cast<double>(p.Num_Floors) + static_cast<double>(p.Num_Weights) * p.Num_Shrinkage_Floors);
+    const double per_class = kPerMomentTerm * p.Fea_Dim * summed + kPerScoreTerm * p.Fea_Dim * pairs + kPerClass;
+    const double work = static_cast<double>(p.Num_y_t) * p.Num_Classes * per_class;
+    const double worth = std::floor(std::sqrt(work / kPerStart));
+    return worth >= workers ? workers : std::max<int32_t>(1, static_cast<int32_t>(worth));
+}
+
 int64_t class_grid_workspace_bytes(const ClassGridProblem& p, int32_t workers)
 {
     return plan_of(p, workers).total;

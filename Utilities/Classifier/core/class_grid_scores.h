@@ -63,6 +63,12 @@ const double* adjusted_variances(const double* var, int32_t Fea_Dim, VarianceAdj
 // blocks of queries to share, nor than kMaxThreads.
 int32_t class_grid_workers(const ClassGridProblem& p, int32_t threads);
 
+// How many of `workers` (at least 1) are worth starting for the grid's work: starting a thread
+// costs tens of microseconds, so a call of W such costs of work runs fastest on about sqrt(W)
+// threads (each start adds one cost, each thread's share is W over their number). At least 1 and
+// at most `workers`; the bits are the same either way.
+int32_t class_grid_paying_workers(const ClassGridProblem& p, int32_t workers);
+
 // Working memory of a call with `workers` workers, in bytes; INT64_MAX when it would not fit in 64
 // bits. Per worker O(min(Num_X, Num_Classes * largest count) + Num_Classes + Fea_Dim + Num_Counts *
 // (Num_Floors + Num_Weights * Num_Shrinkage_Floors)), and O(Num_Labelled + Fea_Dim * Num_Classes +
