@@ -382,9 +382,9 @@ int32_t class_grid_workers(const ClassGridProblem& p, int32_t threads)
 
 int32_t class_grid_paying_workers(const ClassGridProblem& p, int32_t workers)
 {
-    // Nanoseconds of this machine's kind, measured on small grids: per neighbour and feature in
-    // the moments' two passes, per score of a feature, per class of a query, and per thread
-    // started and joined.
+    // Costs in nanoseconds, measured on small grids on one core of an x86-64 server: per
+    // neighbour and feature of the moments' passes, per feature of a score, per class of a query,
+    // and per thread started and joined. Only their ratios matter, and only roughly.
     constexpr double kPerMomentTerm = 1.5, kPerScoreTerm = 6.0, kPerClass = 170.0, kPerStart = 50000.0;
     double summed = largest_count(p);
     for (int32_t i = 0; i < p.Num_Counts; ++i)
