@@ -18,10 +18,17 @@
 %                       costly; the fit's own leave-one-out accuracy is model.LeaveOneOutAccuracy).
 %     'CVPartition', c  the folds of a cvpartition object c (statistics package or toolbox).
 %     'Stratify'        true or 'on' (default): KFold and Holdout keep the class proportions in
-%                       every fold; false or 'off': they ignore the classes.
-%   The folds are cvpartition's where it is on the path (Octave: pkg load statistics); without it
-%   the same folds are made here, by the rule of the statistics package's cvpartition 1.5.3 (see
-%   CROSSVAL_FOLDS). MATLAB's cvpartition draws its KFold folds at random, so they differ there.
+%                       every fold; false or 'off': they ignore the classes, and the KFold folds
+%                       are then drawn at random here (randperm, seeded as for Holdout), in Octave
+%                       and MATLAB alike, so that a file sorted by class is not cut into runs of
+%                       its classes (Partition is then the struct below).
+%   The folds are cvpartition's where it is on the path (Octave: pkg load statistics), except the
+%   unstratified KFold ones; without it the same folds are made here, by the rule of the
+%   statistics package's cvpartition 1.5.3 (see CROSSVAL_FOLDS). MATLAB's cvpartition draws its
+%   stratified KFold folds at random, so they differ there.
+%   When a fold holds out samples of a class that its training part lacks (a class of one sample,
+%   say, or a partition given so), those samples cannot be labelled right: the call warns with
+%   local_gaussian_crossval:untrainedClass, naming the first such fold, and goes on.
 %
 %   Every option of LOCAL_GAUSSIAN_FIT is taken too and given to every fold's fit: NumNeighbors,
 %   VarianceFloor, Standardize (default true), Priors or Prior ('empirical', the default, is then
@@ -71,6 +78,7 @@ function cv = local_gaussian_crossval(X, y, varargin)
   num_classes = numel(classes);
   class_priors(options.Priors, class_codes, num_classes, caller);
   [test_sets, training_sets, partition] = crossval_folds(options, class_codes, caller);
+  warn_untrained_classes(test_sets, training_sets, class_codes, classes, caller);
 
   % Each fold is fitted on class codes, the classes of its training part in class order, so that
   % its labels are positions in the class order of the whole set.
@@ -106,4 +114,23 @@ function cv = local_gaussian_crossval(X, y, varargin)
                                                   num_classes), ...
               'Classes', {classes}, 'NumNeighbors', chosen(:, 1), 'VarianceFloor', chosen(:, 2), ...
               'TestSets', test_sets, 'Partition', partition);
+end
+
+function warn_untrained_classes(test_sets, training_sets, class_codes, classes, caller)
+  % A held-out sample of a class that its fold's training part lacks is labelled wrong whatever
+  % the classifier: said before the work starts, naming the first such fold.
+  codes = class_codes(:);
+  num_folds = size(test_sets, 2);
+  [trained_sample, trained_fold] = find(training_sets);
+  trained = accumarray([codes(trained_sample), trained_fold], 1, [numel(classes), num_folds]) > 0;
+  [sample, fold] = find(test_sets);
+  lost = ~trained(sub2ind(size(trained), codes(sample), fold));
+  if any(lost)
+    first = find(lost, 1);
+    warning([caller ':untrainedClass'], ...
+            ['%d of %d folds hold out samples of a class that their training part lacks (fold %d: ' ...
+             'class %s), %d samples in all, which cannot be labelled right. Stratify the folds, or ' ...
+             'give that class more samples.'], numel(unique(fold(lost))), num_folds, fold(first), ...
+            label_text(classes(codes(sample(first)))), sum(lost));
+  end
 end

@@ -45,15 +45,16 @@ function test_crossval(data_dir, fake_plugin_dir)
 
   % The package's functions and the own ones: the same folds and counts. Partition, arguments,
   % samples: 20 of uneven classes, where the classes' shares fall short of a Holdout count, and
-  % 15 of even ones, where they overshoot it.
+  % 15 of even ones, where they overshoot it; whether the package's cvpartition makes the folds
+  % (unstratified KFold folds are drawn at random by the function itself).
   odd = [1:7, 51:57, 101:106];
   even = [1:5, 51:55, 101:105];
   partitions = {
-    'KFold 5',                      {'KFold', 5},                          odd
-    'KFold 4, unstratified',        {'KFold', 4, 'Stratify', 'off'},       odd
-    'Holdout 7 of 20',              {'Holdout', 7},                        odd
-    'Holdout 0.3 of 15',            {'Holdout', 0.3},                      even
-    'Holdout 0.25, unstratified',   {'Holdout', 0.25, 'Stratify', false},  odd
+    'KFold 5',                      {'KFold', 5},                          odd,   true
+    'KFold 4, unstratified',        {'KFold', 4, 'Stratify', 'off'},       odd,   false
+    'Holdout 7 of 20',              {'Holdout', 7},                        odd,   true
+    'Holdout 0.3 of 15',            {'Holdout', 0.3},                      even,  true
+    'Holdout 0.25, unstratified',   {'Holdout', 0.25, 'Stratify', false},  odd,   true
   };
   for p = 1:size(partitions, 1)
     samples = partitions{p, 3};
@@ -73,8 +74,9 @@ function test_crossval(data_dir, fake_plugin_dir)
     end
     own = results{1};
     package = results{2};
-    assert(isstruct(own.Partition) && isa(package.Partition, 'cvpartition'), ...
-           '%s: the partition should come from the package only when it is loaded', partitions{p, 1});
+    assert(isstruct(own.Partition) && isa(package.Partition, 'cvpartition') == partitions{p, 4}, ...
+           '%s: the partition should come from the package only when it is loaded and makes them', ...
+           partitions{p, 1});
     assert(isequal(own.TestSets, package.TestSets) && same_bits(own.ConfusionMatrix, package.ConfusionMatrix) ...
            && same_bits(own.FoldAccuracy, package.FoldAccuracy) && same_bits(own.Accuracy, package.Accuracy), ...
            '%s: the own folds and counts differ from the statistics package''s', partitions{p, 1});
@@ -98,6 +100,34 @@ function test_crossval(data_dir, fake_plugin_dir)
   pkg('unload', 'statistics');
   leave = local_gaussian_crossval(X(:, small), y(small), 'Leaveout', 'on', quiet{:});
   assert(isequal(leave.TestSets, logical(eye(12))), 'Leaveout: every sample its own fold');
+
+  % Unstratified folds of a file sorted by class, with the package loaded (its folds would be runs
+  % of the file, each fold's class missing from its training part): drawn at random, the same
+  % again for the same seed, and every class in every training part, so no warning.
+  pkg('load', 'statistics');
+  folds = {};
+  for seed = [3 3 4]
+    rand('state', seed);
+    [shown, unstratified] = evalc('local_gaussian_crossval(X, y, ''Stratify'', false, ''KFold'', 3, quiet{:})');
+    assert(unstratified.Accuracy > 0.9 && isequal(sum(unstratified.TestSets, 1), [50 50 50]) && ...
+           isempty(strfind(shown, 'warning')), ...
+           'unstratified folds of the sorted iris set: accuracy %g, warned "%s"', unstratified.Accuracy, shown);
+    folds{end + 1} = unstratified.TestSets;
+  end
+  assert(isequal(folds{1}, folds{2}) && ~isequal(folds{2}, folds{3}), ...
+         'unstratified folds should follow the seed of the random stream');
+  pkg('unload', 'statistics');
+  % A class of one sample is held out in one fold and its training part lacks it: warned, with
+  % the fold and the class named, and that sample counted wrong.
+  lone = [1:4, 51:54, 101];
+  lastwarn('');
+  [shown, lacking] = evalc('local_gaussian_crossval(X(:, lone), y(lone), ''KFold'', 3, quiet{:})');
+  lone_fold = find(lacking.TestSets(end, :));
+  [message, id] = lastwarn();
+  assert(strcmp(id, 'local_gaussian_crossval:untrainedClass') && ~isempty(strfind(shown, message)) && ...
+         ~isempty(strfind(message, sprintf('1 of 3 folds hold out samples of a class that their training part lacks (fold %d: class 2), 1 samples', ...
+                                           lone_fold))) && ...
+         lacking.ConfusionMatrix(3, 3) == 0, 'a class missing from a training part: got %s "%s"', id, message);
 
   % Bad arguments, before any plug-in: the plug-ins on the path are stand-ins from here on.
   addpath(fake_plugin_dir);

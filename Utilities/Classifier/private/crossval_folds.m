@@ -10,11 +10,14 @@
 %
 %   The folds are cvpartition's where it exists (the statistics package in Octave, the Statistics
 %   Toolbox in MATLAB): cvpartition(class_codes, ...) when stratified, cvpartition(N, ...)
-%   otherwise. Without it they are made by the rule of the statistics package's cvpartition
-%   (1.5.3), so that both give the same folds in Octave, drawing from the same random stream:
-%     KFold k     within each class (or among all samples, unstratified), the i-th of its n
-%                 samples in file order goes to fold floor((i - 1) k / n) + 1, every other class
-%                 in reverse order so that the folds come out nearly equal in size;
+%   otherwise, but for unstratified KFold folds, which are always made here. Without it they are
+%   made by the rule of the statistics package's cvpartition (1.5.3), so that both give the same
+%   folds in Octave, drawing from the same random stream:
+%     KFold k     within each class, the i-th of its n samples in file order goes to fold
+%                 floor((i - 1) k / n) + 1, every other class in reverse order so that the folds
+%                 come out nearly equal in size; unstratified, the i-th of the N samples in an
+%                 order drawn by randperm (seeded as for Holdout), so that a file sorted by class
+%                 is not cut into runs of its classes;
 %     Holdout p   p, a fraction below 1 of the samples or a number of them, held out at random:
 %                 round(p n_c) of each class c (randperm), then samples added or removed at
 %                 random until the count is round(p N);
@@ -48,7 +51,10 @@ function [test_sets, training_sets, partition] = crossval_folds(options, class_c
   if ~options.Stratify || strcmp(method, 'Leaveout')
     group = num_samples;
   end
-  if exist('cvpartition', 'file') ~= 0
+  % The package's cvpartition keeps the file order in unstratified folds, which on a file sorted
+  % by class leaves each fold's classes out of its training part: those folds are drawn here.
+  shuffled = strcmp(method, 'KFold') && isscalar(group);
+  if exist('cvpartition', 'file') ~= 0 && ~shuffled
     partition = cvpartition(group, method, argument{:});
     [test_sets, training_sets] = partition_sets(partition, num_samples, caller);
   else
@@ -122,6 +128,9 @@ function test_sets = own_test_sets(method, argument, group, num_samples)
       for c = 1:num_classes
         members = find(codes == c);
         n = numel(members);
+        if isscalar(group)
+          members = members(randperm(n));
+        end
         positions = (0:n - 1).';
         if mod(c, 2) == 0
           positions = flipud(positions);
