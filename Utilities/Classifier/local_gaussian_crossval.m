@@ -34,8 +34,12 @@
 %   VarianceFloor, Standardize (default true), Priors or Prior ('empirical', the default, is then
 %   each training part's class frequencies; a vector, in class order, is cut to the classes of
 %   the training part), ListLength, ClassNames (only the samples of the named classes take
-%   part), ObservationsIn, and BatchSize, Progress, Workers and Cluster for the work of every
-%   fold. Option names may be cut short while they stay unique and are read in any case.
+%   part), ObservationsIn, and BatchSize, Workers and Cluster for the work of every fold. Option
+%   names may be cut short while they stay unique and are read in any case.
+%     'Progress'        true or 'on' (default): show an updating line of the folds done while
+%                       more than one fold runs (the folds' fits and predictions then show no
+%                       line of their own; a single Holdout fold shows theirs); false or 'off':
+%                       quiet.
 %
 %   cv, a struct:
 %     Accuracy         the fraction of the held-out labels that are right, over every fold
@@ -90,6 +94,10 @@ function cv = local_gaussian_crossval(X, y, varargin)
   chosen = zeros(num_folds, 2);
   true_codes = cell(num_folds, 1);
   predicted_codes = cell(num_folds, 1);
+  % One line for the whole call: the folds' own lines would each end a line of their own.
+  show_progress = options.Progress && num_folds > 1;
+  fold_progress = options.Progress && ~show_progress;
+  shown = '';
   for i = 1:num_folds
     training = training_sets(:, i).';
     present = unique(class_codes(training));
@@ -98,9 +106,9 @@ function cv = local_gaussian_crossval(X, y, varargin)
       priors = priors(present);
     end
     model = local_gaussian_fit(X(:, training), class_codes(training), fit_arguments{:}, ...
-                               'ClassNames', present, 'Priors', priors);
+                               'ClassNames', present, 'Priors', priors, 'Progress', fold_progress);
     labels = local_gaussian_predict(model, X(:, test_sets(:, i)), 'BatchSize', options.BatchSize, ...
-                                    'Progress', options.Progress, 'Workers', options.Workers, ...
+                                    'Progress', fold_progress, 'Workers', options.Workers, ...
                                     'Cluster', options.Cluster);
     labels(isnan(labels)) = 0;
     true_codes{i} = class_codes(test_sets(:, i)).';
@@ -108,6 +116,12 @@ function cv = local_gaussian_crossval(X, y, varargin)
     counts(i, :) = [sum(labels == true_codes{i}), numel(labels)];
     fold_accuracy(i) = counts(i, 1) / counts(i, 2);
     chosen(i, :) = [model.NumNeighbors, model.VarianceFloor];
+    if show_progress
+      shown = progress_line(shown, sprintf('%s: %d of %d folds', caller, i, num_folds));
+    end
+  end
+  if show_progress
+    fprintf(1, '\n');
   end
   cv = struct('Accuracy', sum(counts(:, 1)) / sum(counts(:, 2)), 'FoldAccuracy', fold_accuracy, ...
               'ConfusionMatrix', confusion_counts(vertcat(true_codes{:}), vertcat(predicted_codes{:}), ...

@@ -101,6 +101,15 @@ function test_crossval(data_dir, fake_plugin_dir)
   leave = local_gaussian_crossval(X(:, small), y(small), 'Leaveout', 'on', quiet{:});
   assert(isequal(leave.TestSets, logical(eye(12))), 'Leaveout: every sample its own fold');
 
+  % Progress: one updating line that counts the folds and ends the line, none of the folds' own
+  % (their fits here run in more than one batch); nothing when off.
+  shown = evalc('local_gaussian_crossval(X(:, small), y(small), ''KFold'', 3, ''BatchSize'', 2, quiet{3:end});');
+  assert(numel(strfind(shown, 'local_gaussian_crossval: ')) == 3 && ...
+         ~isempty(regexp(shown, 'local_gaussian_crossval: 3 of 3 folds\n$', 'once')) && ...
+         isempty(strfind(shown, 'queries')), 'the progress of three folds, not "%s"', shown);
+  assert(isempty(evalc('local_gaussian_crossval(X(:, small), y(small), ''KFold'', 3, ''BatchSize'', 2, quiet{:});')), ...
+         'Progress off should print nothing');
+
   % Unstratified folds of a file sorted by class, with the package loaded (its folds would be runs
   % of the file, each fold's class missing from its training part): drawn at random, the same
   % again for the same seed, and every class in every training part, so no warning.
