@@ -6,9 +6,14 @@
 %
 %   - A header of counts:  samples,features,name of class 0,name of class 1,...  then one
 %     sample per line: its feature values, then its class as an integer 0 .. K-1. The first line
-%     is this header when its first or its second field is a decimal number.
+%     is this header when its first or its second field is a decimal number and 'LabelColumn' is
+%     not given, unless the counts fit the file in neither way: the line after it holds a field
+%     for each field of the first line rather than the features and class announced, and the
+%     lines after it are not the samples announced.
 %   - Column names: the first line names the columns, and every further line is one sample with
-%     a field for each column. The class is the last column, or the column that 'LabelColumn'
+%     a field for each column. Column names that are numbers, as pandas writes by default
+%     (0,1,2,label), are names so: whenever 'LabelColumn' is given, and whenever the counts they
+%     would be do not fit the file. The class is the last column, or the column that 'LabelColumn'
 %     gives by its name or its number (1 for the first). Every other column is a feature. The
 %     classes are numbers when every class label is a decimal number (sorted by value, '1' and
 %     '1.0' one class named as first written), otherwise text (sorted by character codes).
@@ -69,11 +74,8 @@ function [X, y, class_names] = read_labelled_csv(file, varargin)
   % text costs as much memory as the numbers read from it.
   body = text(first_end + 1:end);
   clear text;
-  counted = any(is_csv_number(header(1:min(2, end))));
+  counted = isempty(label_column) && is_counts_header(header, body);
   if counted
-    if ~isempty(label_column)
-      error('read_labelled_csv:badArgument', '%s: ''LabelColumn'' is for files whose first line names the columns, not for a header of counts.', file);
-    end
     [num_samples, num_fields, class_names] = counts_header(header, file);
     label_column = num_fields;
     separators = csv_field_grid(body, num_fields, false, file, ...
@@ -129,6 +131,23 @@ function label_column = label_column_option(options)
       error('read_labelled_csv:badArgument', '''LabelColumn'' is a column name or a column number from 1.');
     end
   end
+end
+
+function counted = is_counts_header(header, body)
+  % Line 1 is a header of counts when its first or second field is a number, unless its counts
+  % are counts that fit the file in neither way, the line after it holding a field for each of
+  % line 1's rather than the features and class announced, and the lines after it not the
+  % samples announced: pandas' default column names 0,1,2,... do neither.
+  counted = any(is_csv_number(header(1:min(2, end))));
+  counts = str2double(header(1:min(2, end)));
+  if ~counted || numel(header) < 3 || ~is_count(counts(1)) || ~is_count(counts(2)) || isempty(body)
+    return;
+  end
+  line = body(1:first_line_end(body) - 1);
+  commas = line == ',';
+  quoted = mod(cumsum(line == '"'), 2) == 1;
+  counted = sum(commas) == counts(2) || sum(commas & ~quoted) + 1 ~= numel(header) || ...
+            sum(body == char(10)) == counts(1);
 end
 
 function [num_samples, num_fields, class_names] = counts_header(header, file)
@@ -248,6 +267,7 @@ end
 %!   "header count not a number"   sprintf("x,2,a\n1,2,0\n")             "header"
 %!   "a value missing"             sprintf("2,2,a,b\n1,2,0\n3,1\n")      "line 3: expected 3 fields"
 %!   "a sample too many"           sprintf("1,2,a,b\n1,2,0\n3,4,1\n")    "line 3: one sample more"
+%!   "one more, as many as names"  sprintf("1,2,a\n1,2,0\n3,4,1\n")      "line 3: one sample more"
 %!   "a word among values"         sprintf("1,2,a,b\n1,x,0\n")           "line 2, field 2: 'x'"
 %!   "class out of range"          sprintf("1,2,a,b\n1,2,2\n")           "line 2: the class"
 %!   "class not an integer"        sprintf("1,2,a,b\n1,2,0.5\n")         "line 2: the class"
@@ -432,6 +452,11 @@ end
 %!   sprintf("\"f 1\",\"the, class\"\r\n1.5,\"a, \"\"b\"\"\"\r\n2,  c  \r\n"),  {"LabelColumn", "the, class"},  [1.5 2], [0 1], {"a, \"b\"", "c"}
 %!   [char([239 187 191]) sprintf("x,y\r-0,caf\xc3\xa9\r")],  {},                   -0,             0,         {"caf\xc3\xa9"}
 %!   sprintf("f,c\n"),                                   {},                          zeros(1, 0),    zeros(1, 0), cell(1, 0)
+%!   sprintf("0,1,2,label\n5.1,3.5,1.4,setosa\n4.9,3,1.4,versicolor\n"),  {},      [5.1 4.9; 3.5 3; 1.4 1.4], [0 1], {"setosa", "versicolor"}
+%!   sprintf("0,1,2\n1,2,8\n3,4,7\n"),                 {},                          [1 3; 2 4],     [1 0],     {"7", "8"}
+%!   sprintf("0,1,\"a, b\"\n1,2,\"x, y\"\n"),             {},                          [1; 2],         0,         {"x, y"}
+%!   sprintf("2,2,a\n1,2,0\n3,4,0\n"),                 {"LabelColumn", 1},          [2 4; 0 0],     [0 1],     {"1", "3"}
+%!   sprintf("2,2,a\n1,2,0\n3,4,0\n"),                 {"LabelColumn", "a"},        [1 3; 2 4],     [0 0],     {"0"}
 %! };
 %! for c = 1:size (good_files, 1)
 %!   write_file (file, good_files{c, 1});
@@ -461,7 +486,7 @@ end
 %!   sprintf("a,b\n1,x\n"),                   {"LabelColumn", 1.5},      argument, "a column name or a column number"
 %!   sprintf("a,b\n1,x\n"),                   {"LabelColumn"},           argument, "name, value pairs"
 %!   sprintf("a,b\n1,x\n"),                   {"Label", 1},              argument, "The only option"
-%!   sprintf("1,1,a\n1,0\n"),                 {"LabelColumn", 2},        argument, "header of counts"
+%!   sprintf("1,1,a\n1,0\n"),                 {"LabelColumn", 2},        format,   "line 2: expected 3 fields, one for each column"
 %! };
 %! for c = 1:size (bad_files, 1)
 %!   write_file (file, bad_files{c, 1});
