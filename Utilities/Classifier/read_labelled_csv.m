@@ -33,7 +33,9 @@
 %   - A name (of a class or a column) or a class label may stand in double quotes, and then hold
 %     commas and keep its inner spaces ("" is one quote inside them); names and labels are
 %     trimmed of surrounding white space. Only the column-names form quotes fields after line 1;
-%     a quote in a feature column makes the field no number.
+%     a quote in a feature column makes the field no number. A quoted class label may also hold
+%     line breaks (each read as a line feed), when its opening quote opens the field; messages
+%     then name the line a sample starts on. The names of line 1 may not hold one.
 %
 %   The numbers (see CSV_NUMBERS for the whole rule):
 %   - A field is a decimal number with an optional sign and exponent, or Inf or NaN in any case,
@@ -75,6 +77,7 @@ function [X, y, class_names] = read_labelled_csv(file, varargin)
   body = text(first_end + 1:end);
   clear text;
   counted = isempty(label_column) && is_counts_header(header, body);
+  record_lines = [];
   if counted
     [num_samples, num_fields, class_names] = counts_header(header, file);
     label_column = num_fields;
@@ -84,16 +87,17 @@ function [X, y, class_names] = read_labelled_csv(file, varargin)
   else
     num_fields = numel(header);
     label_column = named_label_column(label_column, header, file);
-    separators = csv_field_grid(body, num_fields, true, file, ...
+    [separators, record_lines] = csv_field_grid(body, num_fields, true, file, ...
                                 sprintf('%d fields, one for each column that line 1 names', num_fields));
     [labels, positions] = csv_field_text(body, separators, label_column:num_fields:numel(separators));
     % Each distinct label trimmed and unquoted once, however many lines hold it.
     [labels, first, label_of_line] = unique(labels, 'first');
     first = first(:).';
-    labels = csv_unquoted(labels, file, first + 1);
+    labels = csv_unquoted(labels, file, csv_record_line(record_lines, first));
     unlabelled = min(first(cellfun('isempty', labels)));
     if ~isempty(unlabelled)
-      error('read_labelled_csv:badFormat', '%s, line %d, field %d: the class is empty.', file, unlabelled + 1, label_column);
+      error('read_labelled_csv:badFormat', '%s, line %d, field %d: the class is empty.', file, ...
+            csv_record_line(record_lines, unlabelled), label_column);
     end
     % The labels are read; zeros in their place leave a body of numbers.
     body(positions) = '0';
@@ -102,7 +106,7 @@ function [X, y, class_names] = read_labelled_csv(file, varargin)
   line_ends = separators(num_fields:num_fields:end);
   clear separators;
   body(line_ends) = ',';
-  values = csv_numbers(body, line_ends, num_fields, file);
+  values = csv_numbers(body, line_ends, num_fields, file, record_lines);
   clear body;
   X = values([1:label_column - 1, label_column + 1:num_fields], :);
   if counted
@@ -457,6 +461,8 @@ end
 %!   sprintf("0,1,\"a, b\"\n1,2,\"x, y\"\n"),             {},                          [1; 2],         0,         {"x, y"}
 %!   sprintf("2,2,a\n1,2,0\n3,4,0\n"),                 {"LabelColumn", 1},          [2 4; 0 0],     [0 1],     {"1", "3"}
 %!   sprintf("2,2,a\n1,2,0\n3,4,0\n"),                 {"LabelColumn", "a"},        [1 3; 2 4],     [0 0],     {"0"}
+%!   sprintf("f,c\n1,\"a\nb\"\n2,x\n"),                 {},                          [1 2],          [0 1],     {"a\nb", "x"}
+%!   sprintf("c,f\r\n \"a\r\nb\" ,1\r\n\" say \"\"hi\"\"\n\nbye\",2\r\n"),  {"LabelColumn", 1},  [1 2],  [1 0],  {" say \"hi\"\n\nbye", "a\nb"}
 %! };
 %! for c = 1:size (good_files, 1)
 %!   write_file (file, good_files{c, 1});
@@ -475,6 +481,12 @@ end
 %!   sprintf("a,b,c\n1,2,x\n3,4\n"),          {},                        format,   "line 3: expected 3 fields, one for each column that line 1 names, found 2"
 %!   sprintf("a,b,c\n1,2,x\n3,4, \n"),        {},                        format,   "line 3, field 3: the class is empty"
 %!   sprintf("a,b\n1,\"x\n2,y\n"),            {},                        format,   "line 2: a quote is not closed"
+%!   sprintf("a,b\n1,x\"y\n2,z\n3,\"w\"\n"),   {},                        format,   "line 2: a quote is not closed"
+%!   sprintf("a,b\n\"1\n2\",x\n"),            {},                        format,   "line 2, field 1: '\"1\n2\"' is not a number"
+%!   sprintf("a,b\n1,\"x\ny\"\n+-2,y\n"),     {},                        format,   "line 4, field 1: '+-2' is not a number"
+%!   sprintf("a,b\n1,\"x\n\ny\"\n2\n"),      {},                        format,   "line 5: expected 2 fields"
+%!   sprintf("a,b\n1,\"x\ny\"\n2, \n"),       {},                        format,   "line 4, field 2: the class is empty"
+%!   sprintf("a,b\n1,\"x\ny\"\n2,z\"q\"\n"),  {},                        format,   "line 4: a quote in z\"q\""
 %!   sprintf("a,b\n1,x\"y\"\n"),              {},                        format,   "line 2: a quote in x\"y\""
 %!   sprintf("a,b\n1,x\n2,z\"q\"\n3,b\"c\"\n"),   {},                        format,   "line 3: a quote in z\"q\""
 %!   sprintf("a,b\n1,x\n+-2,y\n"),            {},                        format,   "line 3, field 1: '+-2' is not a number"

@@ -1,11 +1,12 @@
 %CSV_NUMBERS The numbers of a CSV body, each field read by one strict rule.
-%   values = csv_numbers(text, line_ends, num_fields, file)
+%   values = csv_numbers(text, line_ends, num_fields, file, record_lines)
 %
 %   text        char row: the file's lines from line 2 on, every field closed by a comma (the
 %               comma that ends a line standing where its line feed stood).
 %   line_ends   row of the positions in text of the commas that end the lines.
 %   num_fields  the fields of every line.
 %   file        the file's name, for messages.
+%   record_lines  the line each sample starts on, as CSV_FIELD_GRID gives it, for messages.
 %   values      num_fields x lines, the fields' numbers.
 %
 %   A field is a number with optional white space (spaces, tabs) around it: an optional sign, then
@@ -25,7 +26,9 @@
 %
 %   See also READ_LABELLED_CSV, CSV_FIELD_GRID.
 
-function values = csv_numbers(text, line_ends, num_fields, file)
+function values = csv_numbers(text, line_ends, num_fields, file, record_lines)
+  % The file and the lines of its samples, for messages.
+  where = struct('file', file, 'record_lines', record_lines);
   num_lines = numel(line_ends);
   values = zeros(num_fields, num_lines);
   if num_lines == 0
@@ -50,7 +53,7 @@ function values = csv_numbers(text, line_ends, num_fields, file)
     fault = [fault, at(find(after == '+' | after == '-' | after == ' ' | after == tab, 1))];
   end
   if ~isempty(fault)
-    refuse_at(text, num_fields, min(fault), file, 'is not a number');
+    refuse_at(text, num_fields, min(fault), where, 'is not a number');
   end
 
   lines_per_call = max(1, floor(4e6 / (line_ends(end) / num_lines)));
@@ -62,19 +65,19 @@ function values = csv_numbers(text, line_ends, num_fields, file)
     end
     [block, ~, ~, next] = sscanf(text(from:line_ends(last)), '%f ,');
     if next <= line_ends(last) - from + 1
-      refuse_at(text, num_fields, from + next - 1, file, 'is not a number');
+      refuse_at(text, num_fields, from + next - 1, where, 'is not a number');
     end
     values(:, first:last) = reshape(block, num_fields, []);
   end
 
   if any(high ~= 'e' & high ~= 'E')
-    check_words(text, num_fields, file);
+    check_words(text, num_fields, where);
     values(isnan(values)) = NaN;
   end
-  check_range(text, num_fields, values, any(high == 'e' | high == 'E'), file);
+  check_range(text, num_fields, values, any(high == 'e' | high == 'E'), where);
 end
 
-function check_words(text, num_fields, file)
+function check_words(text, num_fields, where)
   % Each run of the letters of Inf and NaN spells one of them; sscanf has refused anything but
   % white space and a sign around it in its field.
   at = find(text > '9');
@@ -86,11 +89,11 @@ function check_words(text, num_fields, file)
                                   all(three == repmat('nan', numel(starts), 1).', 1));
   wrong = find(~spelled, 1);
   if ~isempty(wrong)
-    refuse_at(text, num_fields, starts(wrong), file, 'is not a number');
+    refuse_at(text, num_fields, starts(wrong), where, 'is not a number');
   end
 end
 
-function check_range(text, num_fields, values, exponents, file)
+function check_range(text, num_fields, values, exponents, where)
   % Only a spelled-out Inf may read as infinite: a field of digits that does is too large.
   over = find(isinf(values(:)));
   if ~isempty(over)
@@ -98,7 +101,7 @@ function check_range(text, num_fields, values, exponents, file)
     texts = strtrim(csv_field_text(text, separators, over));
     too_large = find(cellfun('isempty', regexpi(texts, '^[+-]?inf$', 'once')), 1);
     if ~isempty(too_large)
-      refuse(text, separators, num_fields, over(too_large), file, 'is beyond the largest double (write Inf for an infinite value)');
+      refuse(text, separators, num_fields, over(too_large), where, 'is beyond the largest double (write Inf for an infinite value)');
     end
   end
   % Reading as zero needs 224 zeros after the point or an exponent of three digits; of the fields
@@ -124,7 +127,7 @@ function check_range(text, num_fields, values, exponents, file)
     texts = csv_field_text(text, separators, fields);
     under = find(~cellfun('isempty', regexp(texts, '^[^eE]*[1-9]', 'once')), 1);
     if ~isempty(under)
-      refuse(text, separators, num_fields, fields(under), file, 'is too small for a double: it would read as 0');
+      refuse(text, separators, num_fields, fields(under), where, 'is too small for a double: it would read as 0');
     end
   end
 end
@@ -135,13 +138,14 @@ function fields = field_of(positions, separators)
   [~, fields] = histc(positions - 0.5, [0, separators]);
 end
 
-function refuse_at(text, num_fields, position, file, fault)
+function refuse_at(text, num_fields, position, where, fault)
   separators = find(text == ',');
-  refuse(text, separators, num_fields, field_of(position, separators), file, fault);
+  refuse(text, separators, num_fields, field_of(position, separators), where, fault);
 end
 
-function refuse(text, separators, num_fields, field, file, fault)
+function refuse(text, separators, num_fields, field, where, fault)
   field_text = csv_field_text(text, separators, field);
-  error('read_labelled_csv:badFormat', '%s, line %d, field %d: ''%s'' %s.', file, ...
-        floor((field - 1) / num_fields) + 2, mod(field - 1, num_fields) + 1, strtrim(field_text{1}), fault);
+  error('read_labelled_csv:badFormat', '%s, line %d, field %d: ''%s'' %s.', where.file, ...
+        csv_record_line(where.record_lines, floor((field - 1) / num_fields) + 1), mod(field - 1, num_fields) + 1, ...
+        strtrim(field_text{1}), fault);
 end
