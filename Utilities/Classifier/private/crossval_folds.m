@@ -170,3 +170,23 @@ function test_sets = own_test_sets(method, argument, group, num_samples)
       test_sets = logical(eye(num_samples));
   end
 end
+
+%!shared options
+%! options = struct ("KFold", [], "Holdout", [], "Leaveout", false, "CVPartition", [], "Stratify", true);
+
+%!test
+%! % KFold runs from 2 to the sample count: every sample held out once, the unstratified folds of
+%! % nearly equal size, at the sample count every sample its own fold.
+%! for stratify = [true false]
+%!   options.Stratify = stratify;
+%!   for k = [2 5]
+%!     options.KFold = k;
+%!     [test_sets, training_sets] = crossval_folds (options, [1 1 2 2 2], "caller");
+%!     assert (isequal (size (test_sets), [5 k]) && all (sum (test_sets, 2) == 1) && ...
+%!             (stratify || all (abs (sum (test_sets, 1) - 5 / k) < 1)) && isequal (training_sets, ! test_sets), ...
+%!             "KFold %d of 5 samples, Stratify %d", k, stratify);
+%!   endfor
+%! endfor
+
+%!error id=caller:badKFold crossval_folds (setfield (options, "KFold", 6), [1 1 2 2 2], "caller")
+%!error id=caller:badKFold crossval_folds (setfield (options, "KFold", 1), [1 1 2 2 2], "caller")
