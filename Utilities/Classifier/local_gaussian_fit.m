@@ -489,3 +489,32 @@ end
 %!   endfor
 %! endfor
 %! assert (isequal (num2hex (model.Accuracy), num2hex (expected)));
+
+%!test
+%! % A feature whose class means are all equal (here to the bit) has no weight, and the weighted
+%! % distance is not tried: one search over the samples, not the two it takes when every feature
+%! % has a weight.
+%! Xs = [0 1 2 3 10 11 12 13; 5 4 6 5 1 0 2 1];
+%! ys = [3 3 3 3 7 7 7 7];
+%! equal_means = [-1 1 -2 2 -1 1 -2 2];
+%! assert (relevance_weights (standardize_features ([Xs; equal_means]), 1 + (ys == 7), 2)(3), 0);
+%! passes = zeros (1, 2);
+%! for unequal = [false true]
+%!   extra = equal_means + unequal * [0 0 0 0 1 1 1 1];
+%!   shown = evalc ("local_gaussian_fit ([Xs; extra], ys, 'BatchSize', 4, 'PrincipalAxes', false);");
+%!   passes(1 + unequal) = numel (strfind (shown, "local_gaussian_fit: 8 of 8 queries"));
+%! endfor
+%! assert (passes, [1 2]);
+
+%!test
+%! % After the principal axes are taken, the weights are those of the rotated features. Three
+%! % measurements of one size, whose classes differ by a small step across it, and two of noise:
+%! % the axes put the step on an axis of its own, which the weights then pick out.
+%! rand ("seed", 5); randn ("seed", 5);
+%! yr = [zeros(1, 30), ones(1, 30)];
+%! Xr = [repmat(20 * rand(1, 60) - 10, 3, 1) + 0.15 * [1; -1; 0] * (2 * yr - 1) + 0.05 * randn(3, 60); randn(2, 60)];
+%! model = local_gaussian_fit (Xr, yr, "NumNeighbors", [1 3 10], "VarianceFloor", [0.003 1], "Progress", false);
+%! assert (size (model.PrincipalAxes, 2) == 5 && ! isempty (model.FeatureWeights), ...
+%!         "the fixture should take the axes and the weights");
+%! on_axes = rotated_features (standardize_features (Xr), model.PrincipalAxes);
+%! assert (isequal (num2hex (model.FeatureWeights), num2hex (relevance_weights (on_axes, yr + 1, 2))));
