@@ -47,11 +47,11 @@ function [separators, record_lines] = csv_field_grid(body, num_fields, quoted, f
   ends = find(body(separators) == line_feed);
   record_lines = [];
   if ~isempty(breaks)
-    % The line each sample starts on: one line more than the samples before it, and one more for
-    % each line break inside quotes before it.
+    % The line each sample starts on: line 2 for the first, one more for every sample and every
+    % line break inside quotes before it (the bin histc gives is one more than the breaks before).
     starts = [1, separators(ends(1:end - 1)) + 1];
-    [~, breaks_before] = histc(starts - 0.5, [0, breaks, Inf]);
-    record_lines = (1:numel(starts)) + breaks_before;
+    [~, bin] = histc(starts - 0.5, [0, breaks, Inf]);
+    record_lines = (1:numel(starts)) + bin;
   end
   counts = diff([0, ends]);
   wrong = find(counts ~= num_fields, 1);
