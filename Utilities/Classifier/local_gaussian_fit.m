@@ -80,6 +80,10 @@
 %                     rotation of every sample, F^2 products each, in the fit and in prediction
 %                     (beyond 100 features more than the search, hence the bound); false gives
 %                     the model as it was before this option existed.
+%     'FeatureStages' the stages that change the features to try, by the names of their switches
+%                     above (a cell array of them, or one): default all of FEATURE_STAGES, the table
+%                     that the fit loops over; each is still tried only with its switch on. {}
+%                     tries none, and a test of one stage names that stage alone.
 %     'LocalPriors'   true or false (default): also count every setting of both grids with the
 %                     class priors of each sample's neighbourhood (its k nearest samples of any
 %                     class, k the setting's count, the global prior counting as one vote), a
@@ -148,6 +152,9 @@
 %                        the F' features left by the standardisation; prediction puts the
 %                        standardised features onto them, and the R coordinates are the features
 %                        that the weights, the lists and the scores see
+%     FeatureWeights     [] (the plain distance), or 1 x F', the chosen relevance weights of the
+%                        F' features left by the standardisation (1 x R on principal axes); the
+%                        accuracy tables are then those of the weighted distance
 %     NumNeighborsGrid   1 x K, the counts tried, increasing
 %     VarianceFloorGrid  1 x F, the floors tried, increasing
 %     Accuracy           K x F leave-one-out accuracy: Accuracy(i, j) for NumNeighborsGrid(i) and
@@ -158,9 +165,6 @@
 %                        NumNeighborsGrid(i), ShrinkageGrid(w) and ShrinkageFloorGrid(j)
 %     LocalPriorAccuracy, LocalPriorShrinkageAccuracy  the same as Accuracy and ShrinkageAccuracy
 %                        with the local priors; 0 rows with LocalPriors false
-%     FeatureWeights     [] (the plain distance), or 1 x F', the chosen relevance weights of the
-%                        F' features left by the standardisation (1 x R on principal axes); the
-%                        accuracy tables are then those of the weighted distance
 %     AveragedSettings   [] with AverageWithin 0, else S x 4, the settings that prediction
 %                        averages, one row [NumNeighbors VarianceFloor Shrinkage LocalPriors] each:
 %                        the chosen setting first, then the others of the plain grid count by
@@ -213,63 +217,43 @@ function model = local_gaussian_fit(X_ref, y_ref, varargin)
   grid = struct('counts', counts, 'floors', floors, 'weights', weights, ...
                 'shrinkage_floors', shrinkage_floors, 'list_length', list_length, 'priors', priors, ...
                 'local_priors', options.LocalPriors);
-  relevance = relevance_of(Z_ref, class_codes, num_classes, options);
-  % Normal scores are one more way to put standardised features on one scale, so they are tried
-  % only with standardisation; and only beyond 1,000 samples, where they are compared on a part of
-  % the set and a gain of two standard errors can be seen (on the development splits none was on
-  % fewer), not at the price of a second whole search.
-  try_scores = options.NormalScores && options.Standardize && num_ref > 1000;
-  % The principal axes of standardised features: those of their correlations, not of the units a
-  % user happened to measure in; one feature has no other to be correlated with. Every sample's
-  % coordinates cost F^2 on the host, more than the further search once F passes 100, where the
-  % axes are also mostly noise (no development set of over 100 features took them).
-  try_axes = options.PrincipalAxes && options.Standardize && size(Z_ref, 1) > 1 && size(Z_ref, 1) <= 100;
-  % Features and distances are compared on every m-th sample, at most 1,000 of them (two
-  % candidates label the same samples mostly alike, so their difference is known to about a
-  % point), and only the chosen one is tuned on the rest: each further candidate then costs at
-  % most 1,000 queries' search, not a whole fit (on the development splits 2,000 and 500 chose as
-  % well). Up to 1,000 samples, or with nothing to compare, all are tuned at once.
+  % The stages that change the features (FEATURE_STAGES), those the options select; each is tried
+  % on the features the stages before it left.
+  stages = selected_stages(options, caller);
+  features = struct('X', X_ref, 'Z', Z_ref, 'class_codes', class_codes, 'num_classes', num_classes, ...
+                    'caller', caller);
+  % Features are compared on every m-th sample, at most 1,000 of them (two candidates label the
+  % same samples mostly alike, so their difference is known to about a point), and only the
+  % chosen ones are tuned on the rest: each further candidate then costs at most 1,000 queries'
+  % search, not a whole fit (on the development splits 2,000 and 500 chose as well). Up to 1,000
+  % samples, or with nothing to compare, all are tuned at once.
   tables = @(Z, samples) leave_one_out_tables(Z, class_codes, num_classes, grid, samples, options, caller);
   compared = true(1, num_ref);
-  if try_scores || try_axes || ~isempty(relevance)
+  if any(arrayfun(@(stage) stage.tried(options, features), stages))
     compared(:) = false;
     compared(1:ceil(num_ref / 1000):num_ref) = true;
   end
   counted = tables(Z_ref, find(compared));
-  % The normal scores must classify clearly more of those samples right: by more than two binomial
-  % standard errors of the standardised features' count, as they change every distance.
-  score_knots = [];
-  if try_scores
-    [knots, X_scored] = normal_score_knots(X_ref);
-    [Z_scored, ~, scored_standardization] = standardize_features(X_scored, [], caller);
-    scored = tables(Z_scored, find(compared));
-    if clearly_better(scored, counted, grid, nnz(compared))
-      [Z_ref, counted, standardization, score_knots] = deal(Z_scored, scored, scored_standardization, knots);
-      relevance = relevance_of(Z_ref, class_codes, num_classes, options);
+  % The model's fields of the stages: [] for each one not taken. A stage is judged with the
+  % global priors (the local ones are a choice within the features).
+  taken = struct('Standardization', standardization);
+  for stage = feature_stages()
+    taken.(stage.name) = [];
+  end
+  for stage = stages
+    if stage.tried(options, features)
+      [fields, Z_candidate] = stage.fit(features);
+      candidate = tables(Z_candidate, find(compared));
+      if stage.accepted(best_setting(candidate, grid, false).Correct, ...
+                        best_setting(counted, grid, false).Correct, nnz(compared))
+        [features.Z, counted] = deal(Z_candidate, candidate);
+        for name = fieldnames(fields).'
+          taken.(name{1}) = fields.(name{1});
+        end
+      end
     end
   end
-  % The principal axes, by the same rule: they change every local Gaussian.
-  feature_axes = [];
-  if try_axes
-    candidate_axes = principal_axes(Z_ref);
-    Z_rotated = rotated_features(Z_ref, candidate_axes);
-    rotated = tables(Z_rotated, find(compared));
-    if clearly_better(rotated, counted, grid, nnz(compared))
-      [Z_ref, counted, feature_axes] = deal(Z_rotated, rotated, candidate_axes);
-      relevance = relevance_of(Z_ref, class_codes, num_classes, options);
-    end
-  end
-  Z_chosen = Z_ref;
-  % The weighted distance must classify strictly more of those samples right, with the global
-  % priors (the local ones are a choice within the distance).
-  feature_weights = [];
-  if ~isempty(relevance)
-    Z_weighted = weighted_features(Z_ref, relevance);
-    weighted = tables(Z_weighted, find(compared));
-    if best_setting(weighted, grid, false).Correct > best_setting(counted, grid, false).Correct
-      [Z_chosen, counted, feature_weights] = deal(Z_weighted, weighted, relevance);
-    end
-  end
+  Z_chosen = features.Z;
   if ~all(compared)
     rest = tables(Z_chosen, find(~compared));
     counted = cell2struct(cellfun(@plus, struct2cell(counted), struct2cell(rest), 'UniformOutput', false), ...
@@ -277,32 +261,36 @@ function model = local_gaussian_fit(X_ref, y_ref, varargin)
   end
   chosen = best_setting(counted, grid, true);
   averaged = averaged_settings(counted, grid, chosen, options.AverageWithin, num_ref);
-  model = local_gaussian_model(struct('Type', 'local_gaussian_model', 'X_ref', X_ref, 'y_ref', {y_ref}, ...
+  chosen_settings = struct('Type', 'local_gaussian_model', 'X_ref', X_ref, 'y_ref', {y_ref}, ...
                  'Classes', {classes}, 'Priors', priors, 'NumNeighbors', chosen.NumNeighbors, ...
                  'VarianceFloor', chosen.VarianceFloor, 'Shrinkage', chosen.Shrinkage, ...
-                 'LocalPriors', chosen.LocalPriors, ...
-                 'Standardize', options.Standardize, ...
-                 'ListLength', options.ListLength, 'Standardization', standardization, ...
-                 'NormalScores', {score_knots}, 'PrincipalAxes', feature_axes, ...
-                 'NumNeighborsGrid', counts, 'VarianceFloorGrid', floors, ...
-                 'Accuracy', counted.plain / num_ref, 'ShrinkageGrid', weights, ...
-                 'ShrinkageFloorGrid', shrinkage_floors, 'ShrinkageAccuracy', counted.shrunk / num_ref, ...
-                 'LocalPriorAccuracy', counted.local / num_ref, ...
-                 'LocalPriorShrinkageAccuracy', counted.local_shrunk / num_ref, ...
-                 'FeatureWeights', feature_weights, 'AveragedSettings', averaged, ...
-                 'LeaveOneOutAccuracy', chosen.Correct / num_ref));
+                 'LocalPriors', chosen.LocalPriors, 'Standardize', options.Standardize, ...
+                 'ListLength', options.ListLength);
+  search = struct('NumNeighborsGrid', counts, 'VarianceFloorGrid', floors, ...
+                  'Accuracy', counted.plain / num_ref, 'ShrinkageGrid', weights, ...
+                  'ShrinkageFloorGrid', shrinkage_floors, 'ShrinkageAccuracy', counted.shrunk / num_ref, ...
+                  'LocalPriorAccuracy', counted.local / num_ref, ...
+                  'LocalPriorShrinkageAccuracy', counted.local_shrunk / num_ref, ...
+                  'AveragedSettings', averaged, 'LeaveOneOutAccuracy', chosen.Correct / num_ref);
+  % The chosen settings, the standardisation and the stages' fields in the stages' order, then
+  % the search.
+  model = local_gaussian_model(cell2struct([struct2cell(chosen_settings); struct2cell(taken); struct2cell(search)], ...
+                                           [fieldnames(chosen_settings); fieldnames(taken); fieldnames(search)], 1));
 end
 
-function relevance = relevance_of(Z_ref, class_codes, num_classes, options)
-  % The relevance weights of the weighted distance, [] when it is not tried: not asked for, or a
-  % feature has no weight.
-  relevance = [];
-  if options.FeatureWeights
-    relevance = relevance_weights(Z_ref, class_codes, num_classes);
-    if ~all(relevance > 0)
-      relevance = [];
-    end
+function stages = selected_stages(options, caller)
+  % The rows of FEATURE_STAGES that FeatureStages names and whose own switches are on, in the
+  % table's order.
+  stages = feature_stages();
+  names = options.FeatureStages;
+  if ischar(names) && size(names, 1) <= 1
+    names = {names};
   end
+  if ~(iscellstr(names) && all(ismember(names, {stages.name})))
+    error([caller ':badFeatureStages'], 'FeatureStages must name stages of the fit among %s.', ...
+          strjoin({stages.name}, ', '));
+  end
+  stages = stages(ismember({stages.name}, names) & arrayfun(@(stage) options.(stage.name), stages));
 end
 
 function counted = leave_one_out_tables(Z_ref, class_codes, num_classes, grid, samples, options, caller)
@@ -403,19 +391,6 @@ function settings = averaged_settings(counted, grid, chosen, width, num_ref)
   settings = [settings(first, :); settings(~first, :)];
 end
 
-function better = clearly_better(candidate, counted, grid, num_compared)
-  % Whether the candidate's tables classify more of the compared samples right than counted's by
-  % more than two binomial standard errors of counted's best count, both with the global priors.
-  right = best_setting(counted, grid, false).Correct;
-  better = best_setting(candidate, grid, false).Correct - right > 2 * binomial_error(right, num_compared);
-end
-
-function spread = binomial_error(correct, num_samples)
-  % The standard error of a count of correct labels among num_samples, sqrt(n p (1 - p)) at its
-  % accuracy p: 0 when every sample or none is right.
-  spread = sqrt(correct * (num_samples - correct) / num_samples);
-end
-
 function [counts, floors, shrinkage] = band(table, lowest, grid, shrunk)
   % The settings of one table at or above lowest, count by count (then weight by weight).
   column = @(values, at) reshape(values(at), [], 1);
@@ -501,7 +476,7 @@ end
 %! passes = zeros (1, 2);
 %! for unequal = [false true]
 %!   extra = equal_means + unequal * [0 0 0 0 1 1 1 1];
-%!   shown = evalc ("local_gaussian_fit ([Xs; extra], ys, 'BatchSize', 4, 'PrincipalAxes', false);");
+%!   shown = evalc ("local_gaussian_fit ([Xs; extra], ys, 'BatchSize', 4, 'FeatureStages', 'FeatureWeights');");
 %!   passes(1 + unequal) = numel (strfind (shown, "local_gaussian_fit: 8 of 8 queries"));
 %! endfor
 %! assert (passes, [1 2]);
@@ -518,3 +493,23 @@ end
 %!         "the fixture should take the axes and the weights");
 %! on_axes = rotated_features (standardize_features (Xr), model.PrincipalAxes);
 %! assert (isequal (num2hex (model.FeatureWeights), num2hex (relevance_weights (on_axes, yr + 1, 2))));
+
+%!test
+%! % FeatureStages picks the stages to try, each still behind its own switch: naming the weights
+%! % alone is the fit with the other stages switched off, and naming none the fit with all of them
+%! % off. On this fixture the axes are taken by default.
+%! rand ("seed", 5); randn ("seed", 5);
+%! yr = [zeros(1, 30), ones(1, 30)];
+%! Xr = [repmat(20 * rand(1, 60) - 10, 3, 1) + 0.15 * [1; -1; 0] * (2 * yr - 1) + 0.05 * randn(3, 60); randn(2, 60)];
+%! grids = {"NumNeighbors", [1 3 10], "VarianceFloor", [0.003 1], "Progress", false};
+%! weights_only = local_gaussian_fit (Xr, yr, grids{:}, "FeatureStages", {"FeatureWeights"});
+%! assert (! isempty (local_gaussian_fit (Xr, yr, grids{:}).PrincipalAxes) && isempty (weights_only.PrincipalAxes));
+%! assert (isequal (weights_only, local_gaussian_fit (Xr, yr, grids{:}, "NormalScores", false, "PrincipalAxes", false)));
+%! assert (isequal (local_gaussian_fit (Xr, yr, grids{:}, "FeatureStages", {}), ...
+%!                  local_gaussian_fit (Xr, yr, grids{:}, "NormalScores", false, "PrincipalAxes", false, ...
+%!                                      "FeatureWeights", false)));
+%! assert (isempty (local_gaussian_fit (Xr, yr, grids{:}, "FeatureStages", {"PrincipalAxes"}, ...
+%!                                      "PrincipalAxes", false).PrincipalAxes));
+
+%!error id=local_gaussian_fit:badFeatureStages local_gaussian_fit (X, y, "FeatureStages", {"Rotation"})
+%!error id=local_gaussian_fit:badFeatureStages local_gaussian_fit (X, y, "FeatureStages", 2)

@@ -76,28 +76,9 @@ function [labels, posterior, scores] = local_gaussian_predict(model, X_query, va
   else
     X_query = query_features(X_query, size(model.X_ref, 1), options.ObservationsIn, 'The model', caller);
   end
-  X_ref = model.X_ref;
-  % The fit's normal scores, read off the reference samples' knots, before the standardisation.
-  knots = model_setting(model, 'NormalScores', []);
-  if ~isempty(knots)
-    X_ref = normal_scores(X_ref, knots);
-    if ~options.LeaveOneOut
-      X_query = normal_scores(X_query, knots);
-    end
-  end
-  if model.Standardize
-    [X_ref, Z_query] = standardize_features(X_ref, X_query, caller, model.Standardization);
-    if ~options.LeaveOneOut
-      X_query = Z_query;
-    end
-  end
-  % The fit's principal axes, then its relevance-weighted distance, on the features as the fit
-  % rotated and weighted them.
-  as_fitted = @(X) weighted_features(rotated_features(X, model_setting(model, 'PrincipalAxes', [])), ...
-                                     model_setting(model, 'FeatureWeights', []));
-  X_ref = as_fitted(X_ref);
+  X_ref = fitted_features(model, model.X_ref, caller);
   if ~options.LeaveOneOut
-    X_query = as_fitted(X_query);
+    X_query = fitted_features(model, X_query, caller);
   end
   % The settings averaged over, or the chosen one alone.
   settings = model_setting(model, 'AveragedSettings', []);
@@ -112,6 +93,20 @@ function [labels, posterior, scores] = local_gaussian_predict(model, X_query, va
       'ListLength', model.ListLength, 'ClassNames', model.Classes, 'LeaveOneOut', options.LeaveOneOut, ...
       'BatchSize', options.BatchSize, 'Progress', options.Progress, 'Workers', options.Workers, ...
       'Cluster', options.Cluster, 'Threads', options.Threads);
+end
+
+function Z = fitted_features(model, X, caller)
+  % The features as the fit made them: standardised with the model's own values, then through
+  % every stage that the fit took (FEATURE_STAGES), in order.
+  Z = X;
+  if model.Standardize
+    Z = standardize_features(X, [], caller, model.Standardization);
+  end
+  for stage = feature_stages()
+    if ~isempty(model_setting(model, stage.name, []))
+      Z = stage.apply(model, X, Z);
+    end
+  end
 end
 
 function value = model_setting(model, name, absent)
@@ -160,48 +155,21 @@ function model = checked_model(model, caller)
                'Standardize', 'flag', 'Priors', 'priors', 'ListLength', 'length'), caller);
     class_priors(checked.Priors, class_codes, numel(classes), caller);
     neighbour_list_length(checked.ListLength, size(X_ref, 2), true, caller);
-    num_features = size(X_ref, 1);
-    check_normal_scores(model_setting(model, 'NormalScores', []), num_features, caller);
+    num_given = size(X_ref, 1);
+    num_features = num_given;
     if checked.Standardize
       check_standardization(model.Standardization, num_features, caller);
       num_features = nnz(model.Standardization.Kept);
     end
-    directions = model_setting(model, 'PrincipalAxes', []);
-    check_principal_axes(directions, num_features, caller);
-    if ~isempty(directions)
-      num_features = size(directions, 2);
+    % Each stage's field: [] when the fit did not take it, else what the stage needs.
+    for stage = feature_stages()
+      if ~isequal(model_setting(model, stage.name, []), [])
+        num_features = stage.check(model, num_given, num_features, caller);
+      end
     end
-    check_feature_weights(model_setting(model, 'FeatureWeights', []), num_features, caller);
     check_averaged_settings(model_setting(model, 'AveragedSettings', []), caller);
   catch err
     error([caller ':badModel'], 'The model is not one of local_gaussian_fit: %s', err.message);
-  end
-end
-
-function check_normal_scores(knots, num_features, caller)
-  % None, or per feature a 2 x U double of finite values, increasing, over their scores.
-  good = @(k) isa(k, 'double') && isreal(k) && size(k, 1) == 2 && size(k, 2) >= 1 && ismatrix(k) && ...
-              all(isfinite(k(:))) && all(diff(k(1, :)) > 0);
-  if ~(isequal(knots, []) || (iscell(knots) && isequal(size(knots), [1 num_features]) && all(cellfun(good, knots))))
-    error([caller ':badModel'], 'NormalScores is not the knots of every feature.');
-  end
-end
-
-function check_principal_axes(directions, num_features, caller)
-  % None, or a finite real double with a row per feature that the classification sees and at
-  % least one column.
-  if ~(isequal(directions, []) || (isa(directions, 'double') && isreal(directions) && ~issparse(directions) && ...
-       ismatrix(directions) && size(directions, 1) == num_features && size(directions, 2) >= 1 && ...
-       all(isfinite(directions(:)))))
-    error([caller ':badModel'], 'PrincipalAxes is not a matrix of axes, one row per feature.');
-  end
-end
-
-function check_feature_weights(weights, num_features, caller)
-  % None, or one positive finite weight per feature that the classification sees.
-  if ~(isequal(weights, []) || (isnumeric(weights) && isreal(weights) && ...
-       isequal(size(weights), [1 num_features]) && all(isfinite(weights) & weights > 0)))
-    error([caller ':badModel'], 'FeatureWeights is not one positive weight per feature.');
   end
 end
 

@@ -69,8 +69,7 @@ function test_feature_weights()
   num_large = 1200;
   y_large = 1 + (1:num_large > num_large / 2);
   X_large = [1.2 * y_large + 0.8 * randn(1, num_large); 3 * randn(8, num_large)];
-  small_grids = {'NumNeighbors', [1 5], 'VarianceFloor', [0.1 1], 'Shrinkage', 0, 'NormalScores', false, ...
-                 'PrincipalAxes', false};
+  small_grids = {'NumNeighbors', [1 5], 'VarianceFloor', [0.1 1], 'Shrinkage', 0, 'FeatureStages', 'FeatureWeights'};
   shown = evalc('model = local_gaussian_fit(X_large, y_large, small_grids{:}, ''BatchSize'', 300);');
   assert(numel(strfind(shown, ' of 600 queries')) == 6 && isempty(strfind(shown, ' of 1200 queries')), ...
          'the fit should compare on half the samples and tune the rest once: %s', shown);

@@ -18,9 +18,9 @@ function test_fit_predict(data_dir)
   chosen_shrinkage = zeros(1, size(cases, 1));
   for c = 1:size(cases, 1)
     [labels, options] = cases{c, :};
-    % The plain distance on the features' own axes: the weighted one and the principal axes have
-    % their own tests (test_feature_weights, test_principal_axes).
-    model = local_gaussian_fit(X, labels, options{:}, 'FeatureWeights', false, 'PrincipalAxes', false, ...
+    % The features as standardised, through no stage: the stages have their own tests
+    % (test_feature_weights, test_principal_axes, test_normal_scores).
+    model = local_gaussian_fit(X, labels, options{:}, 'FeatureStages', {}, ...
                                'AverageWithin', 0, 'LocalPriors', false, 'Progress', false);
     given = struct(options{:});
     assert(isequal(model.NumNeighborsGrid, unique(given.NumNeighbors)) && ...
@@ -95,14 +95,14 @@ function test_fit_predict(data_dir)
   % Ties: counts from 16 up take every sample of these classes (13 and 14 each) and a floor of
   % 1e-300 leaves every variance as it is, so the table is one value; the simplest pair wins.
   model = local_gaussian_fit(X, y, 'NumNeighbors', [16 20 50], 'VarianceFloor', [0 1e-300], ...
-                             'FeatureWeights', false, 'LocalPriors', false, 'Progress', false);
+                             'FeatureStages', {}, 'LocalPriors', false, 'Progress', false);
   assert(all(model.Accuracy(:) == model.Accuracy(1)), 'the tie fixture should tie throughout');
   assert(model.NumNeighbors == 50 && model.VarianceFloor == 1e-300, 'a tie should go to the simplest pair');
   % Ties where the two orders part: the larger floor with fewer neighbours against more neighbours
   % with the smaller floor. The larger floor wins.
   X_tie = [0 -4 -2 -4 -2 2 2 -5 1 1; 0 -2 -3 -4 3 -1 -3 0 3 -7];
   model = local_gaussian_fit(X_tie, [1 1 1 1 1 2 2 2 2 2], 'NumNeighbors', [1 3], 'VarianceFloor', [0 1], ...
-                             'Shrinkage', 0, 'FeatureWeights', false, 'LocalPriors', false, 'Standardize', false, ...
+                             'Shrinkage', 0, 'FeatureStages', {}, 'LocalPriors', false, 'Standardize', false, ...
                              'Progress', false);
   assert(isequal(model.Accuracy == max(model.Accuracy(:)), [true true; true false]), ...
          'the fixture should tie at 1 neighbour with floor 1 and at 3 neighbours without one');

@@ -30,7 +30,7 @@ function sent = check_fit_predict_on_cluster(conns, links)
   % sends it once, the default fit its weighted copy too.
   X_wide = sin(0.37 * (1:5).' * (1:1500));
   y_wide = 1 + (X_wide(1, :) > 0) + (X_wide(3, :) > 0.5);
-  grids = {'NumNeighbors', [1 3], 'VarianceFloor', [0 0.1], 'NormalScores', false, 'PrincipalAxes', false, ...
+  grids = {'NumNeighbors', [1 3], 'VarianceFloor', [0 0.1], 'FeatureStages', 'FeatureWeights', ...
            'BatchSize', 50, 'Progress', false};
   reference_bytes = 8 * (numel(X_wide) + numel(y_wide));
   for distances = 1:2

@@ -40,13 +40,14 @@ endfunction()
 # The functions each archive puts on the user's path beside the plug-ins' help files: those a user
 # calls; the jobs that workers and cluster servers call by name, the round the servers call and
 # the function that sends its text from beside it; and what the help files call from the plug-in
-# folder, which is outside the package's function folder. Every other function is an internal
-# helper in private/.
+# folder, which is outside the package's function folder; and the table of the fit's feature
+# stages, which the model's display (a class method, outside private/'s reach) reads. Every other
+# function is an internal helper in private/.
 set(user_functions local_gaussian_classify local_gaussian_fit local_gaussian_predict
     local_gaussian_crossval nearest_neighbour_lists read_labelled_csv standardize_features
     default_thread_count)
 set(public_functions ${user_functions} classify_query_batch leave_one_out_counts run_batches_on_cluster
-    serve_cluster_round report_missing_plugin)
+    serve_cluster_round report_missing_plugin feature_stages)
 file(GLOB source_helpers RELATIVE ${CLASSIFIER_SOURCE_DIR}/private ${CLASSIFIER_SOURCE_DIR}/private/*.m)
 list(SORT source_helpers)
 

@@ -17,11 +17,11 @@ function disp(model)
   if fields.Standardize
     standardized = 'standardised features';
   end
-  if isfield(fields, 'NormalScores') && ~isempty(fields.NormalScores)
-    standardized = 'standardised normal scores of the features';
-  end
-  if isfield(fields, 'PrincipalAxes') && ~isempty(fields.PrincipalAxes)
-    standardized = [standardized ' on their principal axes'];
+  % The words of every stage that the fit took, in order.
+  for stage = feature_stages()
+    if isfield(fields, stage.name) && ~isempty(fields.(stage.name))
+      standardized = stage.describe(standardized);
+    end
   end
   shrinkage = '';
   if isfield(fields, 'Shrinkage') && fields.Shrinkage > 0
@@ -29,9 +29,6 @@ function disp(model)
   end
   if isfield(fields, 'LocalPriors') && fields.LocalPriors
     shrinkage = [shrinkage ', local priors'];
-  end
-  if isfield(fields, 'FeatureWeights') && ~isempty(fields.FeatureWeights)
-    standardized = [standardized ' weighted by relevance'];
   end
   fprintf('  chosen: %d neighbours per class, variance floor %g%s, %s\n', fields.NumNeighbors, ...
           fields.VarianceFloor, shrinkage, standardized);
