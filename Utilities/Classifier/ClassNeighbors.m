@@ -12,8 +12,10 @@
 %   Inputs (real, non-sparse double arrays):
 %     X                Fea_Dim x N reference features, one column per sample; finite.
 %     y_s              class label of every reference sample (N elements); labels compare by
-%                      truncation toward zero to 32-bit integers, as in ClassMoments: a label
-%                      beyond 32 bits (below -2^31 or from 2^31 on) or NaN is never listed.
+%                      truncation toward zero to 32-bit integers, as in ClassMoments
+%                      (-2^31 - 0.5 is class -2^31): a label whose truncation is beyond 32 bits
+%                      (-2^31 - 1 or below, 2^31 or above), an infinite label or NaN is never
+%                      listed.
 %     X_t              Fea_Dim x Num_y_t query features, one column per query; finite.
 %     Num_Neighbors_d  neighbours per class (first element, truncated), at least 1.
 %     Classes          Num_Classes x 1 column of class labels; samples of other labels are never
@@ -114,6 +116,10 @@ end
 %! X = [0 1 2 3 10 11]; y_s = [1 1 2 2 1 2];
 %! assert (ClassNeighbors (X, y_s, 0.4, 2, [1 2], Inf, [], 1), [1; 2]);
 %! assert (ClassNeighbors (X, [1 1 3e9 3e9 1 3e9], 0.4, 1, [1; 3e9], Inf, [], 1), [1; 1]);
+%! % At the low edge: -2^31 - 0.5 truncates to -2^31 and is listed for it; the nearer -2^31 - 1
+%! % is not.
+%! edge = [-2^31-1 -2^31-1 -2^31 -2^31-0.5 1 1];
+%! assert (ClassNeighbors (X, edge, 0.4, 2, -2^31, Inf, [], 1), [3; 4]);
 
 %!error <Too few output arguments> ClassNeighbors (1, 1, 1, 1, 1, 1, [], 1)
 %!error <Too many input arguments> IX = ClassNeighbors (1, 1, 1, 1, 1, 1, [], 1, 1)
