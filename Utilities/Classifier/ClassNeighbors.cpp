@@ -19,6 +19,20 @@ void require_finite(const PluginSignature& plugin, const mxArray* const* prhs, i
                     plugin.input_names[slot], static_cast<long long>(bad % rows + 1),
                     static_cast<long long>(bad / rows + 1), format_value(input_data(prhs[slot])[bad]).text);
 }
+// Features come as matrices, one column per sample: an array of more dimensions, whose trailing
+// ones the host folds into columns, ends the call rather than be read as one.
+void require_matrix(const PluginSignature& plugin, const mxArray* const* prhs, int slot)
+{
+#if defined(CLASSIFIER_HOST_OCTAVE)
+    const long long dimensions = static_cast<long long>(mxGetNumberOfDimensions(prhs[slot]));
+#else
+    const long long dimensions = mxGetNumberOfDimensions_700(prhs[slot]);
+#endif
+    if (dimensions > 2)
+        raise_error(plugin, "badSize", "Input %d (%s) has %lld dimensions; it must be a matrix, one column per sample.",
+                    slot + 1, plugin.input_names[slot], dimensions);
+}
+
 // The widest paths, or for tests those that CLASSIFIER_SEARCH_PATH names; a name that is not a
 // path, or a path this processor lacks, ends the call rather than let another path run unseen.
 SearchPaths chosen_paths(const PluginSignature& plugin)
@@ -51,13 +65,21 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
     check_argument_counts(plugin, nlhs, nrhs);
     check_real_double_inputs(plugin, nrhs, prhs);
 
+    require_matrix(plugin, prhs, IN_X);
+    require_matrix(plugin, prhs, IN_X_T);
     ClassNeighbourProblem p{};
     p.X = input_data(prhs[IN_X]);
     p.Fea_Dim = input_rows(plugin, prhs, IN_X);
     p.Num_Ref = input_columns(plugin, prhs, IN_X);
     require_finite(plugin, prhs, IN_X, p.Fea_Dim);
     p.y_s = input_data(prhs[IN_Y_S]);
-    require_elements(plugin, prhs, IN_Y_S, p.Num_Ref, "one label per reference sample");
+    const int64_t labels = input_elements(prhs[IN_Y_S]);
+    if (labels != p.Num_Ref)
+        raise_error(plugin, "badSize",
+                    "Input %d (%s) has %lld element%s; it must hold one label per reference sample, %d as input %d "
+                    "(%s) has columns.",
+                    IN_Y_S + 1, input_names[IN_Y_S], static_cast<long long>(labels), labels == 1 ? "" : "s", p.Num_Ref,
+                    IN_X + 1, input_names[IN_X]);
     p.X_t = input_data(prhs[IN_X_T]);
     const int32_t query_rows = input_rows(plugin, prhs, IN_X_T);
     p.Num_y_t = input_columns(plugin, prhs, IN_X_T);

@@ -53,9 +53,9 @@
 %   ClassNeighbors:badSearchPath, a path the processor lacks with ClassNeighbors:pathUnavailable.
 %
 %   Errors: wrong argument counts, inputs that are not real double arrays
-%   (ClassNeighbors:badType), NaN or infinite features (ClassNeighbors:badFeature), an X_t whose
-%   rows differ from X's, a y_s with fewer than N labels, a Classes with fewer labels than rows or
-%   a self_d of the wrong length (ClassNeighbors:badSize), empty, NaN or too small counts
+%   (ClassNeighbors:badType), NaN or infinite features (ClassNeighbors:badFeature), an X or X_t of
+%   more than two dimensions, an X_t whose rows differ from X's, a y_s with other than N labels, a
+%   Classes with fewer labels than rows or a self_d of the wrong length (ClassNeighbors:badSize), empty, NaN or too small counts
 %   (ClassNeighbors:badCount; the thread count too), own columns that are not integers from 1 to N
 %   (ClassNeighbors:badIndex), sizes of 2^31 or more (ClassNeighbors:tooLarge) and too little
 %   memory for the search (ClassNeighbors:outOfMemory) end the call with a message.
@@ -127,6 +127,9 @@ end
 %!error id=ClassNeighbors:badFeature IX = ClassNeighbors ([1 NaN], [1 1], 1, 1, 1, 1, [], 1)
 %!error id=ClassNeighbors:badFeature IX = ClassNeighbors (Inf, 1, 1, 1, 1, 1, [], 1)
 %!error id=ClassNeighbors:badSize IX = ClassNeighbors ([1 2], [1 1], [1; 2], 1, 1, 1, [], 1)
+%!error <Input 1 \(X\) has 3 dimensions> IX = ClassNeighbors (zeros (1, 2, 2), [1 1 1 1], 1, 1, 1, 1, [], 1)
+%!error <Input 3 \(X_t\) has 3 dimensions> IX = ClassNeighbors ([1 2], [1 1], zeros (1, 1, 2), 1, 1, 1, [], 1)
+%!error id=ClassNeighbors:badSize IX = ClassNeighbors ([1 2], [1 1 1], 1, 1, 1, 1, [], 1)
 %!error id=ClassNeighbors:badCount IX = ClassNeighbors ([1 2], [1 1], 1, 0, 1, 1, [], 1)
 %!error id=ClassNeighbors:badIndex IX = ClassNeighbors ([1 2], [1 1], 1, 1, 1, 1, 3, 1)
 %!error id=ClassNeighbors:badCount IX = ClassNeighbors ([1 2], [1 1], 1, 1, 1, 1, [], 0)
