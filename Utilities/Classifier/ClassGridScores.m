@@ -48,6 +48,8 @@
 %                        grid whose work would not repay starting them all runs on fewer: about
 %                        the square root of its work over the cost of starting a thread (for a
 %                        few hundred queries of one count, one or two); the bits are the same.
+%                        So they are when the system cannot give the working memory of that
+%                        many threads (it grows with them): half as many are tried, down to one.
 %     Shrinkage_Weights  the shrinkage grid's weights (any numbers; the formula above as it stands).
 %     Shrinkage_Floors   the shrinkage grid's floors, as Variance_Floors.
 %     y_t                empty, or a class code per query (as y_s): a query whose code names a
@@ -76,13 +78,13 @@
 %
 %   Errors: wrong argument counts (one to four outputs, eleven or twelve inputs), inputs that are
 %   not real double arrays (ClassGridScores:badType), a Want_Scores_d other than one element 0 or 1
-%   (ClassGridScores:badFlag), counts that are not whole numbers from 1 or a thread
-%   count below 1 (ClassGridScores:badCount), X_t with other rows than X, IX_d with other
-%   columns than X_t or a y_t that is neither empty nor one per query (ClassGridScores:badSize), sizes or output column counts of 2^31 or more
-%   (ClassGridScores:tooLarge), too little memory (ClassGridScores:outOfMemory), examined
-%   neighbour indices that name no labelled reference sample (ClassGridScores:badIndex), and an
-%   X without columns or an empty y_s when an index is examined (ClassGridScores:noReferences)
-%   end the call with a message.
+%   (ClassGridScores:badFlag), counts that are not whole numbers from 1 or a thread count below 1
+%   (ClassGridScores:badCount), X_t with other rows than X, IX_d with other columns than X_t or a
+%   y_t that is neither empty nor one per query (ClassGridScores:badSize), sizes or output column
+%   counts of 2^31 or more (ClassGridScores:tooLarge), too little memory even for one thread
+%   (ClassGridScores:outOfMemory), examined neighbour indices that name no labelled reference sample
+%   (ClassGridScores:badIndex), and an X without columns or an empty y_s when an index is examined
+%   (ClassGridScores:noReferences) end the call with a message.
 %
 %   Example:
 %     X = [0 1 2 10 11 12]; y_s = [1 1 1 2 2 2]; X_t = [1.5 10.5];

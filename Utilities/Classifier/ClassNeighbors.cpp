@@ -5,6 +5,7 @@
 
 #include "core/class_neighbour_lists.h"
 #include "core/search_paths.h"
+#include "core/threaded_workspace.h"
 #include "shared/gateway_frame.h"
 
 namespace {
@@ -125,13 +126,14 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
     double* IX_d = create_output(plhs, OUT_IX_D, rows, p.Num_y_t);
     if (rows == 0 || p.Num_y_t == 0)
         return;
-    const int64_t bytes = class_neighbour_workspace_bytes(p, threads);
-    void* workspace = std::malloc(static_cast<size_t>(bytes));
-    if (workspace == nullptr)
-        raise_error(plugin, "outOfMemory", "The search needs %lld bytes of working memory, which are not available.",
-                    static_cast<long long>(bytes));
     // Every allocation is made here, on the host's thread: the threads of the search allocate
     // nothing and cannot fail, so the only failure is this one, reported before they start.
-    class_neighbour_lists(p, paths.exact, paths.estimates, threads, workspace, IX_d);
-    std::free(workspace);
+    const ThreadedWorkspace workspace = threaded_workspace(
+        threads, [&p](int32_t t) { return class_neighbour_workspace_bytes(p, t); }, std::malloc);
+    if (workspace.memory == nullptr)
+        raise_error(plugin, "outOfMemory",
+                    "The search needs %lld bytes of working memory even on one thread, which are not available.",
+                    static_cast<long long>(workspace.bytes));
+    class_neighbour_lists(p, paths.exact, paths.estimates, workspace.threads, workspace.memory, IX_d);
+    std::free(workspace.memory);
 }

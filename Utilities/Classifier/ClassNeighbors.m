@@ -30,7 +30,9 @@
 %     Num_Threads_d    threads the search runs on (first element, truncated), at least 1; at most
 %                      256 are started, none beyond one per tile of queries, and under a list
 %                      limit (which keeps a row of N distances per query of a thread's block) no
-%                      more than keep 256 MiB of such rows.
+%                      more than keep 256 MiB of such rows. When the system cannot give the
+%                      working memory of that many (which grows with them), half as many are
+%                      tried, down to one: the same lists, later.
 %
 %   Output: IX_d, min(List_Length, Num_Classes*Num_Neighbors) x Num_y_t column numbers of X.
 %   Column i lists, nearest first, the entries above; when they are fewer than the rows, the rows
@@ -58,7 +60,8 @@
 %   Classes with fewer labels than rows or a self_d of the wrong length (ClassNeighbors:badSize), empty, NaN or too small counts
 %   (ClassNeighbors:badCount; the thread count too), own columns that are not integers from 1 to N
 %   (ClassNeighbors:badIndex), sizes of 2^31 or more (ClassNeighbors:tooLarge) and too little
-%   memory for the search (ClassNeighbors:outOfMemory) end the call with a message.
+%   memory for the search even on one thread (ClassNeighbors:outOfMemory) end the call with a
+%   message.
 %
 %   Call it with an output: typed at the prompt without one, as ClassNeighbors(...) alone, it ends with
 %   "Too few output arguments." (the plug-in never returns ans).
