@@ -129,13 +129,13 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
     const int32_t workers = class_grid_paying_workers(p, class_grid_workers(p, threads));
 
     ClassGridResults out{};
-    out.winners = create_output(plhs, OUT_WINNERS, p.Num_y_t, pairs);
+    out.winners = create_output(plugin, plhs, OUT_WINNERS, p.Num_y_t, pairs);
     if (nlhs > 1)
-        out.scores = create_output(plhs, OUT_SCORES, p.Num_y_t, score_columns);
+        out.scores = create_output(plugin, plhs, OUT_SCORES, p.Num_y_t, score_columns);
     if (nlhs > 2)
-        out.shrunk_winners = create_output(plhs, OUT_SHRUNK_WINNERS, p.Num_y_t, triples);
+        out.shrunk_winners = create_output(plugin, plhs, OUT_SHRUNK_WINNERS, p.Num_y_t, triples);
     if (nlhs > 3)
-        out.shrunk_scores = create_output(plhs, OUT_SHRUNK_SCORES, p.Num_y_t, shrunk_score_columns);
+        out.shrunk_scores = create_output(plugin, plhs, OUT_SHRUNK_SCORES, p.Num_y_t, shrunk_score_columns);
     // Score tables left out come back without columns, and the core writes none.
     if (!want_scores)
         out.scores = out.shrunk_scores = nullptr;

@@ -81,8 +81,9 @@
 %   (ClassGridScores:badFlag), counts that are not whole numbers from 1 or a thread count below 1
 %   (ClassGridScores:badCount), X_t with other rows than X, IX_d with other columns than X_t or a
 %   y_t that is neither empty nor one per query (ClassGridScores:badSize), sizes or output column
-%   counts of 2^31 or more (ClassGridScores:tooLarge), too little memory even for one thread
-%   (ClassGridScores:outOfMemory), examined neighbour indices that name no labelled reference sample
+%   counts of 2^31 or more (ClassGridScores:tooLarge), too little memory even for one thread,
+%   or in Octave for an output (ClassGridScores:outOfMemory; MATLAB raises its own MATLAB:nomem for
+%   an output), examined neighbour indices that name no labelled reference sample
 %   (ClassGridScores:badIndex), and an X without columns or an empty y_s when an index is examined
 %   (ClassGridScores:noReferences) end the call with a message.
 %

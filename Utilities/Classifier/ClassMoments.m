@@ -31,9 +31,10 @@
 %   Errors: wrong argument counts, inputs that are not real double arrays (ClassMoments:badType),
 %   empty or NaN counts (ClassMoments:badCount), a Classes with fewer labels than rows
 %   (ClassMoments:badSize), sizes or a table column count of 2^31 or more (ClassMoments:tooLarge),
-%   examined neighbour indices that name no labelled reference sample (ClassMoments:badIndex), and
-%   an X without columns or an empty y_s when an index is examined (ClassMoments:noReferences)
-%   end the call with a message.
+%   examined neighbour indices that name no labelled reference sample (ClassMoments:badIndex), an
+%   X without columns or an empty y_s when an index is examined (ClassMoments:noReferences), and
+%   in Octave a table too large for the memory there is (ClassMoments:outOfMemory; MATLAB raises
+%   its own MATLAB:nomem) end the call with a message.
 %
 %   Call it with two outputs: typed at the prompt without one, as ClassMoments(...) alone, it ends with
 %   "Too few output arguments." (the plug-in never returns ans).

@@ -123,7 +123,7 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
 
     const SearchPaths paths = chosen_paths(plugin);
     const int32_t rows = class_neighbour_rows(p);
-    double* IX_d = create_output(plhs, OUT_IX_D, rows, p.Num_y_t);
+    double* IX_d = create_output(plugin, plhs, OUT_IX_D, rows, p.Num_y_t);
     if (rows == 0 || p.Num_y_t == 0)
         return;
     // Every allocation is made here, on the host's thread: the threads of the search allocate

@@ -60,8 +60,8 @@
 %   Classes with fewer labels than rows or a self_d of the wrong length (ClassNeighbors:badSize), empty, NaN or too small counts
 %   (ClassNeighbors:badCount; the thread count too), own columns that are not integers from 1 to N
 %   (ClassNeighbors:badIndex), sizes of 2^31 or more (ClassNeighbors:tooLarge) and too little
-%   memory for the search even on one thread (ClassNeighbors:outOfMemory) end the call with a
-%   message.
+%   memory for the search even on one thread, or in Octave for IX_d (ClassNeighbors:outOfMemory;
+%   MATLAB raises its own MATLAB:nomem for an output) end the call with a message.
 %
 %   Call it with an output: typed at the prompt without one, as ClassNeighbors(...) alone, it ends with
 %   "Too few output arguments." (the plug-in never returns ans).

@@ -30,7 +30,7 @@
 %   A query whose own label is listed twice has fewer rivals; its unreached columns stay zero.
 %
 %   Errors: as ClassMoments (RivalMoments:badType, :badCount, :tooLarge, :badIndex,
-%   :noReferences), plus, with queries, a Num_Classes_d below 1 or of 2^31 or more
+%   :noReferences, :outOfMemory), plus, with queries, a Num_Classes_d below 1 or of 2^31 or more
 %   (RivalMoments:badCount), a query label that is not among the first Num_Classes_d classes,
 %   NaN included (RivalMoments:badLabel), and a y_t, IX_d or Classes with too few elements
 %   (RivalMoments:badSize).
