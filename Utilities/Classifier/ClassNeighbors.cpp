@@ -47,6 +47,9 @@ SearchPaths chosen_paths(const PluginSignature& plugin)
                     "CLASSIFIER_SEARCH_PATH is '%.40s'; it must be sse2, avx2, avx512, avx2-estimates or "
                     "avx512-estimates.",
                     forced);
+    if (!runs_as_named(index))
+        raise_error(plugin, "pathMismatch", "CLASSIFIER_SEARCH_PATH is %s, whose paths are not the vectors it names.",
+                    forced);
     const SearchPaths paths = named_search_paths(index);
     if (!processor_has(paths))
         raise_error(plugin, "pathUnavailable",

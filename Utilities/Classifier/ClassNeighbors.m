@@ -51,8 +51,11 @@
 %
 %   For tests, the environment variable CLASSIFIER_SEARCH_PATH forces a path: sse2, avx2 or avx512
 %   (the exact sums alone, 2, 4 or 8 lanes) or avx2-estimates or avx512-estimates (with the
-%   estimates); unset or empty, the widest the processor supports. Another name ends the call with
-%   ClassNeighbors:badSearchPath, a path the processor lacks with ClassNeighbors:pathUnavailable.
+%   estimates, as wide); unset or empty, the widest the processor supports. Another name ends the
+%   call with ClassNeighbors:badSearchPath, a path the processor lacks with
+%   ClassNeighbors:pathUnavailable, and a path whose vectors are not those its name gives (a fault
+%   of the plug-in, which would run another path's code with the same lists) with
+%   ClassNeighbors:pathMismatch.
 %
 %   Errors: wrong argument counts, inputs that are not real double arrays
 %   (ClassNeighbors:badType), NaN or infinite features (ClassNeighbors:badFeature), an X or X_t of
