@@ -60,6 +60,37 @@ function test_fit_predict_bad_arguments(fake_plugin_dir)
                 setfield(fields, 'NormalScores', {[1 1; 0 0], [1; 0], [1; 0]}), ...
                 setfield(fields, 'NormalScores', {[1 NaN; 0 1], [1; 0], [1; 0]}), ...
                 setfield(fields, 'NormalScores', {[1; 0], [1; 0], [1 2 3]})};
+  % Fields changed in a way that would still classify, but give other labels: of another type,
+  % axes that are not orthonormal, weights on another scale, knots whose scores do not follow their
+  % values, a scale that is no power of two.
+  rotation = [cos(0.3) -sin(0.3) 0; sin(0.3) cos(0.3) 0; 0 0 1];
+  tampered = {
+    'X_ref',            int32(fields.X_ref)
+    'X_ref',            single(fields.X_ref)
+    'Classes',          int32(fields.Classes)
+    'Priors',           single(fields.Priors)
+    'Priors',           'uniform'
+    'NumNeighbors',     int32(fields.NumNeighbors)
+    'VarianceFloor',    single(fields.VarianceFloor)
+    'Shrinkage',        int8(fields.Shrinkage)
+    'Standardize',      'on'
+    'LocalPriors',      int8(0)
+    'ListLength',       int32(10)
+    'PrincipalAxes',    zeros(3)
+    'PrincipalAxes',    2 * eye(3)
+    'PrincipalAxes',    rotation + 2e-9
+    'PrincipalAxes',    single(rotation)
+    'FeatureWeights',   2 * fields.FeatureWeights
+    'FeatureWeights',   single(fields.FeatureWeights)
+    'NormalScores',     {[1 2; 1 0], [1; 0], [1; 0]}
+    'Standardization',  setfield(fields.Standardization, 'Scale', [2; 3; 2])
+    'Standardization',  setfield(fields.Standardization, 'Center', single(fields.Standardization.Center))
+    'Standardization',  setfield(fields.Standardization, 'Kept', false(1, 3))
+    'AveragedSettings', single(fields.AveragedSettings)
+  };
+  for t = 1:size(tampered, 1)
+    not_models{end + 1} = setfield(fields, tampered{t, :});
+  end
   predict_cases = [{
     'notEnoughInputs',   {model}
     'featureMismatch',   {model, Xq(1:2, :)}
@@ -94,6 +125,8 @@ function test_fit_predict_bad_arguments(fake_plugin_dir)
          strcmp(error_of('local_gaussian_predict', {model, Xq.', 'Obs', 'rows', 'Progress', 'off'}), ...
                 'fake:pluginCalled') && ...
          strcmp(error_of('local_gaussian_predict', {struct(model), X.', 'LeaveOneOut', 'on', 'Obs', 'rows'}), ...
+                'fake:pluginCalled') && ...
+         strcmp(error_of('local_gaussian_predict', {setfield(fields, 'PrincipalAxes', rotation), Xq}), ...
                 'fake:pluginCalled'), ...
          'valid arguments should reach the plug-ins');
   fprintf('fit and predict bad arguments: %d and %d cases rejected before any plug-in call\n', ...

@@ -42,6 +42,13 @@ function test_model_summary(data_dir)
     end
   end
   assert(loaded_formats >= 9, 'the model should load in the nine formats that take structs (not -v4 or -ascii)');
+  % A model changed on disk is refused, not used: axes of zeros would make every distance 0.
+  tampered = model;
+  tampered.PrincipalAxes = zeros(4);
+  [~, loaded] = saves_and_loads(fullfile(folder, 'tampered'), '-binary', tampered);
+  [id, message] = caught_error(@() local_gaussian_predict(loaded, X(:, 1:2:end), 'Progress', false));
+  assert(strcmp(id, 'local_gaussian_predict:badModel') && ~isempty(strfind(message, 'orthonormal')), ...
+         'a model whose axes were set to zeros should be refused, got %s (%s)', id, message);
   fprintf('model summary: %d lines; saved and loaded in %d formats\n', numel(strsplit(strtrim(shown), sprintf('\n'))), ...
           loaded_formats);
 end
