@@ -131,7 +131,13 @@
 %                    keeps +Inf. Between a k-NN vote and the local Gaussians. Default false.
 %
 %   Errors: bad arguments end the call with an identifier local_gaussian_classify:* before any
-%   plug-in is called.
+%   plug-in is called. So does, with 'Standardize' true, a query that standardisation takes so far
+%   from the reference samples that a squared distance to them could overflow: its largest
+%   squared differences from the reference values, summed over the features, pass realmax / 4
+%   (beyond about 6.7e153 standard deviations in one feature, or 6.7e153 / sqrt(F) in all F at
+%   once; a finite value may even overflow, as 1.7e308 does over a spread below 1). It ends the call with local_gaussian_classify:queryOutOfRange,
+%   naming the query and its feature farthest out (CHECK_QUERY_DISTANCES). Features used as
+%   given are the caller's to scale: with 'Standardize' false such a query gets no class (above).
 %
 %   Example (one sample per row, as in the statistics classifiers):
 %     [X, y, names] = read_labelled_csv('data/iris.csv');
@@ -188,7 +194,11 @@ function [labels, posterior, scores] = local_gaussian_classify(X_ref, y_ref, X_q
   priors = class_priors(options.Priors, class_codes, num_classes, 'local_gaussian_classify');
 
   if options.Standardize
-    [X_ref, X_query] = standardize_features(X_ref, X_query, 'local_gaussian_classify');
+    given_query = X_query;
+    [X_ref, X_query, standardization] = standardize_features(X_ref, X_query, 'local_gaussian_classify');
+    if ~options.LeaveOneOut
+      check_query_distances(X_query, X_ref, 1, given_query, standardization.Kept, 'local_gaussian_classify');
+    end
   end
 
   % A batch holds per query only what ClassMoments takes of its list (ClassNeighbors).

@@ -40,7 +40,12 @@
 %                    end the call with the errors of LOCAL_GAUSSIAN_CLASSIFY
 %                    (local_gaussian_classify:serverLost and the like), which does the work.
 %
-%   A query whose lowest score is not finite gets no class, as in LOCAL_GAUSSIAN_CLASSIFY.
+%   A query whose lowest score is not finite gets no class, as in LOCAL_GAUSSIAN_CLASSIFY. A query
+%   that the model's standardisation (or, without it, its weights) takes so far from the reference
+%   samples that a squared distance to them could overflow, the bound of LOCAL_GAUSSIAN_CLASSIFY
+%   times the largest feature weight, ends the call with local_gaussian_predict:queryOutOfRange
+%   before any plug-in is called, naming the query and its feature farthest out; on a model that
+%   uses the features as given, such a query gets no class.
 %
 %   Errors: bad arguments (Workers above 1 with a Cluster among them), a model that is not one
 %   of LOCAL_GAUSSIAN_FIT and queries with another number of features end the call with an
@@ -86,6 +91,7 @@ function [labels, posterior, scores] = local_gaussian_predict(model, X_query, va
     X_query = query_features(X_query, size(model.X_ref, 1), options.ObservationsIn, 'The model', caller);
   end
   X_ref = model.X_ref;
+  given_query = X_query;
   % The fit's normal scores, read off the reference samples' knots, before the standardisation.
   knots = model_setting(model, 'NormalScores', []);
   if ~isempty(knots)
@@ -100,10 +106,19 @@ function [labels, posterior, scores] = local_gaussian_predict(model, X_query, va
       X_query = Z_query;
     end
   end
+  % Features that the model changes must keep their squared distances finite, or the plug-ins
+  % would see infinite features or choose no class for lack of a finite score.
+  weights = model_setting(model, 'FeatureWeights', []);
+  if ~options.LeaveOneOut && (model.Standardize || ~isempty(weights))
+    kept = true(1, size(given_query, 1));
+    if model.Standardize
+      kept = model.Standardization.Kept;
+    end
+    check_query_distances(X_query, X_ref, max([1, weights]), given_query, kept, caller);
+  end
   % The fit's principal axes, then its relevance-weighted distance, on the features as the fit
   % rotated and weighted them.
-  as_fitted = @(X) weighted_features(rotated_features(X, model_setting(model, 'PrincipalAxes', [])), ...
-                                     model_setting(model, 'FeatureWeights', []));
+  as_fitted = @(X) weighted_features(rotated_features(X, model_setting(model, 'PrincipalAxes', [])), weights);
   X_ref = as_fitted(X_ref);
   if ~options.LeaveOneOut
     X_query = as_fitted(X_query);
