@@ -126,9 +126,9 @@
 %   LOCAL_GAUSSIAN_CROSSVAL estimates the accuracy of the whole fit on held-out samples.
 %
 %   model, a LOCAL_GAUSSIAN_MODEL: displayed, it prints a short summary (classes and their sizes
-%   and priors, the chosen settings, their leave-one-out accuracy); its fields read as a
-%   struct's (model.Accuracy), struct(model) gives them all, and it saves and loads in every
-%   format of save that takes a struct. Its fields:
+%   and priors, the chosen settings, their own leave-one-out accuracy, what prediction uses); its
+%   fields read as a struct's (model.Accuracy), struct(model) gives them all, and it saves and
+%   loads in every format of save that takes a struct. Its fields:
 %     Type               'local_gaussian_model'
 %     X_ref, y_ref       the reference samples (X_ref as double, F x N) and their labels, as given
 %                        (those of the ClassNames classes)
@@ -167,7 +167,9 @@
 %                        count, then those of the shrinkage grid count by count and weight by
 %                        weight, the floors of each in increasing order, first with the global
 %                        priors, then with the local ones
-%     LeaveOneOutAccuracy  the chosen settings' leave-one-out accuracy
+%     LeaveOneOutAccuracy  the chosen settings' leave-one-out accuracy, of them alone: with
+%                        AveragedSettings, prediction's own is that of LOCAL_GAUSSIAN_PREDICT's
+%                        'LeaveOneOut', which the fit does not measure (a second pass)
 %
 %   Errors: bad arguments end the call with an identifier local_gaussian_fit:* before any
 %   plug-in is called.
