@@ -26,8 +26,8 @@
 %            LOCAL_GAUSSIAN_CLASSIFY; taking the largest picks the least likely class. With
 %            averaged settings, -2 log of the mean posterior.
 %
-%   Options, as for LOCAL_GAUSSIAN_CLASSIFY (names in any letter case, cut short while they stay
-%   unique; switches true or false, 'on' or 'off'):
+%   Options, as for LOCAL_GAUSSIAN_CLASSIFY (names, and values that are words, in any letter case,
+%   cut short while they stay unique; switches true or false, 'on' or 'off'):
 %     'ObservationsIn'  'columns' (default): X_query holds one sample per column; 'rows': one per
 %                    row, whatever layout the fit was given. The same bits either way.
 %     'LeaveOneOut'  true: classify the model's reference samples, each from the others. For a

@@ -79,14 +79,6 @@ function kind = kind_of_labels(is_text)
   end
 end
 
-function text = label_text(label)
-  if iscell(label)
-    text = ['''' label{1} ''''];
-  else
-    text = num2str(label);
-  end
-end
-
 %!test
 %! % The class order: sorted, or chosen and ordered by ClassNames, samples of other classes coded 0.
 %! % labels, class names, classes expected, codes expected
