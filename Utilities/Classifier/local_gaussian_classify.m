@@ -141,9 +141,10 @@
 %   from the reference samples that a squared distance to them could overflow: its largest
 %   squared differences from the reference values, summed over the features, pass realmax / 4
 %   (beyond about 6.7e153 standard deviations in one feature, or 6.7e153 / sqrt(F) in all F at
-%   once; a finite value may even overflow, as 1.7e308 does over a spread below 1). It ends the call with local_gaussian_classify:queryOutOfRange,
-%   naming the query and its feature farthest out (CHECK_QUERY_DISTANCES). Features used as
-%   given are the caller's to scale: with 'Standardize' false such a query gets no class (above).
+%   once; a finite value may even overflow, as 1.7e308 does over a spread below 1). It ends the
+%   call with local_gaussian_classify:queryOutOfRange, naming the query and its feature farthest
+%   out (CHECK_QUERY_DISTANCES). Features used as given are the caller's to scale: with
+%   'Standardize' false such a query gets no class (above).
 %
 %   Example (one sample per row, as in the statistics classifiers):
 %     [X, y, names] = read_labelled_csv('data/iris.csv');

@@ -26,8 +26,8 @@
 %   Every option of LOCAL_GAUSSIAN_FIT is taken too and given to every fold's fit: NumNeighbors,
 %   VarianceFloor, Standardize (default true), Priors or Prior ('empirical', the default, is then
 %   each training part's class frequencies; a vector, in class order, or a struct of ClassNames
-%   and ClassProbs, is cut to the classes of the training part), ListLength, ClassNames (only the samples of the named classes take
-%   part), ObservationsIn, and BatchSize, Progress, Workers and Cluster for the work of every
+%   and ClassProbs, is cut to the classes of the training part), ListLength, ClassNames (only
+%   the samples of the named classes take part), ObservationsIn, and BatchSize, Progress, Workers and Cluster for the work of every
 %   fold. Option names may be cut short while they stay unique and are read in any case.
 %
 %   cv, a struct:

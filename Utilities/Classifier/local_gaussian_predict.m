@@ -189,9 +189,6 @@ function model = checked_model(model, caller)
                'Priors', [], 'ListLength', []), ...
         struct('NumNeighbors', 'count', 'VarianceFloor', 'floor', 'Shrinkage', 'floor', 'LocalPriors', 'flag', ...
                'Standardize', 'flag', 'Priors', 'priors', 'ListLength', 'length'), caller);
-    if ischar(checked.Priors)
-      error([caller ':badModel'], 'Priors is ''%s'', not one prior per class.', checked.Priors);
-    end
     class_priors(checked.Priors, class_codes, numel(classes), caller);
     neighbour_list_length(checked.ListLength, size(X_ref, 2), true, caller);
     num_features = size(X_ref, 1);

@@ -1,5 +1,5 @@
-%DISP A short summary of the model: its classes, their sizes and priors (as probabilities, summing to
-%   1, whatever scale Priors holds them in), the chosen setting and its leave-one-out accuracy,
+%DISP A short summary of the model: its classes, their sizes and priors (as probabilities, summing
+%   to 1, whatever scale Priors holds them in), the chosen setting and its leave-one-out accuracy,
 %   what prediction uses, and the fields that hold the rest. A model that predicts with the mean
 %   posterior of several settings says so beside that accuracy, which is the chosen setting's
 %   alone: the fit does not measure the mean's (it would take a second leave-one-out pass;

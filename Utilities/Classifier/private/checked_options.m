@@ -8,8 +8,8 @@
 %              value given as [] takes the default. A value that is one of a few words
 %              ('uniform', 'rows') is read the same way, in any case and cut short while it fits
 %              one word alone; text that fits none, or several, ends the call with caller:badName,
-%              listing the words. The switches' 'on' and 'off' are taken whole. num_positional, the caller's
-%              arguments before them, numbers the arguments in messages.
+%              listing the words. The switches' 'on' and 'off' are taken whole. num_positional,
+%              the caller's arguments before them, numbers the arguments in messages.
 %   defaults   a struct: one field per option, holding its default.
 %   kinds      a struct with the same fields: the kind of each value,
 %                'count'   a positive integer up to 2^31 - 1, what the plug-ins count in
