@@ -57,8 +57,9 @@
 %   not orthonormal (an entry of PrincipalAxes' * PrincipalAxes more than 1e-9 from the
 %   identity's), feature weights that are not positive or do not average 1 (to within 1e-9),
 %   normal-score knots whose values do not increase or whose scores decrease, a standardisation
-%   that keeps no feature, has a spread that is not positive or a scale that is not a power of
-%   two, and settings or priors that the fit could not have chosen.
+%   that keeps other features than those that vary over the reference samples, has a spread that
+%   is not positive or a scale that is not a power of two, and settings or priors that the fit
+%   could not have chosen.
 %
 %   Example:
 %     [X, y] = read_labelled_csv('data/wine_data.csv');
@@ -194,7 +195,7 @@ function model = checked_model(model, caller)
     num_features = size(X_ref, 1);
     check_normal_scores(model_setting(model, 'NormalScores', []), num_features, caller);
     if checked.Standardize
-      check_standardization(model.Standardization, num_features, caller);
+      check_standardization(model.Standardization, X_ref, caller);
       num_features = nnz(model.Standardization.Kept);
     end
     directions = model_setting(model, 'PrincipalAxes', []);
@@ -287,9 +288,11 @@ function check_averaged_settings(settings, caller)
   end
 end
 
-function check_standardization(s, num_features, caller)
-  % As standardize_features gives it for these features: at least one kept, and for the kept
-  % ones finite centres, positive spreads and scales that are powers of two, all double.
+function check_standardization(s, X_ref, caller)
+  % As standardize_features gives it for these reference samples: the features kept those that
+  % vary over them, at least one, and for the kept ones finite centres, positive spreads and
+  % scales that are powers of two, all double.
+  num_features = size(X_ref, 1);
   column = @(v) isa(v, 'double') && isreal(v) && ~issparse(v) && isequal(size(v), [num_features 1]);
   if ~(isstruct(s) && isscalar(s) && all(isfield(s, {'Kept', 'Center', 'Spread', 'Scale'})) && ...
        islogical(s.Kept) && isequal(size(s.Kept), [1 num_features]) && any(s.Kept) && column(s.Center) && ...
@@ -297,6 +300,10 @@ function check_standardization(s, num_features, caller)
        all(isfinite(s.Spread(s.Kept)) & s.Spread(s.Kept) > 0) && ...
        all(isfinite(s.Scale(s.Kept)) & s.Scale(s.Kept) > 0))
     error([caller ':badModel'], 'Standardization is not one of these reference samples.');
+  end
+  if ~isequal(s.Kept, (max(X_ref, [], 2) > min(X_ref, [], 2)).')
+    error([caller ':badModel'], ['Standardization keeps other features than those that vary over ' ...
+                                 'the reference samples.']);
   end
   % A power of two has the mantissa 1/2 exactly.
   scales = s.Scale(s.Kept);

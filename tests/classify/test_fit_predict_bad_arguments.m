@@ -91,6 +91,9 @@ function test_fit_predict_bad_arguments(fake_plugin_dir)
   for t = 1:size(tampered, 1)
     not_models{end + 1} = setfield(fields, tampered{t, :});
   end
+  % A feature that varies, dropped (with the weights of the plain distance, which fit any count).
+  not_models{end + 1} = setfield(setfield(fields, 'FeatureWeights', []), 'Standardization', ...
+                                 setfield(fields.Standardization, 'Kept', [true false true]));
   predict_cases = [{
     'notEnoughInputs',   {model}
     'featureMismatch',   {model, Xq(1:2, :)}
