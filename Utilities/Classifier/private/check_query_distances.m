@@ -22,14 +22,18 @@
 %   See also LOCAL_GAUSSIAN_CLASSIFY, LOCAL_GAUSSIAN_PREDICT.
 
 function check_query_distances(Z_query, Z_ref, stretch, X_query, kept, caller)
+  % A value's largest difference from the reference values of its feature is its distance from
+  % their midrange plus half their range.
   low = min(Z_ref, [], 2);
   high = max(Z_ref, [], 2);
+  middle = low / 2 + high / 2;
+  half_range = high / 2 - low / 2;
   limit = realmax / 4;
   % Blocks of columns, so that the temporaries hold about 2^20 values, not the whole query set.
   step = max(1, floor(2^20 / max(1, size(Z_query, 1))));
   for first = 1:step:size(Z_query, 2)
     columns = first:min(first + step - 1, size(Z_query, 2));
-    reach = max(abs(Z_query(:, columns) - low), abs(Z_query(:, columns) - high));
+    reach = abs(Z_query(:, columns) - middle) + half_range;
     far = find(~(stretch * sum(reach .^ 2, 1) <= limit), 1);
     if ~isempty(far)
       query = columns(far);
