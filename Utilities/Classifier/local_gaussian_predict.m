@@ -26,8 +26,8 @@
 %            LOCAL_GAUSSIAN_CLASSIFY; taking the largest picks the least likely class. With
 %            averaged settings, -2 log of the mean posterior.
 %
-%   Options, as for LOCAL_GAUSSIAN_CLASSIFY (names in any letter case, cut short while they stay
-%   unique; switches true or false, 'on' or 'off'):
+%   Options, as for LOCAL_GAUSSIAN_CLASSIFY (names, and values that are words, in any letter case,
+%   cut short while they stay unique; switches true or false, 'on' or 'off'):
 %     'ObservationsIn'  'columns' (default): X_query holds one sample per column; 'rows': one per
 %                    row, whatever layout the fit was given. The same bits either way.
 %     'LeaveOneOut'  true: classify the model's reference samples, each from the others. For a
@@ -40,11 +40,26 @@
 %                    end the call with the errors of LOCAL_GAUSSIAN_CLASSIFY
 %                    (local_gaussian_classify:serverLost and the like), which does the work.
 %
-%   A query whose lowest score is not finite gets no class, as in LOCAL_GAUSSIAN_CLASSIFY.
+%   A query whose lowest score is not finite gets no class, as in LOCAL_GAUSSIAN_CLASSIFY. A query
+%   that the model's standardisation (or, without it, its weights) takes so far from the reference
+%   samples that a squared distance to them could overflow, the bound of LOCAL_GAUSSIAN_CLASSIFY
+%   times the largest feature weight, ends the call with local_gaussian_predict:queryOutOfRange
+%   before any plug-in is called, naming the query and its feature farthest out; on a model that
+%   uses the features as given, such a query gets no class.
 %
 %   Errors: bad arguments (Workers above 1 with a Cluster among them), a model that is not one
 %   of LOCAL_GAUSSIAN_FIT and queries with another number of features end the call with an
-%   identifier local_gaussian_predict:* before any plug-in is called.
+%   identifier local_gaussian_predict:* before any plug-in is called. A model is refused, with
+%   local_gaussian_predict:badModel and the field named, when a field that prediction reads is
+%   not as the fit makes it, so that a model changed by hand or corrupted on disk never predicts
+%   other labels silently: its features, settings and tables of another type than double
+%   (switches also logical), Classes not of the type of y_ref's labels, principal axes that are
+%   not orthonormal (an entry of PrincipalAxes' * PrincipalAxes more than 1e-9 from the
+%   identity's), feature weights that are not positive or do not average 1 (to within 1e-9),
+%   normal-score knots whose values do not increase or whose scores decrease, a standardisation
+%   that keeps other features than those that vary over the reference samples, has a spread that
+%   is not positive or a scale that is not a power of two, and settings or priors that the fit
+%   could not have chosen.
 %
 %   Example:
 %     [X, y] = read_labelled_csv('data/wine_data.csv');
@@ -77,6 +92,7 @@ function [labels, posterior, scores] = local_gaussian_predict(model, X_query, va
     X_query = query_features(X_query, size(model.X_ref, 1), options.ObservationsIn, 'The model', caller);
   end
   X_ref = model.X_ref;
+  given_query = X_query;
   % The fit's normal scores, read off the reference samples' knots, before the standardisation.
   knots = model_setting(model, 'NormalScores', []);
   if ~isempty(knots)
@@ -91,10 +107,19 @@ function [labels, posterior, scores] = local_gaussian_predict(model, X_query, va
       X_query = Z_query;
     end
   end
+  % Features that the model changes must keep their squared distances finite, or the plug-ins
+  % would see infinite features or choose no class for lack of a finite score.
+  weights = model_setting(model, 'FeatureWeights', []);
+  if ~options.LeaveOneOut && (model.Standardize || ~isempty(weights))
+    kept = true(1, size(given_query, 1));
+    if model.Standardize
+      kept = model.Standardization.Kept;
+    end
+    check_query_distances(X_query, X_ref, max([1, weights]), given_query, kept, caller);
+  end
   % The fit's principal axes, then its relevance-weighted distance, on the features as the fit
   % rotated and weighted them.
-  as_fitted = @(X) weighted_features(rotated_features(X, model_setting(model, 'PrincipalAxes', [])), ...
-                                     model_setting(model, 'FeatureWeights', []));
+  as_fitted = @(X) weighted_features(rotated_features(X, model_setting(model, 'PrincipalAxes', [])), weights);
   X_ref = as_fitted(X_ref);
   if ~options.LeaveOneOut
     X_query = as_fitted(X_query);
@@ -124,9 +149,10 @@ function value = model_setting(model, name, absent)
 end
 
 function model = checked_model(model, caller)
-  % The fields that prediction reads, checked as the fitting function checked them, so that the
-  % classification below cannot fail on them. A model is read as the struct of its fields, which
-  % is also what models of earlier versions were.
+  % Every field that prediction reads, checked as the fitting function made it, so that the
+  % classification below cannot fail on them and a model changed by hand or corrupted on the way
+  % is refused rather than predicting other labels. A model is read as the struct of its fields,
+  % which is also what models of earlier versions were.
   if isa(model, 'local_gaussian_model')
     model = struct(model);
   end
@@ -141,7 +167,13 @@ function model = checked_model(model, caller)
        isempty(model.Priors) || isempty(model.Classes)
       error([caller ':badModel'], 'A chosen setting is empty.');
     end
+    % The fit keeps features and settings as double (switches also as logical): another type
+    % would round or wrap what the classification computes from them.
+    check_double(model, {'X_ref', 'Priors', 'NumNeighbors', 'VarianceFloor', 'Shrinkage', 'ListLength'}, ...
+                 false, caller);
+    check_double(model, {'Standardize', 'LocalPriors'}, true, caller);
     X_ref = checked_features(model.X_ref, 'X_ref', caller);
+    check_class_type(model.y_ref, model.Classes, caller);
     [classes, class_codes] = class_order(model.y_ref, size(X_ref, 2), caller, model.Classes);
     if ~all(class_codes)
       error([caller ':badModel'], 'A reference sample is of no class of the model.');
@@ -163,7 +195,7 @@ function model = checked_model(model, caller)
     num_features = size(X_ref, 1);
     check_normal_scores(model_setting(model, 'NormalScores', []), num_features, caller);
     if checked.Standardize
-      check_standardization(model.Standardization, num_features, caller);
+      check_standardization(model.Standardization, X_ref, caller);
       num_features = nnz(model.Standardization.Kept);
     end
     directions = model_setting(model, 'PrincipalAxes', []);
@@ -178,37 +210,75 @@ function model = checked_model(model, caller)
   end
 end
 
+function check_double(model, names, or_logical, caller)
+  % The named fields (those present) as double, or with or_logical also as logical.
+  for n = 1:numel(names)
+    if isfield(model, names{n})
+      value = model.(names{n});
+      if ~(isa(value, 'double') || (or_logical && islogical(value)))
+        error([caller ':badModel'], '%s is of class %s, not double.', names{n}, class(value));
+      end
+    end
+  end
+end
+
+function check_class_type(y_ref, classes, caller)
+  % The class order in the type of the labels, which the predicted labels take: the sorted unique
+  % labels keep it, and text labels (a cell array, or a char matrix of one per row) give a cell
+  % array.
+  expected = class(y_ref);
+  if ischar(y_ref)
+    expected = 'cell';
+  end
+  if ~strcmp(class(classes), expected)
+    error([caller ':badModel'], 'Classes is of class %s, but the labels y_ref give %s.', ...
+          class(classes), expected);
+  end
+end
+
 function check_normal_scores(knots, num_features, caller)
-  % None, or per feature a 2 x U double of finite values, increasing, over their scores.
-  good = @(k) isa(k, 'double') && isreal(k) && size(k, 1) == 2 && size(k, 2) >= 1 && ismatrix(k) && ...
-              all(isfinite(k(:))) && all(diff(k(1, :)) > 0);
+  % None, or per feature a 2 x U double of finite values: the values increasing, over scores that
+  % do not decrease (an order of the values that the scores keep).
+  good = @(k) isa(k, 'double') && isreal(k) && ~issparse(k) && size(k, 1) == 2 && size(k, 2) >= 1 && ...
+              ismatrix(k) && all(isfinite(k(:))) && all(diff(k(1, :)) > 0) && all(diff(k(2, :)) >= 0);
   if ~(isequal(knots, []) || (iscell(knots) && isequal(size(knots), [1 num_features]) && all(cellfun(good, knots))))
     error([caller ':badModel'], 'NormalScores is not the knots of every feature.');
   end
 end
 
 function check_principal_axes(directions, num_features, caller)
-  % None, or a finite real double with a row per feature that the classification sees and at
-  % least one column.
-  if ~(isequal(directions, []) || (isa(directions, 'double') && isreal(directions) && ~issparse(directions) && ...
-       ismatrix(directions) && size(directions, 1) == num_features && size(directions, 2) >= 1 && ...
-       all(isfinite(directions(:)))))
+  % None, or a real double with a row per feature that the classification sees and orthonormal
+  % columns: every entry of directions' * directions within 1e-9 of the identity's (the fit's
+  % eigenvectors are orthonormal to within a few hundred eps; axes of another length or angle
+  % would change every distance).
+  if isequal(directions, [])
+    return;
+  end
+  if ~(isa(directions, 'double') && isreal(directions) && ~issparse(directions) && ismatrix(directions) && ...
+       size(directions, 1) == num_features && size(directions, 2) >= 1 && all(isfinite(directions(:))))
     error([caller ':badModel'], 'PrincipalAxes is not a matrix of axes, one row per feature.');
+  end
+  deviation = max(max(abs(directions.' * directions - eye(size(directions, 2)))));
+  if ~(deviation <= 1e-9)
+    error([caller ':badModel'], ['PrincipalAxes does not hold orthonormal columns: an entry of ' ...
+                                 'its Gram matrix is %g from the identity''s, more than 1e-9.'], deviation);
   end
 end
 
 function check_feature_weights(weights, num_features, caller)
-  % None, or one positive finite weight per feature that the classification sees.
-  if ~(isequal(weights, []) || (isnumeric(weights) && isreal(weights) && ...
-       isequal(size(weights), [1 num_features]) && all(isfinite(weights) & weights > 0)))
-    error([caller ':badModel'], 'FeatureWeights is not one positive weight per feature.');
+  % None, or one positive finite double weight per feature that the classification sees, the
+  % weights averaging 1 (to within 1e-9), as the fit scales them.
+  if ~(isequal(weights, []) || (isa(weights, 'double') && isreal(weights) && ~issparse(weights) && ...
+       isequal(size(weights), [1 num_features]) && all(isfinite(weights) & weights > 0) && ...
+       abs(sum(weights) / num_features - 1) <= 1e-9))
+    error([caller ':badModel'], 'FeatureWeights is not one positive weight per feature, averaging 1.');
   end
 end
 
 function check_averaged_settings(settings, caller)
   % None, or rows of a neighbour count, a finite nonnegative floor and shrinkage, and 0 or 1 for
-  % the global or the local priors.
-  if ~(isequal(settings, []) || (isnumeric(settings) && isreal(settings) && ~issparse(settings) && ...
+  % the global or the local priors, in a double matrix.
+  if ~(isequal(settings, []) || (isa(settings, 'double') && isreal(settings) && ~issparse(settings) && ...
        ismatrix(settings) && size(settings, 1) >= 1 && size(settings, 2) == 4 && ...
        all(arrayfun(@is_positive_integer, settings(:, 1))) && ...
        all(all(isfinite(settings(:, 2:3)) & settings(:, 2:3) >= 0)) && ...
@@ -218,16 +288,29 @@ function check_averaged_settings(settings, caller)
   end
 end
 
-function check_standardization(s, num_features, caller)
-  % As standardize_features gives it for these features: finite centres, positive spreads and
-  % scales for the kept ones.
-  column = @(v) isnumeric(v) && isreal(v) && isequal(size(v), [num_features 1]);
+function check_standardization(s, X_ref, caller)
+  % As standardize_features gives it for these reference samples: the features kept those that
+  % vary over them, at least one, and for the kept ones finite centres, positive spreads and
+  % scales that are powers of two, all double.
+  num_features = size(X_ref, 1);
+  column = @(v) isa(v, 'double') && isreal(v) && ~issparse(v) && isequal(size(v), [num_features 1]);
   if ~(isstruct(s) && isscalar(s) && all(isfield(s, {'Kept', 'Center', 'Spread', 'Scale'})) && ...
-       islogical(s.Kept) && isequal(size(s.Kept), [1 num_features]) && column(s.Center) && ...
+       islogical(s.Kept) && isequal(size(s.Kept), [1 num_features]) && any(s.Kept) && column(s.Center) && ...
        column(s.Spread) && column(s.Scale) && all(isfinite(s.Center(s.Kept))) && ...
        all(isfinite(s.Spread(s.Kept)) & s.Spread(s.Kept) > 0) && ...
        all(isfinite(s.Scale(s.Kept)) & s.Scale(s.Kept) > 0))
     error([caller ':badModel'], 'Standardization is not one of these reference samples.');
+  end
+  if ~isequal(s.Kept, (max(X_ref, [], 2) > min(X_ref, [], 2)).')
+    error([caller ':badModel'], ['Standardization keeps other features than those that vary over ' ...
+                                 'the reference samples.']);
+  end
+  % A power of two has the mantissa 1/2 exactly.
+  scales = s.Scale(s.Kept);
+  [mantissa, ~] = log2(scales);
+  if ~all(mantissa == 0.5)
+    error([caller ':badModel'], 'Standardization scales a feature by %.17g, not a power of two.', ...
+          scales(find(mantissa ~= 0.5, 1)));
   end
 end
 
