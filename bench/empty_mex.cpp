@@ -5,6 +5,8 @@
 
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int, const mxArray*[])
 {
+    // Empty outputs name nothing, so the signature carries no names.
+    const PluginSignature plugin{"empty_mex", 0, 0, nullptr, nullptr};
     for (int k = 0; k < nlhs; ++k)
-        create_output(plhs, k, 0, 0);
+        create_output(plugin, plhs, k, 0, 0);
 }

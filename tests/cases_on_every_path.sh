@@ -3,7 +3,8 @@
 # CLASSIFIER_SEARCH_PATH: every run meets the cases' expectations and gives the default run's bits.
 # The paths the processor lacks are named; forcing one must end a ClassNeighbors call with
 # ClassNeighbors:pathUnavailable, which shows that the forcing is heard. No path the processor has
-# is passed over.
+# is passed over, and none may run other vectors than its name says (AVX2 estimates named
+# avx2-estimates, say, but AVX-512 ones run), which would give the same bits unseen.
 #
 # usage: cases_on_every_path.sh PATHS_TOOL MEXHOST PLUGIN_DIR EXT CASES DEFAULT_RESULTS WORK
 set -u
@@ -11,6 +12,11 @@ paths_tool=$1 mexhost=$2 plugin_dir=$3 ext=$4 cases=$5 default_results=$6 work=$
 mkdir -p "$work"
 failures=0 ran=0 lacked=()
 while read -r verdict path; do
+    if [[ $verdict == misnamed ]]; then
+        echo "FAIL $path: its paths are not the vectors it names" >&2
+        failures=$((failures + 1))
+        continue
+    fi
     if [[ $verdict == lacks ]]; then
         lacked+=("$path")
         # One ClassNeighbors case, forced onto the missing path: the call must be refused.

@@ -43,7 +43,15 @@ expect_set() {
     want=$(words <<<"$3") got=$(words <<<"$4")
     [[ "$want" == "$got" ]] || fail "$1" "$2: expected {$want}, found {$got}"
 }
-ops_of() { echo "${frame_ops/CREATE/$2}"; }
+# ClassNeighbors also asks for its feature matrices' dimension counts, to refuse arrays of more than
+# two dimensions: DIMENSIONS, the host's call for it (the 32-bit one in MATLAB, as its creation call).
+declare -A plugin_ops=([ClassNeighbors]=DIMENSIONS)
+ops_of() { # PLUGIN CREATE_CALL
+    local ops="$frame_ops ${plugin_ops[$1]:-}" dimensions=mxGetNumberOfDimensions
+    [[ $2 != *_700 ]] || dimensions=mxGetNumberOfDimensions_700
+    ops=${ops/CREATE/$2}
+    echo "${ops/DIMENSIONS/$dimensions}"
+}
 exists() { [[ -f "$1" ]] || { fail "$1" "missing"; return 1; }; }
 known() { [[ -v "math_ops[$2]" ]] || { fail "$1" "plug-in $2 is not in the plug-in table"; return 1; }; }
 

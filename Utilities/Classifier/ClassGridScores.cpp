@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "core/class_grid_scores.h"
+#include "core/threaded_workspace.h"
 #include "shared/gateway_frame.h"
 #include "shared/gateway_inputs.h"
 
@@ -126,24 +127,25 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
 
     p.counts = counts;
     const int32_t workers = class_grid_paying_workers(p, class_grid_workers(p, threads));
-    const int64_t bytes = class_grid_workspace_bytes(p, workers);
 
     ClassGridResults out{};
-    out.winners = create_output(plhs, OUT_WINNERS, p.Num_y_t, pairs);
+    out.winners = create_output(plugin, plhs, OUT_WINNERS, p.Num_y_t, pairs);
     if (nlhs > 1)
-        out.scores = create_output(plhs, OUT_SCORES, p.Num_y_t, score_columns);
+        out.scores = create_output(plugin, plhs, OUT_SCORES, p.Num_y_t, score_columns);
     if (nlhs > 2)
-        out.shrunk_winners = create_output(plhs, OUT_SHRUNK_WINNERS, p.Num_y_t, triples);
+        out.shrunk_winners = create_output(plugin, plhs, OUT_SHRUNK_WINNERS, p.Num_y_t, triples);
     if (nlhs > 3)
-        out.shrunk_scores = create_output(plhs, OUT_SHRUNK_SCORES, p.Num_y_t, shrunk_score_columns);
+        out.shrunk_scores = create_output(plugin, plhs, OUT_SHRUNK_SCORES, p.Num_y_t, shrunk_score_columns);
     // Score tables left out come back without columns, and the core writes none.
     if (!want_scores)
         out.scores = out.shrunk_scores = nullptr;
-    void* workspace = std::malloc(static_cast<size_t>(bytes > 0 ? bytes : 1));
-    if (workspace == nullptr)
-        raise_error(plugin, "outOfMemory", "The grid needs %lld bytes of working memory, which are not available.",
-                    static_cast<long long>(bytes));
-    const NeighbourEntry bad = class_grid_scores(p, workers, workspace, out);
-    std::free(workspace);
+    const ThreadedWorkspace workspace =
+        threaded_workspace(workers, [&p](int32_t w) { return class_grid_workspace_bytes(p, w); }, std::malloc);
+    if (workspace.memory == nullptr)
+        raise_error(plugin, "outOfMemory",
+                    "The grid needs %lld bytes of working memory even on one thread, which are not available.",
+                    static_cast<long long>(workspace.bytes));
+    const NeighbourEntry bad = class_grid_scores(p, workspace.threads, workspace.memory, out);
+    std::free(workspace.memory);
     raise_if_bad_neighbour(plugin, IN_IX_D, bad, references);
 }

@@ -22,6 +22,16 @@
 %   where that is zero or less, 1 for fewer than two samples; a class without samples has NaN
 %   means. Every step is one rounded operation in the order written.
 %
+%   A query left out of its own class of n samples is taken out of the class's mean and sum of
+%   squared deviations (a downdate: with d = x - mean, the mean - d/(n-1) and the sum
+%   - d^2 n/(n-1)) in every feature where that term is at most half of a finite sum, so that the
+%   subtraction loses at most one bit. In any other feature (the query holds most of its class's
+%   spread, being far from the other samples, or the sum overflowed) the downdate would cancel, and
+%   the other samples' mean and sum are taken afresh, in two passes in column order as the whole
+%   class's are: class 1 = [1 2 1e9] without 1e9 has mean 1.5 and variance 0.5. The sample left
+%   out is the class's first with the query's bits in every feature (a query that is no sample
+%   of its class keeps the downdate).
+%
 %   Inputs (real, non-sparse double arrays):
 %     X                  Fea_Dim x N reference features, one column per reference sample.
 %     y_s                class code of every reference sample (N elements): a code whose
@@ -38,6 +48,8 @@
 %                        grid whose work would not repay starting them all runs on fewer: about
 %                        the square root of its work over the cost of starting a thread (for a
 %                        few hundred queries of one count, one or two); the bits are the same.
+%                        So they are when the system cannot give the working memory of that
+%                        many threads (it grows with them): half as many are tried, down to one.
 %     Shrinkage_Weights  the shrinkage grid's weights (any numbers; the formula above as it stands).
 %     Shrinkage_Floors   the shrinkage grid's floors, as Variance_Floors.
 %     y_t                empty, or a class code per query (as y_s): a query whose code names a
@@ -66,13 +78,14 @@
 %
 %   Errors: wrong argument counts (one to four outputs, eleven or twelve inputs), inputs that are
 %   not real double arrays (ClassGridScores:badType), a Want_Scores_d other than one element 0 or 1
-%   (ClassGridScores:badFlag), counts that are not whole numbers from 1 or a thread
-%   count below 1 (ClassGridScores:badCount), X_t with other rows than X, IX_d with other
-%   columns than X_t or a y_t that is neither empty nor one per query (ClassGridScores:badSize), sizes or output column counts of 2^31 or more
-%   (ClassGridScores:tooLarge), too little memory (ClassGridScores:outOfMemory), examined
-%   neighbour indices that name no labelled reference sample (ClassGridScores:badIndex), and an
-%   X without columns or an empty y_s when an index is examined (ClassGridScores:noReferences)
-%   end the call with a message.
+%   (ClassGridScores:badFlag), counts that are not whole numbers from 1 or a thread count below 1
+%   (ClassGridScores:badCount), X_t with other rows than X, IX_d with other columns than X_t or a
+%   y_t that is neither empty nor one per query (ClassGridScores:badSize), sizes or output column
+%   counts of 2^31 or more (ClassGridScores:tooLarge), too little memory even for one thread,
+%   or in Octave for an output (ClassGridScores:outOfMemory; MATLAB raises its own MATLAB:nomem for
+%   an output), examined neighbour indices that name no labelled reference sample
+%   (ClassGridScores:badIndex), and an X without columns or an empty y_s when an index is examined
+%   (ClassGridScores:noReferences) end the call with a message.
 %
 %   Example:
 %     X = [0 1 2 10 11 12]; y_s = [1 1 1 2 2 2]; X_t = [1.5 10.5];
@@ -194,6 +207,27 @@ end
 %! [w, ~, sw, s] = ClassGridScores (X, y_s, 3, IX_d, 2, 0, priors, 1, 2, 0, []);
 %! assert (num2hex (s(1)), num2hex (ClassScore (3, 2.5, 4 + 0.5 * ((2.0001 - 4) + 0.5), 0.5, 1)));
 %! assert (isequal (size (s), [1 2]) && isequal (size (sw), [1 1]) && isequal (size (w), [1 1]));
+
+%!test
+%! % A query left out of its own class where the downdate would cancel scores with the other
+%! % samples' moments: far from them (before or after them), beside equal others (no spread:
+%! % 1e-4), in a class of two (the other's value, variance 1). An infinite weight gives the
+%! % class's moments alone; each case is class 1, the query the given sample.
+%! cases = {[1 2 1e9 5 6],     [1 1 1 2 2],   3, 1.5, 0.5;
+%!          [1e9 1 2 5 6],     [1 1 1 2 2],   1, 1.5, 0.5;
+%!          [4 4 4 7e9 5 6],   [1 1 1 1 2 2], 4, 4,   1e-4;
+%!          [0.1 1e17 5 6],    [1 1 2 2],     2, 0.1, 1};
+%! for k = 1:rows (cases)
+%!   [X, y, q, m, v] = cases{k, :};
+%!   IX = ClassNeighbors (X, y, X(:, q), 2, [1; 2], Inf, q, 1);
+%!   [~, ~, ~, s] = ClassGridScores (X, y, X(:, q), IX, 2, 0, [1 1], 1, Inf, 0, 1);
+%!   assert (isequal (num2hex (s(1)), num2hex (ClassScore (X(:, q), m, v, 1, 1))), "case %d", k);
+%! endfor
+%! % The review's case: a weight of 1e300, exact as the plain arithmetic gives it.
+%! X = [1 2 1e9 5 6]; y = [1 1 1 2 2];
+%! IX = ClassNeighbors (X, y, X(:, 3), 2, [1; 2], Inf, 3, 1);
+%! [~, ~, ~, s] = ClassGridScores (X, y, X(:, 3), IX, 2, 0, [1 1], 1, 1e300, 0, 1);
+%! assert (num2hex (s(1)), num2hex (log (0.5) + (1e9 - 1.5)^2 / 0.5));
 
 %!test
 %! % Want_Scores_d 0: the winners of both grids to the bit, the score tables without columns, for

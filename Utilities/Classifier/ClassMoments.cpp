@@ -31,8 +31,8 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
     require_elements(plugin, prhs, IN_CLASSES, Num_Classes, "one class label per row");
     const int32_t columns = output_dimension_product(plugin, OUT_MEANS, Num_y_t, Num_Classes);
 
-    double* means = create_output(plhs, OUT_MEANS, Fea_Dim, columns);
-    double* vars = create_output(plhs, OUT_VARS, Fea_Dim, columns);
+    double* means = create_output(plugin, plhs, OUT_MEANS, Fea_Dim, columns);
+    double* vars = create_output(plugin, plhs, OUT_VARS, Fea_Dim, columns);
 
     const NeighbourEntry bad = class_moment_tables(X, Fea_Dim, y_s, references.count, IX_d, Num_X, Num_y_t,
                                                    Num_Neighbors, Classes, Num_Classes, means, vars);

@@ -8,8 +8,9 @@
 %     X                Fea_Dim x N reference features, one column per reference sample.
 %     y_s              class label of every reference sample (N elements); labels compare by
 %                      truncation toward zero to 32-bit integers, so 2.7 and 2 are the same
-%                      class, and a label beyond 32 bits (below -2^31 or from 2^31 on, such as
-%                      3e9) or NaN never matches any class, not even the same value in Classes.
+%                      class, and -2^31 - 0.5 is class -2^31; a label whose truncation is beyond
+%                      32 bits (-2^31 - 1 or below, 2^31 or above, such as 3e9), an infinite
+%                      label or NaN never matches any class, not even the same value in Classes.
 %     IX_d             Num_X x Num_y_t neighbour lists: column i holds query i's neighbours as
 %                      1-based column numbers of X, nearest first.
 %     Num_Neighbors_d  how many neighbours of each class to take (first element, truncated).
@@ -30,9 +31,10 @@
 %   Errors: wrong argument counts, inputs that are not real double arrays (ClassMoments:badType),
 %   empty or NaN counts (ClassMoments:badCount), a Classes with fewer labels than rows
 %   (ClassMoments:badSize), sizes or a table column count of 2^31 or more (ClassMoments:tooLarge),
-%   examined neighbour indices that name no labelled reference sample (ClassMoments:badIndex), and
-%   an X without columns or an empty y_s when an index is examined (ClassMoments:noReferences)
-%   end the call with a message.
+%   examined neighbour indices that name no labelled reference sample (ClassMoments:badIndex), an
+%   X without columns or an empty y_s when an index is examined (ClassMoments:noReferences), and
+%   in Octave a table too large for the memory there is (ClassMoments:outOfMemory; MATLAB raises
+%   its own MATLAB:nomem) end the call with a message.
 %
 %   Call it with two outputs: typed at the prompt without one, as ClassMoments(...) alone, it ends with
 %   "Too few output arguments." (the plug-in never returns ans).

@@ -5,6 +5,7 @@
 
 #include "core/class_neighbour_lists.h"
 #include "core/search_paths.h"
+#include "core/threaded_workspace.h"
 #include "shared/gateway_frame.h"
 
 namespace {
@@ -19,6 +20,20 @@ void require_finite(const PluginSignature& plugin, const mxArray* const* prhs, i
                     plugin.input_names[slot], static_cast<long long>(bad % rows + 1),
                     static_cast<long long>(bad / rows + 1), format_value(input_data(prhs[slot])[bad]).text);
 }
+// Features come as matrices, one column per sample: an array of more dimensions, whose trailing
+// ones the host folds into columns, ends the call rather than be read as one.
+void require_matrix(const PluginSignature& plugin, const mxArray* const* prhs, int slot)
+{
+#if defined(CLASSIFIER_HOST_OCTAVE)
+    const long long dimensions = static_cast<long long>(mxGetNumberOfDimensions(prhs[slot]));
+#else
+    const long long dimensions = mxGetNumberOfDimensions_700(prhs[slot]);
+#endif
+    if (dimensions > 2)
+        raise_error(plugin, "badSize", "Input %d (%s) has %lld dimensions; it must be a matrix, one column per sample.",
+                    slot + 1, plugin.input_names[slot], dimensions);
+}
+
 // The widest paths, or for tests those that CLASSIFIER_SEARCH_PATH names; a name that is not a
 // path, or a path this processor lacks, ends the call rather than let another path run unseen.
 SearchPaths chosen_paths(const PluginSignature& plugin)
@@ -31,6 +46,9 @@ SearchPaths chosen_paths(const PluginSignature& plugin)
         raise_error(plugin, "badSearchPath",
                     "CLASSIFIER_SEARCH_PATH is '%.40s'; it must be sse2, avx2, avx512, avx2-estimates or "
                     "avx512-estimates.",
+                    forced);
+    if (!runs_as_named(index))
+        raise_error(plugin, "pathMismatch", "CLASSIFIER_SEARCH_PATH is %s, whose paths are not the vectors it names.",
                     forced);
     const SearchPaths paths = named_search_paths(index);
     if (!processor_has(paths))
@@ -51,13 +69,21 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
     check_argument_counts(plugin, nlhs, nrhs);
     check_real_double_inputs(plugin, nrhs, prhs);
 
+    require_matrix(plugin, prhs, IN_X);
+    require_matrix(plugin, prhs, IN_X_T);
     ClassNeighbourProblem p{};
     p.X = input_data(prhs[IN_X]);
     p.Fea_Dim = input_rows(plugin, prhs, IN_X);
     p.Num_Ref = input_columns(plugin, prhs, IN_X);
     require_finite(plugin, prhs, IN_X, p.Fea_Dim);
     p.y_s = input_data(prhs[IN_Y_S]);
-    require_elements(plugin, prhs, IN_Y_S, p.Num_Ref, "one label per reference sample");
+    const int64_t labels = input_elements(prhs[IN_Y_S]);
+    if (labels != p.Num_Ref)
+        raise_error(plugin, "badSize",
+                    "Input %d (%s) has %lld element%s; it must hold one label per reference sample, %d as input %d "
+                    "(%s) has columns.",
+                    IN_Y_S + 1, input_names[IN_Y_S], static_cast<long long>(labels), labels == 1 ? "" : "s", p.Num_Ref,
+                    IN_X + 1, input_names[IN_X]);
     p.X_t = input_data(prhs[IN_X_T]);
     const int32_t query_rows = input_rows(plugin, prhs, IN_X_T);
     p.Num_y_t = input_columns(plugin, prhs, IN_X_T);
@@ -100,16 +126,17 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
 
     const SearchPaths paths = chosen_paths(plugin);
     const int32_t rows = class_neighbour_rows(p);
-    double* IX_d = create_output(plhs, OUT_IX_D, rows, p.Num_y_t);
+    double* IX_d = create_output(plugin, plhs, OUT_IX_D, rows, p.Num_y_t);
     if (rows == 0 || p.Num_y_t == 0)
         return;
-    const int64_t bytes = class_neighbour_workspace_bytes(p, threads);
-    void* workspace = std::malloc(static_cast<size_t>(bytes));
-    if (workspace == nullptr)
-        raise_error(plugin, "outOfMemory", "The search needs %lld bytes of working memory, which are not available.",
-                    static_cast<long long>(bytes));
     // Every allocation is made here, on the host's thread: the threads of the search allocate
     // nothing and cannot fail, so the only failure is this one, reported before they start.
-    class_neighbour_lists(p, paths.exact, paths.estimates, threads, workspace, IX_d);
-    std::free(workspace);
+    const ThreadedWorkspace workspace = threaded_workspace(
+        threads, [&p](int32_t t) { return class_neighbour_workspace_bytes(p, t); }, std::malloc);
+    if (workspace.memory == nullptr)
+        raise_error(plugin, "outOfMemory",
+                    "The search needs %lld bytes of working memory even on one thread, which are not available.",
+                    static_cast<long long>(workspace.bytes));
+    class_neighbour_lists(p, paths.exact, paths.estimates, workspace.threads, workspace.memory, IX_d);
+    std::free(workspace.memory);
 }

@@ -12,8 +12,10 @@
 %   Inputs (real, non-sparse double arrays):
 %     X                Fea_Dim x N reference features, one column per sample; finite.
 %     y_s              class label of every reference sample (N elements); labels compare by
-%                      truncation toward zero to 32-bit integers, as in ClassMoments: a label
-%                      beyond 32 bits (below -2^31 or from 2^31 on) or NaN is never listed.
+%                      truncation toward zero to 32-bit integers, as in ClassMoments
+%                      (-2^31 - 0.5 is class -2^31): a label whose truncation is beyond 32 bits
+%                      (-2^31 - 1 or below, 2^31 or above), an infinite label or NaN is never
+%                      listed.
 %     X_t              Fea_Dim x Num_y_t query features, one column per query; finite.
 %     Num_Neighbors_d  neighbours per class (first element, truncated), at least 1.
 %     Classes          Num_Classes x 1 column of class labels; samples of other labels are never
@@ -28,7 +30,9 @@
 %     Num_Threads_d    threads the search runs on (first element, truncated), at least 1; at most
 %                      256 are started, none beyond one per tile of queries, and under a list
 %                      limit (which keeps a row of N distances per query of a thread's block) no
-%                      more than keep 256 MiB of such rows.
+%                      more than keep 256 MiB of such rows. When the system cannot give the
+%                      working memory of that many (which grows with them), half as many are
+%                      tried, down to one: the same lists, later.
 %
 %   Output: IX_d, min(List_Length, Num_Classes*Num_Neighbors) x Num_y_t column numbers of X.
 %   Column i lists, nearest first, the entries above; when they are fewer than the rows, the rows
@@ -47,16 +51,20 @@
 %
 %   For tests, the environment variable CLASSIFIER_SEARCH_PATH forces a path: sse2, avx2 or avx512
 %   (the exact sums alone, 2, 4 or 8 lanes) or avx2-estimates or avx512-estimates (with the
-%   estimates); unset or empty, the widest the processor supports. Another name ends the call with
-%   ClassNeighbors:badSearchPath, a path the processor lacks with ClassNeighbors:pathUnavailable.
+%   estimates, as wide); unset or empty, the widest the processor supports. Another name ends the
+%   call with ClassNeighbors:badSearchPath, a path the processor lacks with
+%   ClassNeighbors:pathUnavailable, and a path whose vectors are not those its name gives (a fault
+%   of the plug-in, which would run another path's code with the same lists) with
+%   ClassNeighbors:pathMismatch.
 %
 %   Errors: wrong argument counts, inputs that are not real double arrays
-%   (ClassNeighbors:badType), NaN or infinite features (ClassNeighbors:badFeature), an X_t whose
-%   rows differ from X's, a y_s with fewer than N labels, a Classes with fewer labels than rows or
-%   a self_d of the wrong length (ClassNeighbors:badSize), empty, NaN or too small counts
+%   (ClassNeighbors:badType), NaN or infinite features (ClassNeighbors:badFeature), an X or X_t of
+%   more than two dimensions, an X_t whose rows differ from X's, a y_s with other than N labels, a
+%   Classes with fewer labels than rows or a self_d of the wrong length (ClassNeighbors:badSize), empty, NaN or too small counts
 %   (ClassNeighbors:badCount; the thread count too), own columns that are not integers from 1 to N
 %   (ClassNeighbors:badIndex), sizes of 2^31 or more (ClassNeighbors:tooLarge) and too little
-%   memory for the search (ClassNeighbors:outOfMemory) end the call with a message.
+%   memory for the search even on one thread, or in Octave for IX_d (ClassNeighbors:outOfMemory;
+%   MATLAB raises its own MATLAB:nomem for an output) end the call with a message.
 %
 %   Call it with an output: typed at the prompt without one, as ClassNeighbors(...) alone, it ends with
 %   "Too few output arguments." (the plug-in never returns ans).
@@ -114,6 +122,10 @@ end
 %! X = [0 1 2 3 10 11]; y_s = [1 1 2 2 1 2];
 %! assert (ClassNeighbors (X, y_s, 0.4, 2, [1 2], Inf, [], 1), [1; 2]);
 %! assert (ClassNeighbors (X, [1 1 3e9 3e9 1 3e9], 0.4, 1, [1; 3e9], Inf, [], 1), [1; 1]);
+%! % At the low edge: -2^31 - 0.5 truncates to -2^31 and is listed for it; the nearer -2^31 - 1
+%! % is not.
+%! edge = [-2^31-1 -2^31-1 -2^31 -2^31-0.5 1 1];
+%! assert (ClassNeighbors (X, edge, 0.4, 2, -2^31, Inf, [], 1), [3; 4]);
 
 %!error <Too few output arguments> ClassNeighbors (1, 1, 1, 1, 1, 1, [], 1)
 %!error <Too many input arguments> IX = ClassNeighbors (1, 1, 1, 1, 1, 1, [], 1, 1)
@@ -121,6 +133,9 @@ end
 %!error id=ClassNeighbors:badFeature IX = ClassNeighbors ([1 NaN], [1 1], 1, 1, 1, 1, [], 1)
 %!error id=ClassNeighbors:badFeature IX = ClassNeighbors (Inf, 1, 1, 1, 1, 1, [], 1)
 %!error id=ClassNeighbors:badSize IX = ClassNeighbors ([1 2], [1 1], [1; 2], 1, 1, 1, [], 1)
+%!error <Input 1 \(X\) has 3 dimensions> IX = ClassNeighbors (zeros (1, 2, 2), [1 1 1 1], 1, 1, 1, 1, [], 1)
+%!error <Input 3 \(X_t\) has 3 dimensions> IX = ClassNeighbors ([1 2], [1 1], zeros (1, 1, 2), 1, 1, 1, [], 1)
+%!error id=ClassNeighbors:badSize IX = ClassNeighbors ([1 2], [1 1 1], 1, 1, 1, 1, [], 1)
 %!error id=ClassNeighbors:badCount IX = ClassNeighbors ([1 2], [1 1], 1, 0, 1, 1, [], 1)
 %!error id=ClassNeighbors:badIndex IX = ClassNeighbors ([1 2], [1 1], 1, 1, 1, 1, 3, 1)
 %!error id=ClassNeighbors:badCount IX = ClassNeighbors ([1 2], [1 1], 1, 1, 1, 1, [], 0)

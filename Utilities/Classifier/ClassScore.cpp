@@ -40,7 +40,7 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
     // Only a score reads a prior: without queries the priors are not read.
     require_elements(plugin, prhs, IN_PRIORS, numtest > 0 ? Num_Classes : 0, "one prior per class");
 
-    double* expscore = create_output(plhs, OUT_EXPSCORE, numtest, Num_Classes);
+    double* expscore = create_output(plugin, plhs, OUT_EXPSCORE, numtest, Num_Classes);
 
     class_scores(X, numfea, numtest, locmeans, locvars, priors, Num_Classes, expscore);
 }

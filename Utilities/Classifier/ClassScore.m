@@ -23,8 +23,10 @@
 %
 %   Errors: wrong argument counts, inputs that are not real double arrays (ClassScore:badType),
 %   empty, NaN or negative class counts and counts of 2^31 or more, Inf included
-%   (ClassScore:badCount), tables or priors with too few elements (ClassScore:badSize) and an X
-%   of 2^31 or more rows or columns (ClassScore:tooLarge) end the call with a message.
+%   (ClassScore:badCount), tables or priors with too few elements (ClassScore:badSize), an X of
+%   2^31 or more rows or columns (ClassScore:tooLarge) and in Octave a table of scores too large
+%   for the memory there is (ClassScore:outOfMemory; MATLAB raises its own MATLAB:nomem) end the
+%   call with a message.
 %
 %   Call it with an output: typed at the prompt without one, as ClassScore(...) alone, it ends with
 %   "Too few output arguments." (the plug-in never returns ans).

@@ -48,10 +48,10 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
                     IN_Y_T + 1, input_names[IN_Y_T], unlisted + 1, format_value(y_t[unlisted]).text, Num_Classes,
                     IN_CLASSES + 1, input_names[IN_CLASSES]);
 
-    double* own_means = create_output(plhs, OUT_OWN_MEANS, Fea_Dim, Num_y_t);
-    double* own_vars = create_output(plhs, OUT_OWN_VARS, Fea_Dim, Num_y_t);
-    double* rival_means = create_output(plhs, OUT_RIVAL_MEANS, Fea_Dim, rival_columns);
-    double* rival_vars = create_output(plhs, OUT_RIVAL_VARS, Fea_Dim, rival_columns);
+    double* own_means = create_output(plugin, plhs, OUT_OWN_MEANS, Fea_Dim, Num_y_t);
+    double* own_vars = create_output(plugin, plhs, OUT_OWN_VARS, Fea_Dim, Num_y_t);
+    double* rival_means = create_output(plugin, plhs, OUT_RIVAL_MEANS, Fea_Dim, rival_columns);
+    double* rival_vars = create_output(plugin, plhs, OUT_RIVAL_VARS, Fea_Dim, rival_columns);
 
     const NeighbourEntry bad = rival_moment_tables(X, Fea_Dim, y_s, references.count, y_t, Num_y_t, IX_d, Num_X,
                                                    Num_Neighbors, Classes, Num_Classes, own_means, own_vars,

@@ -12,8 +12,9 @@
 %                      number of queries). Every query's label must be in the class list. A row
 %                      of labels counts as ONE query, its first label: give y_t(:).
 %     y_s              class label of every reference sample. Labels compare by truncation
-%                      toward zero to 32-bit integers, as in ClassMoments: a label beyond 32
-%                      bits (below -2^31 or from 2^31 on) or NaN never matches any class.
+%                      toward zero to 32-bit integers, as in ClassMoments (-2^31 - 0.5 is
+%                      class -2^31): a label whose truncation is beyond 32 bits (-2^31 - 1 or
+%                      below, 2^31 or above), an infinite label or NaN never matches any class.
 %     IX_d             Num_X x Num_y_t neighbour lists (1-based column numbers of X).
 %     Num_Neighbors_d  neighbours of each class to take, as for ClassMoments.
 %     Num_Classes_d    how many entries of Classes are used.
@@ -29,7 +30,7 @@
 %   A query whose own label is listed twice has fewer rivals; its unreached columns stay zero.
 %
 %   Errors: as ClassMoments (RivalMoments:badType, :badCount, :tooLarge, :badIndex,
-%   :noReferences), plus, with queries, a Num_Classes_d below 1 or of 2^31 or more
+%   :noReferences, :outOfMemory), plus, with queries, a Num_Classes_d below 1 or of 2^31 or more
 %   (RivalMoments:badCount), a query label that is not among the first Num_Classes_d classes,
 %   NaN included (RivalMoments:badLabel), and a y_t, IX_d or Classes with too few elements
 %   (RivalMoments:badSize).

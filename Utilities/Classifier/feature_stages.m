@@ -18,6 +18,9 @@
 %               correct leave-one-out labels among num_compared samples with it and without it
 %     apply     @(model, X, Z) the features with the stage, as the fit made them: X as given, Z as
 %               the stages before (and the standardisation) left them
+%     stretch   [] for a stage that replaces the features (it comes before the others), else
+%               @(model) the largest factor by which the stage multiplies a squared distance
+%               (prediction bounds the queries' distances before the first such stage)
 %     check     @(model, num_given, num_features, caller) the number of features after the
 %               stage, num_features before it and num_given as given; a field that is not the
 %               stage's ends the call with caller:badModel
@@ -36,11 +39,14 @@ end
 %! % Every row holds what the fit, prediction, the check and the display read, and a default that
 %! % the fit's option table takes.
 %! [defaults, kinds] = fit_option_table ();
-%! members = {"name", "default", "tried", "fit", "accepted", "apply", "check", "describe"};
+%! members = {"name", "default", "tried", "fit", "accepted", "apply", "stretch", "check", "describe"};
 %! stages = feature_stages ();
 %! assert (isequal (fieldnames (stages).', members));
 %! assert (isequal ({stages.name}, {"NormalScores", "PrincipalAxes", "FeatureWeights"}));
 %! for s = stages
 %!   assert (isequal (defaults.(s.name), s.default) && strcmp (kinds.(s.name), "flag"), s.name);
 %! endfor
+%! % The stages that replace the features come before those that act on distances.
+%! replacing = arrayfun (@(s) isempty (s.stretch), stages);
+%! assert (issorted (! replacing));
 %! assert (isequal (defaults.FeatureStages, {stages.name}));

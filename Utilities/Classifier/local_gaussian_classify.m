@@ -49,8 +49,10 @@
 %   happens they come back as double.
 %
 %   Options: names in any letter case, and cut short while they stay unique ('Obs' for
-%   ObservationsIn; an ambiguous one such as 'P' ends the call, naming the candidates); switches
-%   take true or false, 1 or 0, 'on' or 'off'; an option given as [] takes its default.
+%   ObservationsIn; an ambiguous one such as 'P' ends the call, naming the candidates); values
+%   that are words ('columns', 'rows', 'empirical', 'uniform') likewise ('ObservationsIn', 'row';
+%   'Prior', 'Unif'), text that fits none ending the call with the words listed; switches take
+%   true or false, 1 or 0, 'on' or 'off' (in full); an option given as [] takes its default.
 %     'ObservationsIn'  'columns' (default): X_ref and X_query hold one sample per column;
 %                    'rows': one sample per row, as in the statistics classifiers. The labels and
 %                    scores are the same bits either way. A label or feature count that does not
@@ -69,13 +71,17 @@
 %     'Prior', 'Priors'  'empirical' (default): the class frequencies in y_ref; 'uniform': 1 / C
 %                    each; or one prior per class, in class order, nonnegative and not all zero
 %                    (a zero prior scores its class +Inf; all zero ends the call with
-%                    local_gaussian_classify:badPriors).
+%                    local_gaussian_classify:badPriors); or, as the statistics classifiers take
+%                    it, a struct whose ClassNames (labels, as for 'ClassNames') name every class
+%                    and whose ClassProbs give each name's prior (names of other classes are
+%                    ignored; a class not named ends the call with :badPriors).
 %     'LeaveOneOut'  true: the queries are the reference samples themselves (X_query [] or equal
 %                    to X_ref) and query i never lists reference sample i; any other sample, even
 %                    at distance zero, stays listed. Default false.
-%     'BatchSize'    queries per batch. The moment tables of a batch hold F x batch x C doubles
-%                    each, its lists min(ListLength, C x num_neighbors) x batch; the default keeps
-%                    a batch within about 64 MiB and about 6 s of search on one core
+%     'BatchSize'    queries per batch, a positive integer of any size (one past the number of
+%                    queries gives a single batch). The moment tables of a batch hold F x batch x
+%                    C doubles each, its lists min(ListLength, C x num_neighbors) x batch; the
+%                    default keeps a batch within about 64 MiB and about 6 s of search on one core
 %                    (BATCH_PLAN). Results are the same to the last bit for every batch size.
 %     'Progress'     true or 'on' (default): show an updating line while more than one batch
 %                    runs; false or 'off': quiet.
@@ -131,7 +137,14 @@
 %                    keeps +Inf. Between a k-NN vote and the local Gaussians. Default false.
 %
 %   Errors: bad arguments end the call with an identifier local_gaussian_classify:* before any
-%   plug-in is called.
+%   plug-in is called. So does, with 'Standardize' true, a query that standardisation takes so far
+%   from the reference samples that a squared distance to them could overflow: its largest
+%   squared differences from the reference values, summed over the features, pass realmax / 4
+%   (beyond about 6.7e153 standard deviations in one feature, or 6.7e153 / sqrt(F) in all F at
+%   once; a finite value may even overflow, as 1.7e308 does over a spread below 1). It ends the
+%   call with local_gaussian_classify:queryOutOfRange, naming the query and its feature farthest
+%   out (CHECK_QUERY_DISTANCES). Features used as given are the caller's to scale: with
+%   'Standardize' false such a query gets no class (above).
 %
 %   Example (one sample per row, as in the statistics classifiers):
 %     [X, y, names] = read_labelled_csv('data/iris.csv');
@@ -185,10 +198,14 @@ function [labels, posterior, scores] = local_gaussian_classify(X_ref, y_ref, X_q
       options.VarianceFloor, options.Shrinkage, options.LocalPriors);
   list_length = neighbour_list_length(options.ListLength, num_ref, options.LeaveOneOut, ...
                                       'local_gaussian_classify');
-  priors = class_priors(options.Priors, class_codes, num_classes, 'local_gaussian_classify');
+  priors = class_priors(options.Priors, class_codes, num_classes, 'local_gaussian_classify', classes);
 
   if options.Standardize
-    [X_ref, X_query] = standardize_features(X_ref, X_query, 'local_gaussian_classify');
+    given_query = X_query;
+    [X_ref, X_query, standardization] = standardize_features(X_ref, X_query, 'local_gaussian_classify');
+    if ~options.LeaveOneOut
+      check_query_distances(X_query, X_ref, 1, given_query, standardization.Kept, 'local_gaussian_classify');
+    end
   end
 
   % A batch holds per query only what ClassMoments takes of its list (ClassNeighbors).

@@ -32,10 +32,11 @@
 %
 %   Every option of LOCAL_GAUSSIAN_FIT is taken too and given to every fold's fit: NumNeighbors,
 %   VarianceFloor, Standardize (default true), Priors or Prior ('empirical', the default, is then
-%   each training part's class frequencies; a vector, in class order, is cut to the classes of
-%   the training part), ListLength, ClassNames (only the samples of the named classes take
-%   part), ObservationsIn, and BatchSize, Workers and Cluster for the work of every fold. Option
-%   names may be cut short while they stay unique and are read in any case.
+%   each training part's class frequencies; a vector, in class order, or a struct of ClassNames
+%   and ClassProbs, is cut to the classes of the training part), ListLength, ClassNames (only
+%   the samples of the named classes take part), ObservationsIn, and BatchSize, Workers and
+%   Cluster for the work of every fold. Option names may be cut short while they stay unique and
+%   are read in any case.
 %     'Progress'        true or 'on' (default): show an updating line of the folds done while
 %                       more than one fold runs (the folds' fits and predictions then show no
 %                       line of their own; a single Holdout fold shows theirs); false or 'off':
@@ -80,7 +81,11 @@ function cv = local_gaussian_crossval(X, y, varargin)
   batch_plan(options, caller);
   [X, classes, class_codes] = reference_set(X, y, options.ObservationsIn, options.ClassNames, caller);
   num_classes = numel(classes);
-  class_priors(options.Priors, class_codes, num_classes, caller);
+  priors = class_priors(options.Priors, class_codes, num_classes, caller, classes);
+  if isstruct(options.Priors)
+    % The folds are fitted on class codes, which the struct's names are not.
+    options.Priors = priors;
+  end
   [test_sets, training_sets, partition] = crossval_folds(options, class_codes, caller);
   warn_untrained_classes(test_sets, training_sets, class_codes, classes, caller);
 

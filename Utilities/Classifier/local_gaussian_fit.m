@@ -37,8 +37,8 @@
 %   X_ref, y_ref   as for LOCAL_GAUSSIAN_CLASSIFY: X_ref one sample per column, or per row with
 %                  'ObservationsIn', 'rows'; at least two reference samples.
 %
-%   Options (names in any letter case, cut short while they stay unique; switches true or
-%   false, 'on' or 'off'):
+%   Options (names, and values that are words, in any letter case, cut short while they stay
+%   unique; switches true or false, 'on' or 'off'):
 %     'NumNeighbors'  the neighbour counts per class to try, positive integers. Default
 %                     [1 2 3 5 7 10 15 20 30 50] (a count above a class's size uses all of it).
 %     'VarianceFloor' the floors to try, finite nonnegative numbers added to every local variance
@@ -104,8 +104,9 @@
 %                     by the reference samples' mean and standard deviation, constant ones dropped;
 %                     no feature left ends the call with local_gaussian_fit:noFeatures.
 %     'Prior' or 'Priors', 'ListLength'  as for LOCAL_GAUSSIAN_CLASSIFY ('empirical', the
-%                     default, 'uniform' or a vector; ListLength at most N - 1, or Inf); kept in
-%                     the model for prediction.
+%                     default, 'uniform', a vector or a struct of ClassNames and ClassProbs;
+%                     ListLength at most N - 1, or Inf); kept in the model for prediction, as one
+%                     prior per class.
 %     'ClassNames'    as for LOCAL_GAUSSIAN_CLASSIFY: the classes to fit, in order; the model keeps
 %                     the samples of those classes alone.
 %     'ObservationsIn'  'columns' (default) or 'rows', as for LOCAL_GAUSSIAN_CLASSIFY; the model
@@ -130,9 +131,9 @@
 %   LOCAL_GAUSSIAN_CROSSVAL estimates the accuracy of the whole fit on held-out samples.
 %
 %   model, a LOCAL_GAUSSIAN_MODEL: displayed, it prints a short summary (classes and their sizes
-%   and priors, the chosen settings, their leave-one-out accuracy); its fields read as a
-%   struct's (model.Accuracy), struct(model) gives them all, and it saves and loads in every
-%   format of save that takes a struct. Its fields:
+%   and priors, the chosen settings, their own leave-one-out accuracy, what prediction uses); its
+%   fields read as a struct's (model.Accuracy), struct(model) gives them all, and it saves and
+%   loads in every format of save that takes a struct. Its fields:
 %     Type               'local_gaussian_model'
 %     X_ref, y_ref       the reference samples (X_ref as double, F x N) and their labels, as given
 %                        (those of the ClassNames classes)
@@ -171,7 +172,9 @@
 %                        count, then those of the shrinkage grid count by count and weight by
 %                        weight, the floors of each in increasing order, first with the global
 %                        priors, then with the local ones
-%     LeaveOneOutAccuracy  the chosen settings' leave-one-out accuracy
+%     LeaveOneOutAccuracy  the chosen settings' leave-one-out accuracy, of them alone: with
+%                        AveragedSettings, prediction's own is that of LOCAL_GAUSSIAN_PREDICT's
+%                        'LeaveOneOut', which the fit does not measure (a second pass)
 %
 %   Errors: bad arguments end the call with an identifier local_gaussian_fit:* before any
 %   plug-in is called.
@@ -200,7 +203,7 @@ function model = local_gaussian_fit(X_ref, y_ref, varargin)
   num_ref = size(X_ref, 2);
   num_classes = numel(classes);
   list_length = neighbour_list_length(options.ListLength, num_ref, true, caller);
-  priors = class_priors(options.Priors, class_codes, num_classes, caller);
+  priors = class_priors(options.Priors, class_codes, num_classes, caller, classes);
 
   Z_ref = X_ref;
   standardization = [];

@@ -26,8 +26,8 @@
 %            LOCAL_GAUSSIAN_CLASSIFY; taking the largest picks the least likely class. With
 %            averaged settings, -2 log of the mean posterior.
 %
-%   Options, as for LOCAL_GAUSSIAN_CLASSIFY (names in any letter case, cut short while they stay
-%   unique; switches true or false, 'on' or 'off'):
+%   Options, as for LOCAL_GAUSSIAN_CLASSIFY (names, and values that are words, in any letter case,
+%   cut short while they stay unique; switches true or false, 'on' or 'off'):
 %     'ObservationsIn'  'columns' (default): X_query holds one sample per column; 'rows': one per
 %                    row, whatever layout the fit was given. The same bits either way.
 %     'LeaveOneOut'  true: classify the model's reference samples, each from the others. For a
@@ -40,11 +40,26 @@
 %                    end the call with the errors of LOCAL_GAUSSIAN_CLASSIFY
 %                    (local_gaussian_classify:serverLost and the like), which does the work.
 %
-%   A query whose lowest score is not finite gets no class, as in LOCAL_GAUSSIAN_CLASSIFY.
+%   A query whose lowest score is not finite gets no class, as in LOCAL_GAUSSIAN_CLASSIFY. A query
+%   that the model's standardisation (or, without it, its weights) takes so far from the reference
+%   samples that a squared distance to them could overflow, the bound of LOCAL_GAUSSIAN_CLASSIFY
+%   times the largest feature weight, ends the call with local_gaussian_predict:queryOutOfRange
+%   before any plug-in is called, naming the query and its feature farthest out; on a model that
+%   uses the features as given, such a query gets no class.
 %
 %   Errors: bad arguments (Workers above 1 with a Cluster among them), a model that is not one
 %   of LOCAL_GAUSSIAN_FIT and queries with another number of features end the call with an
-%   identifier local_gaussian_predict:* before any plug-in is called.
+%   identifier local_gaussian_predict:* before any plug-in is called. A model is refused, with
+%   local_gaussian_predict:badModel and the field named, when a field that prediction reads is
+%   not as the fit makes it, so that a model changed by hand or corrupted on disk never predicts
+%   other labels silently: its features, settings and tables of another type than double
+%   (switches also logical), Classes not of the type of y_ref's labels, principal axes that are
+%   not orthonormal (an entry of PrincipalAxes' * PrincipalAxes more than 1e-9 from the
+%   identity's), feature weights that are not positive or do not average 1 (to within 1e-9),
+%   normal-score knots whose values do not increase or whose scores decrease, a standardisation
+%   that keeps other features than those that vary over the reference samples, has a spread that
+%   is not positive or a scale that is not a power of two, and settings or priors that the fit
+%   could not have chosen.
 %
 %   Example:
 %     [X, y] = read_labelled_csv('data/wine_data.csv');
@@ -76,10 +91,7 @@ function [labels, posterior, scores] = local_gaussian_predict(model, X_query, va
   else
     X_query = query_features(X_query, size(model.X_ref, 1), options.ObservationsIn, 'The model', caller);
   end
-  X_ref = fitted_features(model, model.X_ref, caller);
-  if ~options.LeaveOneOut
-    X_query = fitted_features(model, X_query, caller);
-  end
+  [X_ref, X_query] = fitted_features(model, X_query, options.LeaveOneOut, caller);
   % The settings averaged over, or the chosen one alone.
   settings = model_setting(model, 'AveragedSettings', []);
   if isempty(settings)
@@ -95,17 +107,40 @@ function [labels, posterior, scores] = local_gaussian_predict(model, X_query, va
       'Cluster', options.Cluster, 'Threads', options.Threads);
 end
 
-function Z = fitted_features(model, X, caller)
-  % The features as the fit made them: standardised with the model's own values, then through
-  % every stage that the fit took (FEATURE_STAGES), in order.
-  Z = X;
+function [Z_ref, Z_query] = fitted_features(model, X_query, leave_one_out, caller)
+  % The reference samples and the queries as the fit made its features: standardised with the
+  % model's own values, then through every stage that the fit took (FEATURE_STAGES), in order.
+  % Before the first stage that acts on distances, the queries' squared distances must stay
+  % finite, or the plug-ins would see infinite features or choose no class for lack of a finite
+  % score; a stage that replaces the features comes before it.
+  stages = feature_stages();
+  stages = stages(arrayfun(@(stage) ~isempty(model_setting(model, stage.name, [])), stages));
+  [Z_ref, Z_query] = deal(model.X_ref, X_query);
   if model.Standardize
-    Z = standardize_features(X, [], caller, model.Standardization);
+    [Z_ref, Z_query] = standardize_features(model.X_ref, X_query, caller, model.Standardization);
   end
-  for stage = feature_stages()
-    if ~isempty(model_setting(model, stage.name, []))
-      Z = stage.apply(model, X, Z);
+  replacing = arrayfun(@(stage) isempty(stage.stretch), stages);
+  for stage = stages(replacing)
+    [Z_ref, Z_query] = with_stage(stage, model, X_query, Z_ref, Z_query, leave_one_out);
+  end
+  if ~leave_one_out && (model.Standardize || ~all(replacing))
+    kept = true(1, size(X_query, 1));
+    if model.Standardize
+      kept = model.Standardization.Kept;
     end
+    stretch = prod(arrayfun(@(stage) stage.stretch(model), stages(~replacing)));
+    check_query_distances(Z_query, Z_ref, stretch, X_query, kept, caller);
+  end
+  for stage = stages(~replacing)
+    [Z_ref, Z_query] = with_stage(stage, model, X_query, Z_ref, Z_query, leave_one_out);
+  end
+end
+
+function [Z_ref, Z_query] = with_stage(stage, model, X_query, Z_ref, Z_query, leave_one_out)
+  % The reference samples and, unless they are the queries, the queries through one stage.
+  Z_ref = stage.apply(model, model.X_ref, Z_ref);
+  if ~leave_one_out
+    Z_query = stage.apply(model, X_query, Z_query);
   end
 end
 
@@ -119,9 +154,10 @@ function value = model_setting(model, name, absent)
 end
 
 function model = checked_model(model, caller)
-  % The fields that prediction reads, checked as the fitting function checked them, so that the
-  % classification below cannot fail on them. A model is read as the struct of its fields, which
-  % is also what models of earlier versions were.
+  % Every field that prediction reads, checked as the fitting function made it, so that the
+  % classification below cannot fail on them and a model changed by hand or corrupted on the way
+  % is refused rather than predicting other labels. A model is read as the struct of its fields,
+  % which is also what models of earlier versions were.
   if isa(model, 'local_gaussian_model')
     model = struct(model);
   end
@@ -136,7 +172,13 @@ function model = checked_model(model, caller)
        isempty(model.Priors) || isempty(model.Classes)
       error([caller ':badModel'], 'A chosen setting is empty.');
     end
+    % The fit keeps features and settings as double (switches also as logical): another type
+    % would round or wrap what the classification computes from them.
+    check_double(model, {'X_ref', 'Priors', 'NumNeighbors', 'VarianceFloor', 'Shrinkage', 'ListLength'}, ...
+                 false, caller);
+    check_double(model, {'Standardize', 'LocalPriors'}, true, caller);
     X_ref = checked_features(model.X_ref, 'X_ref', caller);
+    check_class_type(model.y_ref, model.Classes, caller);
     [classes, class_codes] = class_order(model.y_ref, size(X_ref, 2), caller, model.Classes);
     if ~all(class_codes)
       error([caller ':badModel'], 'A reference sample is of no class of the model.');
@@ -158,7 +200,7 @@ function model = checked_model(model, caller)
     num_given = size(X_ref, 1);
     num_features = num_given;
     if checked.Standardize
-      check_standardization(model.Standardization, num_features, caller);
+      check_standardization(model.Standardization, X_ref, caller);
       num_features = nnz(model.Standardization.Kept);
     end
     % Each stage's field: [] when the fit did not take it, else what the stage needs.
@@ -173,10 +215,36 @@ function model = checked_model(model, caller)
   end
 end
 
+function check_double(model, names, or_logical, caller)
+  % The named fields (those present) as double, or with or_logical also as logical.
+  for n = 1:numel(names)
+    if isfield(model, names{n})
+      value = model.(names{n});
+      if ~(isa(value, 'double') || (or_logical && islogical(value)))
+        error([caller ':badModel'], '%s is of class %s, not double.', names{n}, class(value));
+      end
+    end
+  end
+end
+
+function check_class_type(y_ref, classes, caller)
+  % The class order in the type of the labels, which the predicted labels take: the sorted unique
+  % labels keep it, and text labels (a cell array, or a char matrix of one per row) give a cell
+  % array.
+  expected = class(y_ref);
+  if ischar(y_ref)
+    expected = 'cell';
+  end
+  if ~strcmp(class(classes), expected)
+    error([caller ':badModel'], 'Classes is of class %s, but the labels y_ref give %s.', ...
+          class(classes), expected);
+  end
+end
+
 function check_averaged_settings(settings, caller)
   % None, or rows of a neighbour count, a finite nonnegative floor and shrinkage, and 0 or 1 for
-  % the global or the local priors.
-  if ~(isequal(settings, []) || (isnumeric(settings) && isreal(settings) && ~issparse(settings) && ...
+  % the global or the local priors, in a double matrix.
+  if ~(isequal(settings, []) || (isa(settings, 'double') && isreal(settings) && ~issparse(settings) && ...
        ismatrix(settings) && size(settings, 1) >= 1 && size(settings, 2) == 4 && ...
        all(arrayfun(@is_positive_integer, settings(:, 1))) && ...
        all(all(isfinite(settings(:, 2:3)) & settings(:, 2:3) >= 0)) && ...
@@ -186,16 +254,29 @@ function check_averaged_settings(settings, caller)
   end
 end
 
-function check_standardization(s, num_features, caller)
-  % As standardize_features gives it for these features: finite centres, positive spreads and
-  % scales for the kept ones.
-  column = @(v) isnumeric(v) && isreal(v) && isequal(size(v), [num_features 1]);
+function check_standardization(s, X_ref, caller)
+  % As standardize_features gives it for these reference samples: the features kept those that
+  % vary over them, at least one, and for the kept ones finite centres, positive spreads and
+  % scales that are powers of two, all double.
+  num_features = size(X_ref, 1);
+  column = @(v) isa(v, 'double') && isreal(v) && ~issparse(v) && isequal(size(v), [num_features 1]);
   if ~(isstruct(s) && isscalar(s) && all(isfield(s, {'Kept', 'Center', 'Spread', 'Scale'})) && ...
-       islogical(s.Kept) && isequal(size(s.Kept), [1 num_features]) && column(s.Center) && ...
+       islogical(s.Kept) && isequal(size(s.Kept), [1 num_features]) && any(s.Kept) && column(s.Center) && ...
        column(s.Spread) && column(s.Scale) && all(isfinite(s.Center(s.Kept))) && ...
        all(isfinite(s.Spread(s.Kept)) & s.Spread(s.Kept) > 0) && ...
        all(isfinite(s.Scale(s.Kept)) & s.Scale(s.Kept) > 0))
     error([caller ':badModel'], 'Standardization is not one of these reference samples.');
+  end
+  if ~isequal(s.Kept, (max(X_ref, [], 2) > min(X_ref, [], 2)).')
+    error([caller ':badModel'], ['Standardization keeps other features than those that vary over ' ...
+                                 'the reference samples.']);
+  end
+  % A power of two has the mantissa 1/2 exactly.
+  scales = s.Scale(s.Kept);
+  [mantissa, ~] = log2(scales);
+  if ~all(mantissa == 0.5)
+    error([caller ':badModel'], 'Standardization scales a feature by %.17g, not a power of two.', ...
+          scales(find(mantissa ~= 0.5, 1)));
   end
 end
 

@@ -24,6 +24,8 @@ bool mxIsDouble(const mxArray* array);
 bool mxIsComplex(const mxArray* array);
 bool mxIsSparse(const mxArray* array);
 mxArray* mxCreateDoubleMatrix_700(int rows, int columns, mxComplexity complexity);
+// The number of dimensions, 2 or more (ClassNeighbors alone asks for it).
+int mxGetNumberOfDimensions_700(const mxArray* array);
 
 // libmex
 void mexErrMsgTxt(const char* message);

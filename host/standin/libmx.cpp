@@ -184,6 +184,14 @@ size_t mxGetNumberOfElements(const mxArray* array)
     return array->rows * array->columns;
 }
 
+// The stand-in's arrays are matrices.
+int mxGetNumberOfDimensions_700(const mxArray* array)
+{
+    (void)array;
+    count_read();
+    return 2;
+}
+
 bool mxIsDouble(const mxArray* array)
 {
     count_read();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "core/runtime_log.h"
 #include "plugin_table.h"
@@ -173,8 +174,30 @@ void reference_class_score(const Case& c, Outcome* out)
 
 namespace {
 
+// Feature k's mean and sum of squared deviations over the members but `skipped` (none when it is
+// members.size()), in member order from 0.0.
+void two_passes(const Array& X, const std::vector<uint64_t>& members, size_t skipped, uint64_t k, double* mean,
+                double* spread)
+{
+    const double n = static_cast<double>(members.size() - (skipped < members.size() ? 1 : 0));
+    double sum = 0.0;
+    for (size_t j = 0; j < members.size(); ++j)
+        if (j != skipped)
+            sum += X.values[members[j] * X.rows + k];
+    *mean = sum / n;
+    *spread = 0.0;
+    for (size_t j = 0; j < members.size(); ++j)
+        if (j != skipped) {
+            const double d = X.values[members[j] * X.rows + k] - *mean;
+            *spread += d * d;
+        }
+}
+
 // The moments of class `target` over all its labelled references, and with a left out (`left`
-// non-null): the mean and the spread of the others by a downdate, as the plug-in takes them.
+// non-null), as the plug-in takes them: a feature whose downdate term is at most half of a finite
+// spread takes the mean and the spread of the others by that downdate, any other feature the two
+// passes over the others, the first member with left's bits in every feature left out (the downdate
+// again when there is none).
 Moments whole_class(const Array& X, const Array& y_s, double target, const double* left)
 {
     const uint64_t features = X.rows;
@@ -186,20 +209,23 @@ Moments whole_class(const Array& X, const Array& y_s, double target, const doubl
     Moments m{std::vector<double>(features, NAN), std::vector<double>(features, 1.0), n};
     if (members.empty())
         return m;
+    size_t left_at = members.size();
+    if (left != nullptr)
+        for (size_t j = 0; j < members.size() && left_at == members.size(); ++j)
+            if (std::memcmp(left, &X.values[members[j] * features], features * sizeof(double)) == 0)
+                left_at = j;
     for (uint64_t k = 0; k < features; ++k) {
-        double sum = 0.0;
-        for (uint64_t r : members)
-            sum += X.values[r * features + k];
-        double mean = sum / n;
-        double spread = 0.0;
-        for (uint64_t r : members) {
-            const double d = X.values[r * features + k] - mean;
-            spread += d * d;
-        }
+        double mean = 0.0, spread = 0.0;
+        two_passes(X, members, members.size(), k, &mean, &spread);
         if (left != nullptr) {
             const double d = left[k] - mean;
-            mean = n == 1.0 ? NAN : mean - d / (n - 1.0);
-            spread = spread - d * d * (n / (n - 1.0));
+            const double term = d * d * (n / (n - 1.0));
+            if (n == 1.0 || (term <= 0.5 * spread && spread < INFINITY) || left_at == members.size()) {
+                mean = n == 1.0 ? NAN : mean - d / (n - 1.0);
+                spread = spread - term;
+            } else {
+                two_passes(X, members, left_at, k, &mean, &spread);
+            }
         }
         const double size = left != nullptr ? n - 1.0 : n;
         const double var = spread / (size - 1.0);

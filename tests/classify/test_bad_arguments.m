@@ -83,6 +83,11 @@ function test_bad_arguments(fake_plugin_dir)
     'noFeatures',        {constant, y, [], 3, 'LeaveOneOut', true}
     'tooFewReferences',  {X(:, 1), y(1), [], 3, 'LeaveOneOut', true}
     'tooFewReferences',  {zeros(3, 0), [], Xq, 3}
+    'badPriors',         {X, y, Xq, 3, 'Prior', struct('ClassNames', [2 9], 'ClassProbs', [1 1])}
+    'badPriors',         {X, y, Xq, 3, 'Prior', struct('ClassNames', {{'2', '5', '9'}}, 'ClassProbs', [1 1 1])}
+    'badObservationsIn', {X, y, Xq, 3, 'ObservationsIn', 'rowz'}
+    'queryOutOfRange',   {X, y, [Xq, [0; 1.7e308; 0]], 3}
+    'queryOutOfRange',   {X, y, [Xq, [1e160; 0; 0]], 3}
   };
   for c = 1:size(cases, 1)
     expected = ['local_gaussian_classify:' cases{c, 1}];
@@ -100,8 +105,11 @@ function test_bad_arguments(fake_plugin_dir)
     {X, y, Xq.', 3},                            'X_ref has 3 features (rows) but X_query has 25. X_query has 3 columns'
     {X, y, Xq, 3, 'P', 1},                      'Option ''P'' is ambiguous: it could be Priors or Progress'
     {X, y, Xq, 3, 'Priors', [0 0 0]},           'The priors are all zero'
+    {X, y, Xq, 3, 'Prior', struct('ClassNames', [9 2], 'ClassProbs', [1 1])}, 'Prior.ClassNames does not name the class 5; it must name every class'
     {X, empty_name, Xq, 3},                     'A label is empty'
     {constant, y, Xq, 3},                       'Standardisation leaves no feature'
+    {X, y, [Xq, [0; 1.7e308; 0]], 3},           'Query 26 lies too far from the reference samples for its squared distances to them to stay finite: its feature 2 is 1.7e+308, which the classification sees as 7.75396e+307.'
+    {X.', y, [Xq, [0; 0; -1e160]].', 3, 'Obs', 'rows'}, 'Query 26 lies too far from the reference samples for its squared distances to them to stay finite: its feature 3 is -1e+160'
   };
   for c = 1:size(messages, 1)
     [~, message] = error_of(messages{c, 1});
@@ -115,6 +123,11 @@ function test_bad_arguments(fake_plugin_dir)
   assert(strcmp(error_of({X.', char(text_labels), Xq.', 3, 'obs', 'Rows', 'prior', 'uniform', 'ListLength', Inf, ...
                           'Progress', 'off', 'Standardize', 'on', 'ClassNames', {'c9', 'c2'}}), 'fake:pluginCalled'), ...
          'the option conventions of the statistics classifiers should reach the plug-ins');
+  % A query far out whose squared distances stay finite, and any query of features used as given,
+  % reach the plug-ins.
+  assert(strcmp(error_of({X, y, [Xq, [1e150; 0; 0]], 3}), 'fake:pluginCalled') && ...
+         strcmp(error_of({X, y, [Xq, [1e160; 0; 0]], 3, 'Standardize', false}), 'fake:pluginCalled'), ...
+         'queries whose squared distances stay finite, or that are used as given, should reach the plug-ins');
   % [] for an option is its default, whatever came before it.
   assert(strcmp(error_of({X, y, Xq, 3, 'ListLength', [], 'Priors', [], 'LeaveOneOut', [], 'BatchSize', [], ...
                           'Progress', [], 'Workers', 2, 'Workers', []}), 'fake:pluginCalled'), ...

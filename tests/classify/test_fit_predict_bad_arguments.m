@@ -60,6 +60,40 @@ function test_fit_predict_bad_arguments(fake_plugin_dir)
                 setfield(fields, 'NormalScores', {[1 1; 0 0], [1; 0], [1; 0]}), ...
                 setfield(fields, 'NormalScores', {[1 NaN; 0 1], [1; 0], [1; 0]}), ...
                 setfield(fields, 'NormalScores', {[1; 0], [1; 0], [1 2 3]})};
+  % Fields changed in a way that would still classify, but give other labels: of another type,
+  % axes that are not orthonormal, weights on another scale, knots whose scores do not follow their
+  % values, a scale that is no power of two.
+  rotation = [cos(0.3) -sin(0.3) 0; sin(0.3) cos(0.3) 0; 0 0 1];
+  tampered = {
+    'X_ref',            int32(fields.X_ref)
+    'X_ref',            single(fields.X_ref)
+    'Classes',          int32(fields.Classes)
+    'Priors',           single(fields.Priors)
+    'Priors',           'uniform'
+    'NumNeighbors',     int32(fields.NumNeighbors)
+    'VarianceFloor',    single(fields.VarianceFloor)
+    'Shrinkage',        int8(fields.Shrinkage)
+    'Standardize',      'on'
+    'LocalPriors',      int8(0)
+    'ListLength',       int32(10)
+    'PrincipalAxes',    zeros(3)
+    'PrincipalAxes',    2 * eye(3)
+    'PrincipalAxes',    rotation + 2e-9
+    'PrincipalAxes',    single(rotation)
+    'FeatureWeights',   2 * fields.FeatureWeights
+    'FeatureWeights',   single(fields.FeatureWeights)
+    'NormalScores',     {[1 2; 1 0], [1; 0], [1; 0]}
+    'Standardization',  setfield(fields.Standardization, 'Scale', [2; 3; 2])
+    'Standardization',  setfield(fields.Standardization, 'Center', single(fields.Standardization.Center))
+    'Standardization',  setfield(fields.Standardization, 'Kept', false(1, 3))
+    'AveragedSettings', single(fields.AveragedSettings)
+  };
+  for t = 1:size(tampered, 1)
+    not_models{end + 1} = setfield(fields, tampered{t, :});
+  end
+  % A feature that varies, dropped (with the weights of the plain distance, which fit any count).
+  not_models{end + 1} = setfield(setfield(fields, 'FeatureWeights', []), 'Standardization', ...
+                                 setfield(fields.Standardization, 'Kept', [true false true]));
   predict_cases = [{
     'notEnoughInputs',   {model}
     'featureMismatch',   {model, Xq(1:2, :)}
@@ -75,6 +109,9 @@ function test_fit_predict_bad_arguments(fake_plugin_dir)
     'featureMismatch',   {model, Xq.'}
     'featureMismatch',   {model, Xq, 'ObservationsIn', 'rows'}
     'badLeaveOneOut',    {model, X, 'LeaveOneOut', true, 'ObservationsIn', 'rows'}
+    'queryOutOfRange',   {model, [Xq, [0; 1.7e308; 0]]}
+    'queryOutOfRange',   {model, [Xq, [1e160; 0; 0]]}
+    'queryOutOfRange',   {setfield(fields, 'Standardize', false), [Xq, [1.7e308; 0; 0]]}
   }; [repmat({'badModel'}, numel(not_models), 1), cellfun(@(m) {m, Xq}, not_models(:), 'UniformOutput', false)]];
   tables = {'local_gaussian_fit', fit_cases; 'local_gaussian_predict', predict_cases};
   for t = 1:size(tables, 1)
@@ -94,7 +131,10 @@ function test_fit_predict_bad_arguments(fake_plugin_dir)
          strcmp(error_of('local_gaussian_predict', {model, Xq.', 'Obs', 'rows', 'Progress', 'off'}), ...
                 'fake:pluginCalled') && ...
          strcmp(error_of('local_gaussian_predict', {struct(model), X.', 'LeaveOneOut', 'on', 'Obs', 'rows'}), ...
-                'fake:pluginCalled'), ...
+                'fake:pluginCalled') && ...
+         strcmp(error_of('local_gaussian_predict', {setfield(fields, 'PrincipalAxes', rotation), Xq}), ...
+                'fake:pluginCalled') && ...
+         strcmp(error_of('local_gaussian_predict', {model, [Xq, [1e150; 0; 0]]}), 'fake:pluginCalled'), ...
          'valid arguments should reach the plug-ins');
   fprintf('fit and predict bad arguments: %d and %d cases rejected before any plug-in call\n', ...
           size(fit_cases, 1), size(predict_cases, 1));

@@ -17,4 +17,21 @@ function test_iris_pipeline(data_dir)
                                                      'Progress', false);
   assert(same_bits(function_scores, scores) && isequal(labels, winner - 1), ...
          'local_gaussian_classify should give the pipeline''s bits');
+  % A finite query that standardisation takes beyond finite squared distances ends the call that
+  % was made, naming the query and the feature; one far out but within them gets a class.
+  model = local_gaussian_fit(X, y, 'Progress', false);
+  calls = {
+    @() local_gaussian_classify(X, y, [5; 1.7e308; 1; 1], 5, 'Progress', false), 'local_gaussian_classify'
+    @() local_gaussian_predict(model, [5; 1.7e308; 1; 1], 'Progress', false),    'local_gaussian_predict'
+    @() local_gaussian_predict(model, [5; 1; 1; 1e160], 'Progress', false),      'local_gaussian_predict'
+  };
+  for c = 1:size(calls, 1)
+    [id, message] = caught_error(calls{c, 1});
+    assert(strcmp(id, [calls{c, 2} ':queryOutOfRange']) && strncmp(message, 'Query 1 ', 8) && ...
+           ~isempty(regexp(message, 'its feature [24] is 1\.7e\+308|1e\+160', 'once')), ...
+           'case %d: got %s (%s)', c, id, message);
+  end
+  lastwarn('');
+  far_label = local_gaussian_predict(model, [5; 1e150; 1; 1], 'Progress', false);
+  assert(isfinite(far_label) && isempty(lastwarn()), 'a query far out within finite distances should get a class');
 end

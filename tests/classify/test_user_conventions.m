@@ -1,7 +1,8 @@
 function test_user_conventions()
   % The habits of the statistics classifiers' users give the bits of the project's own spellings:
   % one sample per row, ClassNames picking and ordering classes, 'Prior' with 'empirical' or
-  % 'uniform', 'ListLength' Inf, 'on'/'off' switches, a char matrix of labels.
+  % 'uniform' (cut short) or a struct of class names and probabilities, 'ListLength' Inf, 'on'/'off'
+  % switches, a char matrix of labels.
   [X, y, Xq] = small_problem();
   quiet = {'Progress', false};
 
@@ -41,6 +42,9 @@ function test_user_conventions()
   [~, ~, default_scores] = local_gaussian_classify(X, y, Xq, 4, quiet{:});
   [~, ~, uniform_scores] = local_gaussian_classify(X, y, Xq, 4, 'Priors', [1; 1; 1] / 3, quiet{:});
   assert(~same_bits(default_scores, uniform_scores), 'the fixture''s classes should differ in size');
+  [~, ~, given_scores] = local_gaussian_classify(X, y, Xq, 4, 'Priors', [0.2 0.3 0.5], quiet{:});
+  % The statistics classifiers' struct of priors, by class name, in another order than the classes'.
+  named = struct('ClassNames', [9 2 5], 'ClassProbs', [0.5 0.2 0.3]);
   % arguments, the scores expected
   same = {
     {'Prior', 'empirical'},        default_scores
@@ -49,6 +53,11 @@ function test_user_conventions()
     {'ListLength', Inf},           default_scores
     {'Standardize', 'on'},         default_scores
     {'Progress', 'off', 'Pri', []}, default_scores
+    {'Prior', 'unif'},             uniform_scores
+    {'Prior', 'EMP'},              default_scores
+    {'Prior', named},              given_scores
+    {'ObservationsIn', 'Col'},     default_scores
+    {'BatchSize', 1e15},           default_scores
   };
   for c = 1:size(same, 1)
     [~, ~, got] = local_gaussian_classify(X, y, Xq, 4, same{c, 1}{:}, quiet{:});
@@ -60,6 +69,14 @@ function test_user_conventions()
   assert(isempty(evalc('local_gaussian_classify(X, y, Xq, 4, ''BatchSize'', 7, ''Progress'', ''off'');')) && ...
          ~isempty(evalc('local_gaussian_classify(X, y, Xq, 4, ''BatchSize'', 7, ''Progress'', ''on'');')), ...
          'Progress ''off'' should be quiet and ''on'' not');
+
+  % The struct of priors in the fit and in cross-validation, whose folds are fitted on class codes.
+  assert(isequal(struct(local_gaussian_fit(X, y, grids{:}, 'Prior', named)), ...
+                 struct(local_gaussian_fit(X, y, grids{:}, 'Prior', [0.2 0.3 0.5]))), ...
+         'the fit should take the struct of priors as the vector in class order');
+  assert(isequal(local_gaussian_crossval(X.', y, grids{:}, 'obs', 'row', 'KFold', 3, 'Prior', named), ...
+                 local_gaussian_crossval(X, y, grids{:}, 'KFold', 3, 'Prior', [0.2 0.3 0.5])), ...
+         'cross-validation should take the struct of priors as the vector in class order');
 
   % A char matrix of labels, one per row: the labels of the cell array of its rows.
   names = {'iris', 'lily', 'rose'};

@@ -10,8 +10,11 @@
 %   with self_index (leave-one-out): query i is reference sample self_index(i), and its own class's
 %   column leaves that sample out. The variance is the unbiased one, with ClassMoments' rules: an
 %   exact zero (or, leaving a sample out, a rounding below zero) becomes 1e-4, one sample gives 1,
-%   none gives NaN means and variances of 1. Leaving a sample out takes it from the class's sums
-%   (a downdate), so that the cost stays that of one pass over the reference samples.
+%   none gives NaN means and variances of 1. Leaving a sample out takes it from the class's mean
+%   and spread (a downdate), so that the cost stays that of one pass over the reference samples,
+%   in every feature where its term is at most half of a finite spread; in any other feature the
+%   downdate would cancel, and the other samples' moments are taken afresh (the class's first
+%   sample with the query's bits left out), as ClassGridScores takes them.
 %
 %   See also SHRUNK_MOMENTS, CLASSGRIDSCORES.
 
@@ -36,8 +39,19 @@ function [means, vars] = whole_class_moments(X_ref, class_codes, num_classes, nu
     n = counts(own);
     left = X_ref(:, self_index);
     deviation = left - means(:, own);
+    term = bsxfun(@times, deviation .^ 2, n ./ (n - 1));
+    afresh = bsxfun(@and, ~(term <= 0.5 * spread(:, own) & spread(:, own) < Inf), n > 1);
     means(:, own) = means(:, own) - bsxfun(@rdivide, deviation, n - 1);
-    spread(:, own) = spread(:, own) - bsxfun(@times, deviation .^ 2, n ./ (n - 1));
+    spread(:, own) = spread(:, own) - term;
+    for i = find(any(afresh, 1))
+      members = find(class_codes == class_codes(self_index(i)));
+      same = arrayfun(@(r) isequal(typecast(X_ref(:, r), 'uint64'), typecast(left(:, i), 'uint64')), members);
+      others = members([1:find(same, 1) - 1, find(same, 1) + 1:end]);
+      for k = find(afresh(:, i)).'
+        means(k, own(i)) = sum(X_ref(k, others)) / numel(others);
+        spread(k, own(i)) = sum((X_ref(k, others) - means(k, own(i))) .^ 2);
+      end
+    end
     counts(own) = n - 1;
   end
   vars = bsxfun(@rdivide, spread, counts - 1);
@@ -62,6 +76,16 @@ end
 %! assert (same (v(:, [1 5 9]), [2 24.5 1; 1e-4 4.5 1]));
 %! assert (same (m(:, [2 3 4 6 7 8]), [3 3 5 5 0 0; 2 2 3 3 7 7]));
 %! assert (same (v(:, [2 3 4 6 7 8]), [4 4 13 13 1 1; 1e-4 1e-4 9 9 1 1]));
+
+%!test
+%! % A sample that holds nearly all its class's spread: the other samples' moments summed afresh,
+%! % exact here, in that feature alone (sample 3 sits at its class's mean in feature 1). A class
+%! % of two leaves the other sample's features and a variance of 1.
+%! X = [1 5 3 3 5 0.1; 1 2 1e9 3 7 1e17];
+%! codes = [1 1 1 1 2 2];
+%! [m, v] = whole_class_moments (X, codes, 2, 2, [3 6]);
+%! assert (isequal (num2hex (m(:, [1 4])), num2hex ([3 5; 2 7])));
+%! assert (isequal (num2hex (v(:, [1 4])), num2hex ([4 1; 1 1])));
 
 %!test
 %! % Leaving a sample out gives the moments of the other samples, to rounding.

@@ -10,3 +10,11 @@ inline uint64_t bits(double v)
     std::memcpy(&b, &v, sizeof b);
     return b;
 }
+
+// The double of the given bits.
+inline double from_bits(uint64_t b)
+{
+    double v = 0;
+    std::memcpy(&v, &b, sizeof v);
+    return v;
+}

@@ -1,5 +1,9 @@
-%DISP A short summary of the model: its classes and their sizes, the chosen settings and their
-%   leave-one-out accuracy, and the fields that hold the rest.
+%DISP A short summary of the model: its classes, their sizes and priors (as probabilities, summing
+%   to 1, whatever scale Priors holds them in), the chosen setting and its leave-one-out accuracy,
+%   what prediction uses, and the fields that hold the rest. A model that predicts with the mean
+%   posterior of several settings says so beside that accuracy, which is the chosen setting's
+%   alone: the fit does not measure the mean's (it would take a second leave-one-out pass;
+%   local_gaussian_predict(model, [], 'LeaveOneOut', true) gives its labels).
 function disp(model)
   fields = struct(model);
   if ~isfield(fields, 'X_ref')
@@ -10,8 +14,8 @@ function disp(model)
   classes = fields.Classes;
   [~, codes] = ismember(labels_as_text(fields.y_ref), labels_as_text(classes));
   counts = accumarray(codes(:), 1, [numel(classes) 1]);
-  fprintf('  local Gaussian model: %d samples of %d features, %d classes\n', num_samples, ...
-          num_features, numel(classes));
+  fprintf('  local Gaussian model: %s of %s, %s\n', counted(num_samples, 'sample'), ...
+          counted(num_features, 'feature'), counted(numel(classes), 'class'));
   fprintf('  classes (samples, prior): %s\n', class_list(labels_as_text(classes), counts, fields.Priors));
   standardized = 'features as given';
   if fields.Standardize
@@ -30,7 +34,7 @@ function disp(model)
   if isfield(fields, 'LocalPriors') && fields.LocalPriors
     shrinkage = [shrinkage ', local priors'];
   end
-  fprintf('  chosen: %d neighbours per class, variance floor %g%s, %s\n', fields.NumNeighbors, ...
+  fprintf('  chosen: %s per class, variance floor %g%s, %s\n', counted(fields.NumNeighbors, 'neighbour'), ...
           fields.VarianceFloor, shrinkage, standardized);
   num_settings = numel(fields.Accuracy);
   for table = {'ShrinkageAccuracy', 'LocalPriorAccuracy', 'LocalPriorShrinkageAccuracy'}
@@ -38,12 +42,14 @@ function disp(model)
       num_settings = num_settings + numel(fields.(table{1}));
     end
   end
-  averaged = '';
+  fprintf('  leave-one-out accuracy %.1f%% with the chosen setting alone, the best of %s\n', ...
+          100 * fields.LeaveOneOutAccuracy, counted(num_settings, 'setting'));
   if isfield(fields, 'AveragedSettings') && size(fields.AveragedSettings, 1) > 1
-    averaged = sprintf('; predicts with the mean posterior of %d', size(fields.AveragedSettings, 1));
+    fprintf('  predicts with the mean posterior of %d settings, whose accuracy the fit does not measure\n', ...
+            size(fields.AveragedSettings, 1));
+  else
+    fprintf('  predicts with the chosen setting\n');
   end
-  fprintf('  leave-one-out accuracy %.1f%% (best of %d settings%s)\n', 100 * fields.LeaveOneOutAccuracy, ...
-          num_settings, averaged);
   fprintf('%s\n', wrapped(['  fields: ' strjoin(fieldnames(fields).', ', ')], 96, 10));
 end
 
@@ -68,7 +74,19 @@ function text = labels_as_text(labels)
   end
 end
 
+function text = counted(count, noun)
+  % "1 class", "3 classes".
+  if count ~= 1 && noun(end) == 's'
+    noun = [noun 'es'];
+  elseif count ~= 1
+    noun = [noun 's'];
+  end
+  text = sprintf('%d %s', count, noun);
+end
+
 function text = class_list(names, counts, priors)
+  % Priors as probabilities: the scores are the same for priors of any common scale.
+  priors = priors / sum(priors);
   shown = min(numel(names), 8);
   entries = cell(1, shown);
   for c = 1:shown

@@ -34,7 +34,8 @@ struct Plan {
     int64_t total;
     int64_t taken; // entries a list can give: min(Num_X, Num_Classes * largest count)
     // Shared by the workers.
-    Region prior_terms, class_of, order, bad, whole_mean, whole_spread, whole_var, whole_size;
+    Region prior_terms, class_of, order, bad, whole_mean, whole_spread, whole_var, whole_size, whole_members,
+        whole_first;
     // Of worker 0; worker w's lie `per_worker` bytes further on.
     int64_t per_worker;
     Region sums, mean, var, adjusted, best, best_class, entry_column, entry_class, class_columns, class_count,
@@ -91,6 +92,9 @@ Plan plan_of(const ClassGridProblem& p, int32_t workers)
     plan.whole_spread = place(&end, class_cells, sizeof(double));
     plan.whole_var = place(&end, class_cells, sizeof(double));
     plan.whole_size = place(&end, p.Num_Classes, sizeof(int32_t));
+    // The classes' samples, for a query left out of its own class.
+    plan.whole_members = place(&end, triples > 0 ? p.Num_Labelled : 0, sizeof(int32_t));
+    plan.whole_first = place(&end, p.Num_Classes, sizeof(int32_t));
     const int64_t shared = end;
     end = 0;
     plan.sums = place(&end, p.Fea_Dim, sizeof(double));
@@ -313,7 +317,8 @@ int32_t own_class(const GridRun& run, int32_t i, const Scratch& s)
         return -1;
     const int64_t at_class = static_cast<int64_t>(code - 1) * p.Fea_Dim;
     moments_leaving_out(p.X_t + static_cast<int64_t>(i) * p.Fea_Dim, run.whole.mean + at_class,
-                        run.whole.spread + at_class, p.Fea_Dim, run.whole.size[code - 1], s.own_mean, s.own_var);
+                        run.whole.spread + at_class, class_samples(p.X, p.Fea_Dim, run.whole, code - 1), s.own_mean,
+                        s.own_var);
     return code - 1;
 }
 
@@ -425,7 +430,8 @@ NeighbourEntry class_grid_scores(const ClassGridProblem& p, int32_t workers, voi
     NeighbourEntry* bad = at<NeighbourEntry>(workspace, plan.bad);
     std::fill(bad, bad + workers, NeighbourEntry{kAllNeighboursValid, 0});
     const WholeClasses whole{at<double>(workspace, plan.whole_mean), at<double>(workspace, plan.whole_spread),
-                             at<double>(workspace, plan.whole_var), at<int32_t>(workspace, plan.whole_size)};
+                             at<double>(workspace, plan.whole_var), at<int32_t>(workspace, plan.whole_size),
+                             at<int32_t>(workspace, plan.whole_members), at<int32_t>(workspace, plan.whole_first)};
     if (shrinkage_triples(p) > 0)
         whole_class_moments(p.X, p.Fea_Dim, class_of, p.Num_Labelled, p.Num_Classes, whole);
 

@@ -47,6 +47,18 @@ int32_t search_path_index(const char* name)
     return -1;
 }
 
+bool runs_as_named(int32_t index)
+{
+    const char* name = search_path_name(index);
+    const int32_t named_lanes = std::strncmp(name, "avx512", 6) == 0 ? 8 : std::strncmp(name, "avx2", 4) == 0 ? 4 : 2;
+    const bool named_estimates = std::strstr(name, "-estimates") != nullptr;
+    const SearchPaths paths = named_search_paths(index);
+    const int32_t exact_lanes = paths.exact == DistanceLanes::Eight ? 8 : paths.exact == DistanceLanes::Four ? 4 : 2;
+    const int32_t estimate_lanes =
+        paths.estimates == EstimateLanes::Eight ? 8 : paths.estimates == EstimateLanes::Four ? 4 : 0;
+    return exact_lanes == named_lanes && estimate_lanes == (named_estimates ? named_lanes : 0);
+}
+
 bool processor_has(const SearchPaths& paths)
 {
     // The enumerations run from narrowest to widest.

@@ -24,5 +24,10 @@ SearchPaths named_search_paths(int32_t index);
 // The index of a name, -1 for none.
 int32_t search_path_index(const char* name);
 
+// Whether the named path runs the vectors its name gives: sse2 two lanes, avx2 four, avx512
+// eight, and the estimates only with "-estimates", as wide. Every path gives the same lists, so a
+// path that ran another's code would pass every test of them unseen.
+bool runs_as_named(int32_t index);
+
 // Whether this processor can take the paths: neither wider than its widest.
 bool processor_has(const SearchPaths& paths);

@@ -5,21 +5,30 @@
 %   arguments  the caller's name, value pairs (a cell array). A name matches an option in any
 %              letter case, spelled out or cut short to a prefix that fits that option alone (a
 %              prefix that fits several ends the call with caller:badOption, naming them); a
-%              value given as [] takes the default. num_positional, the caller's arguments before
-%              them, numbers the arguments in messages.
+%              value given as [] takes the default. A value that is one of a few words
+%              ('uniform', 'rows') is read the same way, in any case and cut short while it fits
+%              one word alone; text that fits none, or several, ends the call with caller:badName,
+%              listing the words. The switches' 'on' and 'off' are taken whole. num_positional,
+%              the caller's arguments before them, numbers the arguments in messages.
 %   defaults   a struct: one field per option, holding its default.
 %   kinds      a struct with the same fields: the kind of each value,
-%                'count'   a positive integer (returned as double),
-%                'length'  a positive integer or Inf (returned as double),
-%                'counts'  a vector of positive integers (returned sorted, unique, double),
+%                'count'   a positive integer up to 2^31 - 1, what the plug-ins count in
+%                          (returned as double),
+%                'size'    a positive integer of any size (returned as double),
+%                'length'  a count or Inf (returned as double),
+%                'counts'  a vector of counts (returned sorted, unique, double),
 %                'flag'    true or false, 1 or 0, 'on' or 'off' (returned as logical),
 %                'flags'   a vector of true or false, or 1 or 0 (returned as a logical row),
-%                'priors'  a vector of finite nonnegative numbers, or 'empirical' or 'uniform'
-%                          (returned in lower case; CLASS_PRIORS resolves them),
+%                'priors'  a vector of finite nonnegative numbers, 'empirical' or 'uniform'
+%                          (returned whole, in lower case), or a struct of ClassNames (class
+%                          labels, as for 'classes') and ClassProbs (one finite nonnegative
+%                          number each), as the statistics classifiers take it (returned with
+%                          ClassNames a column and ClassProbs a double column); CLASS_PRIORS
+%                          resolves them,
 %                'floor'   a finite nonnegative number (returned as double),
 %                'floors'  a vector of those (returned sorted, unique, double),
 %                'floor values'  a vector of those (returned as a double row, in the order given),
-%                'layout'  'columns' or 'rows' (returned in lower case),
+%                'layout'  'columns' or 'rows' (returned whole, in lower case),
 %                'classes' class names: a vector of numbers or logical values, a cell array of
 %                          strings, or one string (returned as a column; CLASS_ORDER checks
 %                          them against the labels),
@@ -85,18 +94,27 @@ function value = checked_value(value, kind, name, caller)
   id = [caller ':bad' name];
   is_real_numbers = isnumeric(value) && isreal(value) && ~issparse(value);
   is_text = ischar(value) && size(value, 1) == 1;
+  is_whole = @(v) is_real_numbers && isscalar(v) && v >= 1 && v < Inf && v == fix(v);
   switch kind
     case 'count'
+      check_count_range(value, is_whole, id, name);
       if ~is_positive_integer(value)
         error(id, '%s must be a positive integer, a full (not sparse) scalar.', name);
       end
       value = double(value);
+    case 'size'
+      if ~is_whole(value)
+        error(id, '%s must be a positive integer, a full (not sparse) scalar.', name);
+      end
+      value = double(value);
     case 'length'
+      check_count_range(value, is_whole, id, name);
       if ~(is_positive_integer(value) || (is_real_numbers && isscalar(value) && value == Inf))
         error(id, '%s must be a positive integer or Inf, a full (not sparse) scalar.', name);
       end
       value = double(value);
     case 'counts'
+      check_count_range(value, is_whole, id, name);
       if ~(is_real_numbers && isvector(value) && all(arrayfun(@is_positive_integer, value)))
         error(id, '%s must be positive integers in a full (not sparse) vector.', name);
       end
@@ -114,11 +132,16 @@ function value = checked_value(value, kind, name, caller)
       end
       value = logical(value);
     case 'priors'
-      if is_text && any(strcmpi(value, {'empirical', 'uniform'}))
-        value = lower(value);
+      if is_text
+        word = word_of(value, {'empirical', 'uniform'});
+      end
+      if is_text && ~isempty(word)
+        value = word;
+      elseif isstruct(value)
+        value = named_priors(value, id, name);
       elseif ~(is_real_numbers && isvector(value) && all(isfinite(value)) && all(value >= 0))
         error(id, ['%s must be ''empirical'', ''uniform'' or finite nonnegative numbers in a ' ...
-                   'full (not sparse) vector.'], name);
+                   'full (not sparse) vector, or a struct of ClassNames and ClassProbs.'], name);
       end
     case {'floor', 'floors', 'floor values'}
       if ~(is_real_numbers && isvector(value) && all(isfinite(value)) && all(value >= 0))
@@ -133,29 +156,78 @@ function value = checked_value(value, kind, name, caller)
         value = unique(double(value(:))).';
       end
     case 'layout'
-      if ~(is_text && any(strcmpi(value, {'columns', 'rows'})))
+      if is_text
+        word = word_of(value, {'columns', 'rows'});
+      end
+      if ~(is_text && ~isempty(word))
         error(id, '%s must be ''columns'' (one sample per column) or ''rows'' (one per row).', name);
       end
-      value = lower(value);
+      value = word;
     case 'classes'
-      if is_text
-        value = {value};
-      end
-      if ~(((isnumeric(value) && isreal(value) && ~issparse(value)) || islogical(value) || ...
-            iscellstr(value)) && isvector(value))
-        error(id, '%s must be a vector of class labels: numbers, or a cell array of strings.', name);
-      end
-      value = value(:);
+      value = class_labels(value, id, name);
     case 'cluster'
       cluster_servers(value, caller);
   end
 end
 
+function check_count_range(values, is_whole, id, name)
+  % Whole numbers past what the plug-ins count in are refused for what they are.
+  if ~(isnumeric(values) && isreal(values))
+    return;
+  end
+  large = values(values(:) > 2147483647 & arrayfun(is_whole, values(:)));
+  if ~isempty(large)
+    error(id, '%s is at most 2147483647 (2^31 - 1), the largest count the plug-ins take; %.17g is more.', ...
+          name, double(large(1)));
+  end
+end
+
+function word = word_of(value, words)
+  % The one word that value spells or begins, in any case; '' when it fits none or several (the
+  % caller's error then lists the words).
+  word = '';
+  match = words(strcmpi(value, words));
+  if isempty(match) && ~isempty(value)
+    match = words(strncmpi(value, words, numel(value)));
+  end
+  if isscalar(match)
+    word = match{1};
+  end
+end
+
+function value = class_labels(value, id, name)
+  % Class names as a column: numbers or logical values, or text (one string, a cell array of them).
+  if ischar(value) && size(value, 1) == 1
+    value = {value};
+  end
+  if ~(((isnumeric(value) && isreal(value) && ~issparse(value)) || islogical(value) || ...
+        iscellstr(value)) && isvector(value))
+    error(id, '%s must be a vector of class labels: numbers, or a cell array of strings.', name);
+  end
+  value = value(:);
+end
+
+function priors = named_priors(priors, id, name)
+  % The statistics classifiers' prior: a struct of ClassNames and ClassProbs, one probability each.
+  if ~(isscalar(priors) && all(isfield(priors, {'ClassNames', 'ClassProbs'})))
+    error(id, '%s as a struct must be one struct with the fields ClassNames and ClassProbs.', name);
+  end
+  names = class_labels(priors.ClassNames, id, [name '.ClassNames']);
+  probs = priors.ClassProbs;
+  if ~(isnumeric(probs) && isreal(probs) && ~issparse(probs) && isvector(probs) && ...
+       all(isfinite(probs)) && all(probs >= 0) && numel(probs) == numel(names))
+    error(id, ['%s.ClassProbs must be finite nonnegative numbers in a full (not sparse) vector, ' ...
+               'one for each of the %d ClassNames.'], name, numel(names));
+  end
+  priors = struct('ClassNames', {names}, 'ClassProbs', double(probs(:)));
+end
+
 %!shared defaults, kinds, aliases, options
 %! defaults = struct ("Priors", [], "Progress", true, "ListLength", [], "LeaveOneOut", false, ...
-%!                   "ObservationsIn", "columns");
+%!                   "ObservationsIn", "columns", "BatchSize", [], "Workers", 1, "NumNeighbors", 5);
 %! kinds = struct ("Priors", "priors", "Progress", "flag", "ListLength", "length", ...
-%!                 "LeaveOneOut", "flag", "ObservationsIn", "layout");
+%!                 "LeaveOneOut", "flag", "ObservationsIn", "layout", "BatchSize", "size", ...
+%!                 "Workers", "count", "NumNeighbors", "counts");
 %! aliases = struct ("Prior", "Priors");
 %! options = @(varargin) checked_options (varargin, 0, defaults, kinds, "caller", aliases);
 
@@ -174,6 +246,17 @@ end
 %!   {"Leave", "on"},                   "LeaveOneOut",    true
 %!   {"obs", "Rows"},                   "ObservationsIn", "rows"
 %!   {"Progress", false, "Progress", []}, "Progress",     true
+%!   {"Prior", "unif"},                 "Priors",         "uniform"
+%!   {"Prior", "E"},                    "Priors",         "empirical"
+%!   {"obs", "row"},                    "ObservationsIn", "rows"
+%!   {"obs", "COL"},                    "ObservationsIn", "columns"
+%!   {"Batch", 1e15},                   "BatchSize",      1e15
+%!   {"Batch", int64(2)^62},            "BatchSize",      2^62
+%!   {"Workers", int32(3)},             "Workers",        3
+%!   {"Prior", struct("ClassNames", "b", "ClassProbs", single(2))}, "Priors", ...
+%!       struct("ClassNames", {{"b"}}, "ClassProbs", 2)
+%!   {"Prior", struct("ClassNames", [3 1], "ClassProbs", [0.25 0.75])}, "Priors", ...
+%!       struct("ClassNames", [3; 1], "ClassProbs", [0.25; 0.75])
 %! };
 %! for c = 1:size (cases, 1)
 %!   got = options (cases{c, 1}{:});
@@ -196,6 +279,19 @@ end
 %!   {"ListLength", -Inf},           "caller:badListLength",  "or Inf"
 %!   {"ListLength", NaN},            "caller:badListLength",  "or Inf"
 %!   {"ObservationsIn", "cols"},     "caller:badObservationsIn", "'columns'"
+%!   {"ObservationsIn", "rowz"},     "caller:badObservationsIn", "'columns'"
+%!   {"ObservationsIn", "rows "},    "caller:badObservationsIn", "'columns'"
+%!   {"Prior", "uniformly"},         "caller:badPriors",      "'empirical', 'uniform'"
+%!   {"Progress", "of"},             "caller:badProgress",    "'on' or 'off'"
+%!   {"Prior", struct("ClassNames", 1)}, "caller:badPriors",  "fields ClassNames and ClassProbs"
+%!   {"Prior", struct("ClassNames", [1 2], "ClassProbs", 1)}, "caller:badPriors", "one for each of the 2 ClassNames"
+%!   {"Prior", struct("ClassNames", [1 2], "ClassProbs", [1 -1])}, "caller:badPriors", "nonnegative"
+%!   {"Prior", struct("ClassNames", {{1, 2}}, "ClassProbs", [1 1])}, "caller:badPriors", "Priors.ClassNames must be a vector of class labels"
+%!   {"BatchSize", 1.5},             "caller:badBatchSize",   "positive integer"
+%!   {"BatchSize", Inf},             "caller:badBatchSize",   "positive integer"
+%!   {"Workers", 1e15},              "caller:badWorkers",     "at most 2147483647 (2^31 - 1), the largest count the plug-ins take; 1000000000000000 is more"
+%!   {"ListLength", 2^31},           "caller:badListLength",  "at most 2147483647"
+%!   {"NumNeighbors", [3 2^40]},     "caller:badNumNeighbors", "1099511627776 is more"
 %! };
 %! for c = 1:size (cases, 1)
 %!   try

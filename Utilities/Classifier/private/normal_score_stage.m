@@ -10,7 +10,7 @@
 
 function stage = normal_score_stage()
   stage = struct('name', 'NormalScores', 'default', true, 'tried', @tried, 'fit', @fit, ...
-                 'accepted', @clearly_more_right, 'apply', @apply, 'check', @check, ...
+                 'accepted', @clearly_more_right, 'apply', @apply, 'stretch', [], 'check', @check, ...
                  'describe', @(~) 'standardised normal scores of the features');
 end
 
@@ -37,10 +37,11 @@ function Z = apply(model, X, ~)
 end
 
 function num_features = check(model, num_given, num_features, caller)
-  % Per feature as given a 2 x U double of finite values, increasing, over their scores.
+  % Per feature as given a 2 x U double of finite values: the values increasing, over scores that
+  % do not decrease (an order of the values that the scores keep).
   knots = model.NormalScores;
-  good = @(k) isa(k, 'double') && isreal(k) && size(k, 1) == 2 && size(k, 2) >= 1 && ismatrix(k) && ...
-              all(isfinite(k(:))) && all(diff(k(1, :)) > 0);
+  good = @(k) isa(k, 'double') && isreal(k) && ~issparse(k) && size(k, 1) == 2 && size(k, 2) >= 1 && ...
+              ismatrix(k) && all(isfinite(k(:))) && all(diff(k(1, :)) > 0) && all(diff(k(2, :)) >= 0);
   if ~(iscell(knots) && isequal(size(knots), [1 num_given]) && all(cellfun(good, knots)))
     error([caller ':badModel'], 'NormalScores is not the knots of every feature.');
   end

@@ -11,7 +11,7 @@
 function stage = principal_axis_stage()
   stage = struct('name', 'PrincipalAxes', 'default', true, 'tried', @tried, 'fit', @fit, ...
                  'accepted', @clearly_more_right, 'apply', @(model, ~, Z) rotated_features(Z, model.PrincipalAxes), ...
-                 'check', @check, 'describe', @(text) [text ' on their principal axes']);
+                 'stretch', @(~) 1, 'check', @check, 'describe', @(text) [text ' on their principal axes']);
 end
 
 function yes = tried(options, features)
@@ -30,11 +30,18 @@ function [fields, Z] = fit(features)
 end
 
 function num_features = check(model, ~, num_features, caller)
-  % A finite real double with a row per feature the stage sees and at least one column.
+  % A real double with a row per feature the stage sees and orthonormal columns: every entry of
+  % directions' * directions within 1e-9 of the identity's (the fit's eigenvectors are orthonormal
+  % to within a few hundred eps; axes of another length or angle would change every distance).
   directions = model.PrincipalAxes;
   if ~(isa(directions, 'double') && isreal(directions) && ~issparse(directions) && ismatrix(directions) && ...
        size(directions, 1) == num_features && size(directions, 2) >= 1 && all(isfinite(directions(:))))
     error([caller ':badModel'], 'PrincipalAxes is not a matrix of axes, one row per feature.');
+  end
+  deviation = max(max(abs(directions.' * directions - eye(size(directions, 2)))));
+  if ~(deviation <= 1e-9)
+    error([caller ':badModel'], ['PrincipalAxes does not hold orthonormal columns: an entry of ' ...
+                                 'its Gram matrix is %g from the identity''s, more than 1e-9.'], deviation);
   end
   num_features = size(directions, 2);
 end

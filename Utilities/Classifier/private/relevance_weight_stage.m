@@ -11,7 +11,8 @@
 function stage = relevance_weight_stage()
   stage = struct('name', 'FeatureWeights', 'default', true, 'tried', @tried, 'fit', @fit, ...
                  'accepted', @more_right, 'apply', @(model, ~, Z) weighted_features(Z, model.FeatureWeights), ...
-                 'check', @check, 'describe', @(text) [text ' weighted by relevance']);
+                 'stretch', @(model) max([1, model.FeatureWeights]), 'check', @check, ...
+                 'describe', @(text) [text ' weighted by relevance']);
 end
 
 function yes = tried(~, features)
@@ -26,10 +27,12 @@ function [fields, Z] = fit(features)
 end
 
 function num_features = check(model, ~, num_features, caller)
-  % One positive finite weight per feature the stage sees.
+  % One positive finite double weight per feature the stage sees, the weights averaging 1 (to
+  % within 1e-9), as the fit scales them.
   weights = model.FeatureWeights;
-  if ~(isnumeric(weights) && isreal(weights) && isequal(size(weights), [1 num_features]) && ...
-       all(isfinite(weights) & weights > 0))
-    error([caller ':badModel'], 'FeatureWeights is not one positive weight per feature.');
+  if ~(isa(weights, 'double') && isreal(weights) && ~issparse(weights) && ...
+       isequal(size(weights), [1 num_features]) && all(isfinite(weights) & weights > 0) && ...
+       abs(sum(weights) / num_features - 1) <= 1e-9)
+    error([caller ':badModel'], 'FeatureWeights is not one positive weight per feature, averaging 1.');
   end
 end

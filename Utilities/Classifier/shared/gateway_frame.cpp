@@ -125,11 +125,22 @@ void require_elements(const PluginSignature& plugin, const mxArray* const* prhs,
                     static_cast<long long>(needed), what);
 }
 
-double* create_output(mxArray** plhs, int slot, int32_t rows, int32_t columns)
+double* create_output(const PluginSignature& plugin, mxArray** plhs, int slot, int32_t rows, int32_t columns)
 {
 #if defined(CLASSIFIER_HOST_OCTAVE)
+    // Octave's own failure carries no identifier. Its allocator is the C library's, so the same
+    // size asked of it first tells whether the output can be had (MATLAB raises MATLAB:nomem).
+    if (rows > 0 && columns > 0) {
+        const uint64_t elements = static_cast<uint64_t>(rows) * static_cast<uint64_t>(columns);
+        void* probe = elements > SIZE_MAX / sizeof(double) ? nullptr : std::malloc(elements * sizeof(double));
+        if (probe == nullptr)
+            raise_error(plugin, "outOfMemory", "Output %d (%s) needs %llu bytes, which are not available.", slot + 1,
+                        plugin.output_names[slot], static_cast<unsigned long long>(elements * sizeof(double)));
+        std::free(probe);
+    }
     mxArray* output = mxCreateDoubleMatrix(static_cast<mwSize>(rows), static_cast<mwSize>(columns), mxREAL);
 #else
+    (void)plugin;
     mxArray* output = mxCreateDoubleMatrix_700(rows, columns, mxREAL);
 #endif
     plhs[slot] = output;

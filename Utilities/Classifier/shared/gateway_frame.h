@@ -54,8 +54,10 @@ int32_t output_dimension_product(const PluginSignature& plugin, int out_slot, in
 void require_elements(const PluginSignature& plugin, const mxArray* const* prhs, int slot, int64_t needed,
                       const char* what);
 
-// Creates a zero-filled real output in its slot and returns its data address.
-double* create_output(mxArray** plhs, int slot, int32_t rows, int32_t columns);
+// Creates a zero-filled real output in its slot and returns its data address. Where the host would
+// report an output it cannot allocate without an identifier (Octave), the call ends with
+// <plug-in>:outOfMemory instead, the size asked of the C library first.
+double* create_output(const PluginSignature& plugin, mxArray** plhs, int slot, int32_t rows, int32_t columns);
 
 // The one error helper: identifier "<plug-in>:<mnemonic>" and a printf-style message, formatted
 // here so that every host shows the same text.
