@@ -25,7 +25,8 @@ function selection_rules(job_list, results_file, local_priors)
              @(t) band_rule(t, regular_rule(t, 1, 'count'), 2, 1), ...
              @(t) band_rule(t, regular_rule(t, 1, 'floor'), 2, 2), ...
              @(t) band_rule(smoothed(t, true), best_rule(smoothed(t, true)), 2, 0), ...
-             @(t) band_rule(smoothed(t, false), best_rule(smoothed(t, false)), 2, 0)};
+             @(t) band_rule(smoothed(t, false), best_rule(smoothed(t, false)), 2, 0), ...
+             @(t) band_rule(above_shared(t), best_rule(above_shared(t)), 2, 0)};
     checked = 1;
   end
   rows = zeros(numel(stems), numel(rules));
@@ -40,6 +41,9 @@ function selection_rules(job_list, results_file, local_priors)
                'local_shrunk', round(fields.LocalPriorShrinkageAccuracy * num_ref), ...
                'counts', fields.NumNeighborsGrid, 'floors', fields.VarianceFloorGrid, ...
                'weights', fields.ShrinkageGrid, 'shrinkage_floors', fields.ShrinkageFloorGrid, 'num_ref', num_ref);
+    % How many other samples of its class share all of a sample's values, on average.
+    [~, ~, cell_of] = unique(train, 'rows');
+    t.shared = mean(accumarray(cell_of, 1)(cell_of) - 1);
     for r = 1:numel(rules)
       settings = rules{r}(t);
       settings = settings(:, 1:4);
@@ -143,6 +147,17 @@ function settings = band_rule(t, chosen, width, at_least, with_local)
   end
   first = ismember(settings, chosen(1:4), 'rows');
   settings = [chosen(1:4); settings(~first, :)];
+end
+
+function t = above_shared(t)
+  % Only the counts above the mean number of other samples of a sample's class that share all its
+  % values (the rows below them never win nor are averaged), so that a local variance is not
+  % mostly of copies of one point.
+  low = t.counts <= t.shared;
+  if ~all(low)
+    t.plain(low, :) = -Inf;
+    t.shrunk(low, :, :) = -Inf;
+  end
 end
 
 function t = smoothed(t, over_floors)
