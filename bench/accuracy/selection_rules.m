@@ -26,7 +26,9 @@ function selection_rules(job_list, results_file, local_priors)
              @(t) band_rule(t, regular_rule(t, 1, 'floor'), 2, 2), ...
              @(t) band_rule(smoothed(t, true), best_rule(smoothed(t, true)), 2, 0), ...
              @(t) band_rule(smoothed(t, false), best_rule(smoothed(t, false)), 2, 0), ...
-             @(t) band_rule(above_shared(t), best_rule(above_shared(t)), 2, 0)};
+             @(t) band_rule(above_shared(t), best_rule(above_shared(t)), 2, 0), ...
+             @(t) band_rule(resolved(t, true), best_rule(resolved(t, true)), 2, 0), ...
+             @(t) band_rule(resolved(t, false), best_rule(resolved(t, false)), 2, 0)};
     checked = 1;
   end
   rows = zeros(numel(stems), numel(rules));
@@ -44,6 +46,20 @@ function selection_rules(job_list, results_file, local_priors)
     % How many other samples of its class share all of a sample's values, on average.
     [~, ~, cell_of] = unique(train, 'rows');
     t.shared = mean(accumarray(cell_of, 1)(cell_of) - 1);
+    % The variance of a value's rounding, q^2 / 12 for a feature of step q (the smallest gap
+    % between its distinct reference values) in the units the floors are in; the largest over the
+    % features. None on normal scores or principal axes, whose steps are no feature's.
+    t.resolution = 0;
+    if isempty(fields.NormalScores) && isempty(fields.PrincipalAxes)
+      kept = fields.Standardization.Kept;
+      weights = ones(1, nnz(kept));
+      if ~isempty(fields.FeatureWeights)
+        weights = fields.FeatureWeights;
+      end
+      X = train(:, [kept(:); false]);
+      steps = arrayfun(@(j) min(diff(unique(X(:, j)))), 1:size(X, 2)) ./ fields.Standardization.Spread(kept).';
+      t.resolution = max(steps .^ 2 .* weights / 12);
+    end
     for r = 1:numel(rules)
       settings = rules{r}(t);
       settings = settings(:, 1:4);
@@ -157,6 +173,19 @@ function t = above_shared(t)
   if ~all(low)
     t.plain(low, :) = -Inf;
     t.shrunk(low, :, :) = -Inf;
+  end
+end
+
+function t = resolved(t, always)
+  % Only the floors of at least the features' rounding variance (none below it can be told from
+  % the rounding); unless always, only when that variance reaches the smallest positive floor.
+  if always || t.resolution >= min(t.floors(t.floors > 0))
+    low = t.floors < t.resolution;
+    low_shrunk = t.shrinkage_floors < t.resolution;
+    if ~all(low) && ~all(low_shrunk)
+      t.plain(:, low) = -Inf;
+      t.shrunk(:, :, low_shrunk) = -Inf;
+    end
   end
 end
 
