@@ -23,12 +23,17 @@ SEEDS = [10, 11, 12, 13, 14]
 # The rows of means, each over the sets of some kinds: 'real' the real sets of the development,
 # 'added' those added after the defaults were fixed, 'latest' those added after the normal scores
 # were chosen (on the development splits of the others), 'newest' those added after the principal
-# axes were chosen; the last two no choice has seen.
+# axes were chosen; the last two no choice has seen. 'tied' are the small rounded sets made from
+# real ones for the development (tied_sets.R), in no mean but their own.
 MEAN_GROUPS = [('real sets of the development', ['real']), ('real sets added since', ['added']),
                ('real sets added after the normal scores', ['latest']),
                ('real sets added after the principal axes', ['newest']),
                ('all real sets', ['real', 'added', 'latest', 'newest']), ('synthetic sets', ['synthetic']),
-               ('all sets', ['real', 'added', 'latest', 'newest', 'synthetic'])]
+               ('all sets', ['real', 'added', 'latest', 'newest', 'synthetic']),
+               ('small rounded sets of the development', ['tied'])]
+REAL = MEAN_GROUPS[4][1]
+# The groups of the table against the peers: every kind of set on its own.
+KIND_GROUPS = [(group, kinds[0]) for group, kinds in MEAN_GROUPS if len(kinds) == 1]
 # The fit with its defaults, and with its newer choices turned off one after the other.
 OURS = ['local Gaussian', 'with local priors', 'without principal axes', 'without normal scores',
         'without averaging', 'without averaging or weights', 'without any']
@@ -60,12 +65,13 @@ def octave_dataset(name, tmp):
     return X, np.unique(y, return_inverse=True)[1]
 
 
-def r_package_sets(repo, tmp):
+def r_package_sets(repo, tmp, script='r_package_sets.R'):
     """The real classification sets of R packages, exported by r_package_sets.R: those of mlbench
     (kind 'real', the sets of development), those added after the defaults were fixed (kind
     'added'), those added after the normal scores (kind 'latest') and those added after the
-    principal axes (kind 'newest')."""
-    listing = subprocess.run(['Rscript', os.path.join(repo, 'bench', 'accuracy', 'r_package_sets.R'), tmp],
+    principal axes (kind 'newest'); or by tied_sets.R, the small coarsely rounded sets (kind
+    'tied')."""
+    listing = subprocess.run(['Rscript', os.path.join(repo, 'bench', 'accuracy', script), tmp],
                              check=True, capture_output=True, text=True).stdout.split('\n')
     sets = []
     for line in listing:
@@ -103,6 +109,7 @@ def data_sets(repo, tmp):
     for name in ['carbig', 'arrhythmia']:
         sets.append((name, 'real', octave_dataset(name, tmp)))
     sets += r_package_sets(repo, tmp)
+    sets += r_package_sets(repo, tmp, 'tied_sets.R')
     for kind in ['classification', 'moons', 'circles', 'hastie', 'noisy linear']:
         for seed in [1, 2]:
             sets.append(('%s %d' % (kind, seed), 'synthetic', synthetic(kind.split()[0], seed)))
@@ -126,18 +133,25 @@ def tuned_knn(X_train, y_train, X_test):
 
 
 def peers(X_train, y_train, X_test):
+    """Each peer's labels of X_test, and the SVM's and the forest's fit times (s): the SVM fits
+    on one core (it has no other way), the forest on every core, as ours does (its trees are
+    the same on any number of cores)."""
     scaler = StandardScaler().fit(X_train)
     Z_train, Z_test = scaler.transform(X_train), scaler.transform(X_test)
-    return {'tuned k-NN': tuned_knn(Z_train, y_train, Z_test),
-            'RBF SVM': SVC().fit(Z_train, y_train).predict(Z_test),
-            'random forest': RandomForestClassifier(300, random_state=0, n_jobs=1).fit(Z_train, y_train).predict(Z_test)}
+    labels, seconds = {'tuned k-NN': tuned_knn(Z_train, y_train, Z_test)}, {}
+    for name, peer in [('RBF SVM', SVC()), ('random forest', RandomForestClassifier(300, random_state=0, n_jobs=-1))]:
+        started = time.perf_counter()
+        peer.fit(Z_train, y_train)
+        seconds[name] = time.perf_counter() - started
+        labels[name] = peer.predict(Z_test)
+    return labels, seconds
 
 
 def main(repo, plugin_dir, results_file):
     started = time.time()
     with tempfile.TemporaryDirectory() as tmp:
         sets = data_sets(repo, tmp)
-        jobs, accuracy = [], {}
+        jobs, accuracy, peer_seconds = [], {}, {}
         for s, (name, kind, (X, y)) in enumerate(sets):
             X = np.asarray(X, dtype=float)
             for seed in SEEDS:
@@ -147,8 +161,11 @@ def main(repo, plugin_dir, results_file):
                     np.savetxt(stem + '_' + part + '.csv', np.column_stack([X[rows], y[rows]]), delimiter=',',
                                fmt='%.17g')
                 jobs.append(stem)
-                for peer, labels in peers(X[train], y[train], X[test]).items():
-                    accuracy.setdefault((name, peer), []).append(np.mean(labels == y[test]))
+                labels, seconds = peers(X[train], y[train], X[test])
+                for peer in labels:
+                    accuracy.setdefault((name, peer), []).append(np.mean(labels[peer] == y[test]))
+                for peer in seconds:
+                    peer_seconds.setdefault((name, peer), []).append(seconds[peer])
         listing = os.path.join(tmp, 'jobs.txt')
         with open(listing, 'w') as f:
             f.write('\n'.join(jobs) + '\n')
@@ -164,10 +181,10 @@ def main(repo, plugin_dir, results_file):
         for column, label in enumerate(OURS):
             accuracy.setdefault((name, label), []).append(rows[j, column])
         fits.setdefault(name, []).append(rows[j, len(OURS):])
-    write_table(sets, accuracy, fits, results_file, time.time() - started)
+    write_table(sets, accuracy, fits, peer_seconds, results_file, time.time() - started)
 
 
-def write_table(sets, accuracy, fits, results_file, seconds):
+def write_table(sets, accuracy, fits, peer_seconds, results_file, seconds):
     methods = OURS + ['tuned k-NN', 'RBF SVM', 'random forest']
     lines = ['| data set | samples | features | classes | ' + ' | '.join(methods) +
              ' | best peer | chosen k/floor/shrinkage, /n if on normal scores, /a if on principal axes, /w if '
@@ -201,6 +218,7 @@ def write_table(sets, accuracy, fits, results_file, seconds):
                      ' | '.join('%.2f' % np.mean(means[group][m]) for m in methods + ['best peer']) + ' | | | | | | |')
     at_or_above = [kind for name, kind, _ in sets
                    if 100 * np.mean(accuracy[(name, 'local Gaussian')]) >= 100 * np.mean(accuracy[(name, 'tuned k-NN')])]
+    against = against_peers(sets, accuracy, fits, peer_seconds)
     load = open('/proc/loadavg').read().split()[:3]
     text = ['# Held-out accuracy', '',
             'Mean held-out accuracy (%%) over %d random stratified 70/30 splits (scikit-learn\'s '
@@ -215,11 +233,44 @@ def write_table(sets, accuracy, fits, results_file, seconds):
             'the splits of the ratios of the fits\' and the predictions\' times (runs in rotating order).' % (len(SEEDS), ', '.join(map(str, SEEDS)), time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime()),
                                      seconds, ' '.join(load)),
             '', '\n'.join(lines), '',
-            'At or above tuned k-NN on %d of %d sets (%d of the %d real ones).'
-            % (len(at_or_above), len(sets), sum(kind != 'synthetic' for kind in at_or_above),
-               sum(kind != 'synthetic' for _, kind, _ in sets)), '']
+            'At or above tuned k-NN on %d of %d sets (%d of the %d real ones, %d of the %d small rounded ones).'
+            % (len(at_or_above), len(sets), sum(kind in REAL for kind in at_or_above),
+               sum(kind in REAL for _, kind, _ in sets), sum(kind == 'tied' for kind in at_or_above),
+               sum(kind == 'tied' for _, kind, _ in sets)), '',
+            'Against the peers, set by set: the held-out accuracy of the defaults minus that of tuned k-NN '
+            'and minus that of the best peer of the set (points), and the medians over the splits of the fit '
+            'times (s) of the defaults (every core), of the random forest (every core) and of the RBF SVM (one '
+            'core, as it fits), all timed in the same run on a machine that may be shared; closing each group, '
+            'its worst set of each column (the largest fit time, the largest ratio to the forest\'s).', '',
+            '\n'.join(against), '']
     open(results_file, 'w').write('\n'.join(text))
     print('\n'.join(text))
+
+
+def against_peers(sets, accuracy, fits, peer_seconds):
+    """The lines of the table against the peers: per group, its sets, then the worst of each column."""
+    lines = ['| group | data set | - tuned k-NN | - best peer | fit s, defaults | fit s, random forest | '
+             'fit s, RBF SVM | defaults / forest |', '|---|---|---:|---:|---:|---:|---:|---:|']
+    for group, kind in KIND_GROUPS:
+        rows = []
+        for name, set_kind, _ in sets:
+            if set_kind != kind:
+                continue
+            mean = {m: 100 * np.mean(accuracy[(name, m)]) for m in ['local Gaussian', 'tuned k-NN', 'RBF SVM',
+                                                                    'random forest']}
+            ours = np.median(np.array(fits[name])[:, 8])
+            forest, svm = (np.median(peer_seconds[(name, peer)]) for peer in ['random forest', 'RBF SVM'])
+            rows.append((name, mean['local Gaussian'] - mean['tuned k-NN'],
+                         mean['local Gaussian'] - max(mean['tuned k-NN'], mean['RBF SVM'], mean['random forest']),
+                         ours, forest, svm, ours / forest))
+        for name, *values in rows:
+            lines.append('| %s | %s | %+.2f | %+.2f | %.3f | %.3f | %.3f | %.2f |' % ((group, name) + tuple(values)))
+        worst = lambda column, pick: pick(rows, key=lambda row: row[column])
+        cells = ['%+.2f (%s)' % (worst(c, min)[c], worst(c, min)[0]) for c in (1, 2)] + \
+                ['%.3f (%s)' % (worst(c, max)[c], worst(c, max)[0]) for c in (3, 4, 5)] + \
+                ['%.2f (%s)' % (worst(6, max)[6], worst(6, max)[0])]
+        lines.append('| **%s, worst** | | %s |' % (group, ' | '.join(cells)))
+    return lines
 
 
 if __name__ == '__main__':
