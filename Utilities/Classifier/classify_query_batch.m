@@ -1,7 +1,6 @@
 %CLASSIFY_QUERY_BATCH One batch of LOCAL_GAUSSIAN_CLASSIFY: lists, moments, scores, winners.
-%   [winner, scores] = classify_query_batch(X_ref, class_codes, X_query, self_index, ...
-%                                           num_neighbors, list_length, priors, variance_floor, ...
-%                                           shrinkage, local_priors, threads)
+%   [winner, scores] = classify_query_batch(X_ref, class_codes, X_query, self_index, settings, ...
+%                                           list_length, priors, threads)
 %
 %   class_codes gives every reference sample's class as its position 1 .. C in the class order,
 %   priors one prior per class in that order; self_index is empty, or the reference column of every
@@ -10,17 +9,17 @@
 %   by LOCAL_GAUSSIAN_CLASSIFY. It is a function of its own, on the path rather than in private/,
 %   because worker processes and cluster servers call it by name.
 %
-%   The lists are ClassNeighbors', found on threads threads: of each query's first list_length
-%   references by distance, the num_neighbors nearest of every class, which is all that
-%   ClassMoments takes from them. The moments and scores are ClassGridScores' on threads threads,
-%   with the bits of ClassMoments, the floor and ClassScore; a shrinkage above 0 draws the local
-%   moments toward the whole class's (with self_index, each query's own class without it) before
-%   the floor is added. With local_priors true the class priors are those of each query's
-%   num_neighbors nearest listed references of any class (LOCAL_PRIOR_TABLES).
+%   settings holds one row [num_neighbors variance_floor shrinkage local_priors] per setting (as
+%   GRID_SETTINGS gives them). The lists are ClassNeighbors', found on threads threads: of each
+%   query's first list_length references by distance, the num_neighbors nearest of every class,
+%   which is all that ClassMoments takes from them. The moments and scores are ClassGridScores'
+%   on threads threads, with the bits of ClassMoments, the floor and ClassScore; a shrinkage
+%   above 0 draws the local moments toward the whole class's (with self_index, each query's own
+%   class without it) before the floor is added. With local_priors 1 the class priors are those
+%   of each query's num_neighbors nearest listed references of any class (LOCAL_PRIOR_TABLES).
 %
-%   num_neighbors, variance_floor, shrinkage and local_priors may also be S settings, vectors of S
-%   elements: the lists are then made once, at the largest count, each setting is scored as above
-%   and its posterior taken (CLASS_POSTERIORS), and scores is -2 log of the mean of those
+%   With S settings (S rows) the lists are made once, at the largest count, each setting is scored
+%   as above and its posterior taken (CLASS_POSTERIORS), and scores is -2 log of the mean of those
 %   posteriors, summed in the order of the settings and divided by how many of them give the query
 %   a class; a query that none of them gives a class gets NaN scores. Consecutive settings of the
 %   same count, shrinkage and local priors are scored in one ClassGridScores call, their floors
@@ -28,32 +27,30 @@
 %
 %   See also LOCAL_GAUSSIAN_CLASSIFY, CLASSNEIGHBORS, CLASSGRIDSCORES.
 
-function [winner, scores] = classify_query_batch(X_ref, class_codes, X_query, self_index, ...
-                                                 num_neighbors, list_length, priors, variance_floor, ...
-                                                 shrinkage, local_priors, threads)
+function [winner, scores] = classify_query_batch(X_ref, class_codes, X_query, self_index, settings, ...
+                                                 list_length, priors, threads)
   num_classes = numel(priors);
-  IX = ClassNeighbors(X_ref, class_codes, X_query, max(num_neighbors), (1:num_classes).', list_length, ...
+  IX = ClassNeighbors(X_ref, class_codes, X_query, max(settings(:, 1)), (1:num_classes).', list_length, ...
                       self_index, threads);
   % Entries that every list holds: the list length, and the references but the query itself.
   listed = min(list_length, size(X_ref, 2) - ~isempty(self_index));
-  if isscalar(num_neighbors)
-    [winner, scores] = setting_scores(X_ref, class_codes, X_query, IX, self_index, num_neighbors, ...
-                                      priors, variance_floor, shrinkage, local_priors, listed, threads);
+  if size(settings, 1) == 1
+    [winner, scores] = setting_scores(X_ref, class_codes, X_query, IX, self_index, settings, priors, ...
+                                      listed, threads);
     return;
   end
   % The mean posterior of the settings that give a query a class.
   total = zeros(size(X_query, 2), num_classes);
   voters = zeros(size(X_query, 2), 1);
   first = 1;
-  while first <= numel(num_neighbors)
+  while first <= size(settings, 1)
+    % A run of the same count, shrinkage and priors: one call, its floors as the grid.
     last = first;
-    while last < numel(num_neighbors) && num_neighbors(last + 1) == num_neighbors(first) && ...
-          shrinkage(last + 1) == shrinkage(first) && local_priors(last + 1) == local_priors(first)
+    while last < size(settings, 1) && isequal(settings(last + 1, [1 3 4]), settings(first, [1 3 4]))
       last = last + 1;
     end
     [winners, run_scores] = setting_scores(X_ref, class_codes, X_query, IX, self_index, ...
-                                           num_neighbors(first), priors, variance_floor(first:last), ...
-                                           shrinkage(first), local_priors(first), listed, threads);
+                                           settings(first:last, :), priors, listed, threads);
     for r = 1:last - first + 1
       posterior = class_posteriors(run_scores(:, (1:num_classes) + num_classes * (r - 1)));
       classified = winners(:, r) > 0;
@@ -66,15 +63,16 @@ function [winner, scores] = classify_query_batch(X_ref, class_codes, X_query, se
   winner = lowest_class(scores);
 end
 
-function [winners, scores] = setting_scores(X_ref, class_codes, X_query, IX, self_index, num_neighbors, ...
-                                            priors, variance_floor, shrinkage, local_priors, listed, threads)
-  % One count, shrinkage and choice of priors with one floor or several: a winners column and a
-  % score table of the classes per floor, in the order of the floors.
+function [winners, scores] = setting_scores(X_ref, class_codes, X_query, IX, self_index, run, priors, ...
+                                            listed, threads)
+  % A run of settings of one count, shrinkage and choice of priors, one floor each: a winners
+  % column and a score table of the classes per setting, in the order of the run.
+  [num_neighbors, floors, shrinkage, local_priors] = deal(run(1, 1), run(:, 2).', run(1, 3), run(1, 4));
   if shrinkage > 0
     [~, ~, winners, scores] = ClassGridScores(X_ref, class_codes, X_query, IX, num_neighbors, [], priors, ...
-                                              threads, shrinkage, variance_floor, class_codes(self_index));
+                                              threads, shrinkage, floors, class_codes(self_index));
   else
-    [winners, scores] = ClassGridScores(X_ref, class_codes, X_query, IX, num_neighbors, variance_floor, ...
+    [winners, scores] = ClassGridScores(X_ref, class_codes, X_query, IX, num_neighbors, floors, ...
                                         priors, threads, [], [], []);
   end
   if local_priors
@@ -99,7 +97,7 @@ end
 %!     expected_winner(~isfinite (lowest)) = 0;
 %!     assert (expected_winner(5) == 0);
 %!     for threads = [1 3]
-%!       [winner, scores] = classify_query_batch (X, codes, Q, [], 4, Inf, p{1}, floor, 0, false, threads);
+%!       [winner, scores] = classify_query_batch (X, codes, Q, [], [4 floor 0 0], Inf, p{1}, threads);
 %!       assert (isequal (num2hex (scores), num2hex (expected)));
 %!       assert (isequal (winner, expected_winner));
 %!     endfor

@@ -194,8 +194,8 @@ function [labels, posterior, scores] = local_gaussian_classify(X_ref, y_ref, X_q
           ['The number of neighbours per class must be a positive integer, a full (not sparse) ' ...
            'scalar, or a vector of them for several settings.']);
   end
-  [num_neighbors, variance_floor, shrinkage, local_priors] = setting_list(double(num_neighbors(:)).', ...
-      options.VarianceFloor, options.Shrinkage, options.LocalPriors);
+  settings = setting_list(double(num_neighbors(:)).', options.VarianceFloor, options.Shrinkage, ...
+                          options.LocalPriors);
   list_length = neighbour_list_length(options.ListLength, num_ref, options.LeaveOneOut, ...
                                       'local_gaussian_classify');
   priors = class_priors(options.Priors, class_codes, num_classes, 'local_gaussian_classify', classes);
@@ -209,16 +209,15 @@ function [labels, posterior, scores] = local_gaussian_classify(X_ref, y_ref, X_q
   end
 
   % A batch holds per query only what ClassMoments takes of its list (ClassNeighbors).
-  list_rows = min(list_length, num_classes * max(num_neighbors));
+  list_rows = min(list_length, num_classes * max(settings(:, 1)));
   plan = batch_plan(options, 'local_gaussian_classify', X_query, options.LeaveOneOut, list_rows, ...
                     num_classes, num_ref);
   show_progress = options.Progress && numel(plan.batches) > 1;
   % The job takes only what it uses: it is sent to cluster servers, which cannot take the
   % connections in options.
   threads = plan.threads;
-  job = @(queries, self) classify_query_batch(X_ref, class_codes, queries, self, num_neighbors, ...
-                                              list_length, priors, variance_floor, shrinkage, ...
-                                              local_priors, threads);
+  job = @(queries, self) classify_query_batch(X_ref, class_codes, queries, self, settings, ...
+                                              list_length, priors, threads);
   % What a server returns is used only if it is what this job gives: winners 0 to C, scores.
   check = @(outputs, queries, self) ...
       is_result_matrix(outputs{1}, size(queries, 2), 1, num_classes) && ...
@@ -230,9 +229,9 @@ function [labels, posterior, scores] = local_gaussian_classify(X_ref, y_ref, X_q
   posterior = class_posteriors(scores);
 end
 
-function [num_neighbors, variance_floor, shrinkage, local_priors] = setting_list(num_neighbors, ...
-    variance_floor, shrinkage, local_priors)
-  % Settings of one element each count for all of them; the others must agree in number.
+function settings = setting_list(num_neighbors, variance_floor, shrinkage, local_priors)
+  % One row per setting, as GRID_SETTINGS gives them. Settings of one element each count for all
+  % of them; the others must agree in number.
   sizes = [numel(num_neighbors), numel(variance_floor), numel(shrinkage), numel(local_priors)];
   num_settings = max(sizes);
   if ~all(sizes == 1 | sizes == num_settings)
@@ -240,11 +239,8 @@ function [num_neighbors, variance_floor, shrinkage, local_priors] = setting_list
           ['num_neighbors, VarianceFloor, Shrinkage and LocalPriors give %d, %d, %d and %d settings: ' ...
            'each must give one, or as many as the others.'], sizes);
   end
-  expand = @(values) repmat(values(:).', 1, num_settings / numel(values));
-  num_neighbors = expand(num_neighbors);
-  variance_floor = expand(variance_floor);
-  shrinkage = expand(shrinkage);
-  local_priors = expand(local_priors);
+  expand = @(values) repmat(double(values(:)), num_settings / numel(values), 1);
+  settings = [expand(num_neighbors), expand(variance_floor), expand(shrinkage), expand(local_priors)];
 end
 
 function labels = labels_of_winners(classes, winner)

@@ -337,77 +337,34 @@ function counted = leave_one_out_tables(Z_ref, class_codes, num_classes, grid, s
 end
 
 function chosen = best_setting(counted, grid, with_local_priors)
-  % The best of the global priors' tables; with_local_priors, the best of the local priors'
-  % tables instead when it classifies strictly more samples right.
-  chosen = best_of(counted.plain, counted.shrunk, grid, false);
-  if with_local_priors && ~isempty(counted.local)
-    local = best_of(counted.local, counted.local_shrunk, grid, true);
-    if local.Correct > chosen.Correct
-      chosen = local;
-    end
-  end
-end
-
-function chosen = best_of(correct, shrunk_correct, grid, local_priors)
-  % The most correct labels; among those the largest floor, then the most neighbours.
-  [counts, floors, weights, shrinkage_floors] = deal(grid.counts, grid.floors, grid.weights, ...
-                                                     grid.shrinkage_floors);
-  [rows, columns] = find(correct == max(correct(:)));
-  column = max(columns);
-  row = max(rows(columns == column));
-  chosen = struct('NumNeighbors', counts(row), 'VarianceFloor', floors(column), 'Shrinkage', 0, ...
-                  'LocalPriors', local_priors, 'Correct', correct(row, column));
-  % Shrinkage must classify strictly more samples right; then the largest weight, the largest
-  % floor, the most neighbours.
-  if ~isempty(shrunk_correct) && max(shrunk_correct(:)) > chosen.Correct
-    [rows, ws, columns] = ind2sub(size(shrunk_correct), find(shrunk_correct == max(shrunk_correct(:))));
-    w = max(ws);
-    column = max(columns(ws == w));
-    row = max(rows(ws == w & columns == column));
-    chosen = struct('NumNeighbors', counts(row), 'VarianceFloor', shrinkage_floors(column), ...
-                    'Shrinkage', weights(w), 'LocalPriors', local_priors, ...
-                    'Correct', shrunk_correct(row, w, column));
-  end
+  % The setting (GRID_SETTINGS) with the most correct labels, of the global priors' tables or
+  % with_local_priors of all. On a tie the simpler model: the global priors before the local
+  % ones, no shrinkage before shrinkage, then the larger weight, the larger floor, the more
+  % neighbours. So shrinkage, and the local priors, are taken only when strictly better.
+  [settings, correct] = grid_settings(counted, grid);
+  tried = with_local_priors | settings(:, 4) == 0;
+  [settings, correct] = deal(settings(tried, :), correct(tried));
+  [~, order] = sortrows([-correct, settings(:, 4), settings(:, 3) > 0, -settings(:, 3), -settings(:, 2), ...
+                         -settings(:, 1)]);
+  best = settings(order(1), :);
+  chosen = struct('NumNeighbors', best(1), 'VarianceFloor', best(2), 'Shrinkage', best(3), ...
+                  'LocalPriors', best(4) == 1, 'Setting', best, 'Correct', correct(order(1)));
 end
 
 function settings = averaged_settings(counted, grid, chosen, width, num_ref)
   % Every setting whose count of correct labels is within width binomial standard errors of the
-  % chosen one's (sqrt(n p (1 - p)) samples at its accuracy p), one row
-  % [count floor shrinkage local_priors] each: the chosen setting first, then the others, of the
-  % plain grid count by count, then of the shrinkage grid count by count and weight by weight,
-  % first with the global priors and then with the local ones, so that prediction scores the
-  % floors of one count together. Width 0 averages nothing.
+  % chosen one's (sqrt(n p (1 - p)) samples at its accuracy p): the chosen setting first, then
+  % the others in the order of GRID_SETTINGS, so that prediction scores the floors of one count
+  % together. Width 0 averages nothing.
   settings = [];
   if width == 0
     return;
   end
   best = chosen.Correct;
-  lowest = best - width * binomial_error(best, num_ref);
-  settings = zeros(0, 4);
-  tables = {counted.plain, counted.shrunk, counted.local, counted.local_shrunk};
-  for t = 1:4
-    [rows, floors, shrinkage] = band(tables{t}, lowest, grid, t == 2 || t == 4);
-    settings = [settings; rows, floors, shrinkage, repmat(t > 2, numel(rows), 1)];
-  end
-  first = ismember(settings, [chosen.NumNeighbors, chosen.VarianceFloor, chosen.Shrinkage, ...
-                              chosen.LocalPriors], 'rows');
+  [settings, correct] = grid_settings(counted, grid);
+  settings = settings(correct >= best - width * binomial_error(best, num_ref), :);
+  first = ismember(settings, chosen.Setting, 'rows');
   settings = [settings(first, :); settings(~first, :)];
-end
-
-function [counts, floors, shrinkage] = band(table, lowest, grid, shrunk)
-  % The settings of one table at or above lowest, count by count (then weight by weight).
-  column = @(values, at) reshape(values(at), [], 1);
-  if shrunk
-    [floor_at, weight_at, count_at] = ind2sub(size(permute(table, [3 2 1])), ...
-                                              find(permute(table, [3 2 1]) >= lowest));
-    floors = column(grid.shrinkage_floors, floor_at);
-    shrinkage = column(grid.weights, weight_at);
-  else
-    [floor_at, count_at] = find(table.' >= lowest);
-    floors = column(grid.floors, floor_at);
-    shrinkage = zeros(numel(count_at), 1);
-  end
-  counts = column(grid.counts, count_at);
 end
 
 %!shared X, y

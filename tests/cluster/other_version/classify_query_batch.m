@@ -1,4 +1,4 @@
-function [winner, scores] = classify_query_batch(~, ~, X_query, ~, ~, ~, priors, ~, ~, ~, ~)
+function [winner, scores] = classify_query_batch(~, ~, X_query, ~, ~, ~, priors, ~)
   % Another version of the classification batch, put first on a server's path: it returns outputs
   % of the shape or type that the server's environment variable LGC_OTHER_VERSION names.
   num_query = size(X_query, 2);
