@@ -18,10 +18,9 @@ function(classifier_add_frame host)
     set_target_properties(classifier_frame_${host} PROPERTIES POSITION_INDEPENDENT_CODE ON)
     classifier_exact_arithmetic(classifier_frame_${host})
     target_compile_options(classifier_frame_${host} PUBLIC ${CLASSIFIER_${host}_COMPILE_OPTIONS})
+    # The MATLAB builds take the project's declarations beside the frame (shared/matlab_mex_api.h).
     if(host STREQUAL "octave")
         target_include_directories(classifier_frame_${host} SYSTEM PUBLIC ${OCTAVE_INCLUDE_DIR})
-    else()
-        target_include_directories(classifier_frame_${host} PUBLIC ${PROJECT_SOURCE_DIR}/host/include)
     endif()
 endfunction()
 

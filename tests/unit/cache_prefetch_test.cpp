@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/cache_prefetch.h"
+#include "shared/cache_prefetch.h"
 
 namespace {
 

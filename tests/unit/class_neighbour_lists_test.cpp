@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/class_label.h"
+#include "shared/class_label.h"
 #include "core/class_neighbour_lists.h"
 #include "core/search_paths.h"
 #include "double_bits.h"

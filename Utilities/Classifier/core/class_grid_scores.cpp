@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "class_label.h"
+#include "shared/class_label.h"
 #include "class_scores.h"
 #include "class_shrinkage.h"
 #include "worker_threads.h"

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <limits>
 
-#include "class_label.h"
+#include "shared/class_label.h"
 #include "worker_threads.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "class_scores.h"
 
-#include "cache_prefetch.h"
+#include "shared/cache_prefetch.h"
 #include "runtime_log.h"
 
 double prior_score_term(double prior)

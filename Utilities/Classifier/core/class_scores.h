@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "exact_arithmetic.h"
+#include "shared/exact_arithmetic.h"
 
 // -2 ln(prior): where every score of the prior's class starts.
 double prior_score_term(double prior);

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "exact_arithmetic.h"
+#include "shared/exact_arithmetic.h"
 
 // Squared Euclidean distances between queries and reference columns, each summed feature by
 // feature in feature order from 0.0 as (x - q) * (x - q), every step one rounded operation. The

@@ -1,6 +1,6 @@
 #include "rival_moment_tables.h"
 
-#include "class_label.h"
+#include "shared/class_label.h"
 
 int32_t first_unlisted_query(const double* y_t, int32_t Num_y_t, const double* Classes, int32_t Num_Classes)
 {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "core/cache_prefetch.h"
-#include "core/class_label.h"
+#include "cache_prefetch.h"
+#include "class_label.h"
 
 namespace {
 

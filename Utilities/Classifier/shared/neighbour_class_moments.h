@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "core/exact_arithmetic.h"
+#include "exact_arithmetic.h"
 
 // Returned when every neighbour entry that was examined named a labelled reference sample.
 constexpr int32_t kAllNeighboursValid = -1;
