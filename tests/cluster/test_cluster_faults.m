@@ -7,7 +7,7 @@ function test_cluster_faults(classifier_dir, plugin_dir)
   sandbox = cluster_environment();
   hosts = sandbox.hosts;
   namespaces = sandbox.namespaces;
-  plain = struct('use_tls', false);
+  reach = sandbox.options;
   [X, y, Xq] = small_problem();
   % The dispatcher alone, on servers that hold nothing of this project, with 3 s of silence allowed.
   quick = struct('caller', 'cluster_test', 'plugins', {{}}, 'progress', false, 'silence', 3);
@@ -16,7 +16,7 @@ function test_cluster_faults(classifier_dir, plugin_dir)
 
   % Batches of 7 s, over twice the silence allowed: the heartbeats keep both servers in, and leave
   % the progress line as it is.
-  conns = pconnect(hosts(1:2), plain);
+  conns = pconnect(hosts(1:2), reach);
   network_set(conns, 'nlocaljobs', 1);
   started = tic();
   shown_progress = setfield(quick, 'progress', true);
@@ -45,7 +45,7 @@ function test_cluster_faults(classifier_dir, plugin_dir)
 
   % A batch that raises an error on the second server: its message names the server and the
   % cause; the first server's round stops; the connections are closed.
-  conns = pconnect(hosts(1:2), plain);
+  conns = pconnect(hosts(1:2), reach);
   network_set(conns, 'nlocaljobs', 1);
   expect_error(@() run_batches_on_cluster(conns, paused_job(hosts{2}), {{30, 1}; {0.5, 2}}, 1, quick), ...
                'cluster_test:serverFailed', {['Server ' hosts{2}], 'deliberate failure'}, {hosts{1}});
@@ -61,7 +61,7 @@ function test_cluster_faults(classifier_dir, plugin_dir)
     '{''done'', {1, 2}}',   'no 1 x 1 cell of outputs'
   };
   for j = 1:size(junk, 1)
-    conns = pconnect(hosts(1:2), plain);
+    conns = pconnect(hosts(1:2), reach);
     write = sprintf('evalin (''base'', ''psend (%s, sockets(1));''); pause (1);', ...
                     strrep(junk{j, 1}, '''', ''''''));
     job = @(y) y + 0 * numel(evalc(write));
@@ -72,14 +72,14 @@ function test_cluster_faults(classifier_dir, plugin_dir)
 
   % A check of the outputs that raises an error of its own: the call ends with it, and the
   % connections are closed, since a round may still be under way.
-  conns = pconnect(hosts(1:2), plain);
+  conns = pconnect(hosts(1:2), reach);
   broken = setfield(quick, 'check', @(varargin) error('cluster_test:brokenCheck', 'the check broke'));
   expect_error(@() run_batches_on_cluster(conns, paused_job(), {{0, 1}; {1, 2}}, 1, broken), ...
                'cluster_test:brokenCheck', {});
   closed(conns);
 
   % A server whose process for this client died between calls: the next call names it, at once.
-  conns = pconnect(hosts(1:2), plain);
+  conns = pconnect(hosts(1:2), reach);
   system(sprintf('kill -9 $(ps -o pid= -o args= -p $(ip netns pids %s) | awk ''/__octave_server__/ {print $1}'')', ...
                  namespaces{2}));
   expect_idle(namespaces{2}, 5, 'the server whose process was killed');
@@ -87,11 +87,11 @@ function test_cluster_faults(classifier_dir, plugin_dir)
                'cluster_test:serverLost', {hosts{2}}, {hosts{1}});
   closed(conns);
 
-  check_outputs_at_the_door(hosts, plugin_dir, classifier_dir, fullfile(fileparts(mfilename('fullpath')), 'other_version'));
+  check_outputs_at_the_door(hosts, reach, plugin_dir, classifier_dir, fullfile(fileparts(mfilename('fullpath')), 'other_version'));
 
   % A server killed while it computes (once its processes for a round have appeared) ends the
   % call with an error naming it, soon, and no result.
-  conns = pconnect(hosts(1:2), plain);
+  conns = pconnect(hosts(1:2), reach);
   add_server_paths(conns(2:3), plugin_dir, classifier_dir);
   network_set(conns, 'nlocaljobs', 2);
   victim = namespaces{2};
@@ -114,7 +114,7 @@ function test_cluster_faults(classifier_dir, plugin_dir)
   % A server cut off mid-job: 40 batches of a quarter of a second on two servers, the cut after
   % 1.5 s. The call ends once the server has been silent for 3 s, its last answer at most a beat
   % (0.3 s) before the cut.
-  conns = pconnect(hosts([1 3]), plain);
+  conns = pconnect(hosts([1 3]), reach);
   network_set(conns, 'nlocaljobs', 1);
   system(sprintf('(sleep 1.5; ip -n %s link set eth0 down) &', namespaces{3}));
   started = tic();

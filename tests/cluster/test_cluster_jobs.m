@@ -6,10 +6,10 @@ function test_cluster_jobs(classifier_dir, plugin_dir)
   % are in test_cluster_faults.
   sandbox = cluster_environment();
   hosts = sandbox.hosts;
-  plain = struct('use_tls', false);
+  reach = sandbox.options;
   [X, y, Xq] = small_problem();
 
-  conns = pconnect(hosts(1:2), plain);
+  conns = pconnect(hosts(1:2), reach);
   add_server_paths(conns(2:3), plugin_dir, classifier_dir);
   network_set(conns(2), 'nlocaljobs', 1);
   network_set(conns(3), 'nlocaljobs', 2);
@@ -20,7 +20,9 @@ function test_cluster_jobs(classifier_dir, plugin_dir)
                'local_gaussian_classify:badCluster', {});
 
   % 40 batches of 5 queries against 4000 references: the reference set (with the labels, 192 kB)
-  % reaches each server once; sent with every batch it would be 3.8 MB per server.
+  % reaches each server once; sent with every batch it would be 3.8 MB per server. Beside it go the
+  % queries and, per round, the commands, their TLS records and the packets' headers: about 80 kB
+  % in all over the rounds, measured (20 kB without TLS).
   X_wide = sin(0.37 * (1:5).' * (1:4000));
   y_wide = mod(1:4000, 3);
   X_query = cos(0.21 * (1:5).' * (1:200));
@@ -29,7 +31,7 @@ function test_cluster_jobs(classifier_dir, plugin_dir)
   [cluster_labels, ~, cluster_scores] = local_gaussian_classify(X_wide, y_wide, X_query, 3, 'Cluster', conns, ...
                                                            'BatchSize', 5, 'Progress', false);
   sent = cellfun(@sent_bytes, sandbox.links(1:2)) - before;
-  assert(all(sent > reference_bytes) && all(sent < reference_bytes + 8 * numel(X_query) + 64e3), ...
+  assert(all(sent > reference_bytes) && all(sent < reference_bytes + 8 * numel(X_query) + 128e3), ...
          'bytes sent to the servers: %d and %d, the reference set %d', sent, reference_bytes);
   [labels, ~, scores] = local_gaussian_classify(X_wide, y_wide, X_query, 3, 'BatchSize', 5, 'Progress', false);
   assert(same_bits(cluster_scores, scores) && same_bits(cluster_labels, labels), ...
@@ -39,7 +41,7 @@ function test_cluster_jobs(classifier_dir, plugin_dir)
 
   % The second and third servers have the help files but not the plug-ins: the error names both,
   % not the first; once they have them, the same connections work.
-  conns = pconnect(hosts, plain);
+  conns = pconnect(hosts, reach);
   add_server_paths(conns(2), plugin_dir, classifier_dir);
   add_server_paths(conns(3:4), classifier_dir);
   expect_error(@() local_gaussian_classify(X, y, Xq, 4, 'Cluster', conns), ...
