@@ -58,6 +58,7 @@ function outputs = run_batches_on_cluster(connections, job, batch_arguments, num
   % Until every reply of this call has been read, an interruption (or any error) closes the
   % cluster, so that no later call reads a reply left over from this one.
   settled = false;
+  settings.watchdog = stall_watchdog('start', settings.silence);
   unwind_protect
     missing = setup_servers(servers, job, settings, names);
     settled = true;
@@ -74,6 +75,7 @@ function outputs = run_batches_on_cluster(connections, job, batch_arguments, num
     settled = true;
     drop_job(servers);
   unwind_protect_cleanup
+    stall_watchdog('stop', settings.watchdog);
     if ~settled
       close_quietly(servers);
     end
@@ -96,7 +98,7 @@ function missing = setup_servers(servers, job, settings, names)
   plugins = settings.plugins(:).';
   num_servers = numel(names);
   for s = 1:num_servers
-    guarded(@() send_command(servers(s), setup_command(), {job, plugins, round_code}), ...
+    guarded(@() send_command(servers(s), names{s}, setup_command(), {job, plugins, round_code}, settings), ...
             servers, names{s}, settings.caller);
   end
   missing = cell(num_servers, 1);
@@ -127,15 +129,16 @@ function outputs = run_rounds(servers, processes, batch_arguments, num_outputs, 
       round_batches{s} = take;
       round_start(s) = tic();
       heard(s) = round_start(s);
-      guarded(@() send_command(servers(s), round_command(), ...
-                               {batch_arguments(take), num_outputs, processes(s), settings.silence / 10}), ...
+      guarded(@() send_command(servers(s), names{s}, round_command(), ...
+                               {batch_arguments(take), num_outputs, processes(s), settings.silence / 10}, ...
+                               settings), ...
               servers, names{s}, caller);
     end
     busy = find(~cellfun(@isempty, round_batches)).';
     quiet = arrayfun(@(s) toc(heard(s)), busy);
     ready = busy(select_ready(servers, busy, max(0, settings.silence - max(quiet)), names, caller));
     for s = ready
-      [kind, value] = read_reply(servers, s, names, caller);
+      [kind, value] = read_reply(servers, s, names, settings);
       heard(s) = tic();
       if strcmp(kind, 'beat')
         continue;
@@ -219,9 +222,18 @@ end
 
 % The parallel package prints notes of a broken connection besides raising its errors; the calls
 % that may meet one run in evalc, which keeps the notes off the console, and the errors tell the
-% rest.
-function send_command(server, command, data)
+% rest. Every transfer runs under the watchdog, which ends one that stalls.
+function send_command(server, name, command, data, settings)
+  stall_watchdog('watch', settings.watchdog, name, @() send_now(server, command, data));
+end
+
+function done = send_now(server, command, data)
   evalc('reval(command, server); psend(data, server);');
+  done = true;
+end
+
+function reply = receive_now(server)
+  evalc('reply = precv(server);');
 end
 
 % Runs f; a failure of the connection closes the cluster and names the server.
@@ -238,7 +250,7 @@ function value = wait_for_reply(servers, s, settings, names)
     lose_cluster(servers, settings.caller, sprintf('Server %s has not answered for %.0f seconds.', ...
                  names{s}, settings.silence));
   end
-  [~, value] = read_reply(servers, s, names, settings.caller);
+  [~, value] = read_reply(servers, s, names, settings);
 end
 
 % Positions within among whose replies can be read; waits up to timeout seconds.
@@ -264,9 +276,10 @@ end
 
 % A reply's kind ('beat' or 'done') and value; a failure reported by the server, or anything that
 % is not a reply, ends the call.
-function [kind, value] = read_reply(servers, s, names, caller)
+function [kind, value] = read_reply(servers, s, names, settings)
+  caller = settings.caller;
   try
-    evalc('reply = precv(servers(s));');
+    reply = stall_watchdog('watch', settings.watchdog, names{s}, @() receive_now(servers(s)));
   catch failure
     lose_cluster(servers, caller, sprintf('Server %s stopped answering (%s).', names{s}, failure.message));
   end

@@ -2,8 +2,9 @@ function test_cluster_faults(classifier_dir, plugin_dir)
   % Run by cluster_sandbox.sh with three servers. A batch longer than the silence allowed is
   % waited for; a server that stops answering, one that fails on a batch, one that returns outputs
   % that its job does not give, one that is killed and one that is cut off each end the call with
-  % an error naming that server and no other, printing nothing, with the connections closed; and
-  % the servers of an abandoned job stop working on it.
+  % an error naming that server and no other, printing nothing, with the connections closed; the
+  % servers of an abandoned job stop working on it; and a reply cut off half-way ends the call
+  % within the silence allowed, while a slow one is read whole.
   sandbox = cluster_environment();
   hosts = sandbox.hosts;
   namespaces = sandbox.namespaces;
@@ -124,4 +125,33 @@ function test_cluster_faults(classifier_dir, plugin_dir)
   assert(elapsed > 4 && elapsed < 30, 'the cut-off server was noticed after %.1f s', elapsed);
   closed(conns);
   fprintf('cluster: the cut-off server ended the call after %.1f s\n', elapsed);
+
+  % A reply of 20 MB from the third server, its link back and slowed to 2 MB/s: read whole though
+  % it takes over three times the silence allowed, since it moves. Then the same reply with the
+  % link cut once 2 MB are through: the call ends with the error naming that server once nothing
+  % has moved for 3 s, long before the link would come back, and gives no outputs.
+  system(sprintf('ip -n %s link set eth0 up', namespaces{3}));
+  conns = pconnect(hosts([1 3]), reach);
+  network_set(conns, 'nlocaljobs', 1);
+  assert(system(sprintf('ip netns exec %s tc qdisc add dev eth0 root tbf rate 16mbit burst 32kbit latency 400ms', ...
+                        namespaces{3})) == 0, 'cannot slow the link');
+  large = @(count, y) y + zeros(count, 1);
+  batches = {{1, 1}; {2.5e6, 2}};
+  started = tic();
+  outputs = run_batches_on_cluster(conns, large, batches, 1, quick);
+  elapsed = toc(started);
+  assert(isequal(outputs, {1; 2 + zeros(2.5e6, 1)}) && elapsed > 9, ...
+         'the slow reply came back wrong, or too soon: after %.1f s', elapsed);
+  fprintf('cluster: a slow reply of 20 MB came back whole after %.1f s with 3 s of silence allowed\n', elapsed);
+  received = sprintf('/sys/class/net/%s/statistics/rx_bytes', sandbox.links{3});
+  system(sprintf(['(start=$(cat %s); for _ in $(seq 1 3000); do ' ...
+                  '[ $(( $(cat %s) - start )) -gt 2000000 ] && { ip -n %s link set eth0 down; exit; }; ' ...
+                  'sleep 0.01; done) &'], received, received, namespaces{3}));
+  started = tic();
+  expect_error(@() run_batches_on_cluster(conns, large, batches, 1, quick), 'cluster_test:serverLost', ...
+               {hosts{3}, 'nothing moved for 3 seconds in the middle of a message'}, {hosts{1}});
+  elapsed = toc(started);
+  assert(elapsed > 3 && elapsed < 9, 'the reply cut half-way ended the call after %.1f s', elapsed);
+  closed(conns);
+  fprintf('cluster: the reply cut half-way ended the call after %.1f s\n', elapsed);
 end
