@@ -34,18 +34,16 @@
 %   those errors the connections are closed (sclose) and pconnect must be called again; closing
 %   them also ends the rounds still running on the other servers, processes and all.
 %
-%   What is not bounded here: psend blocks while the network does not take the data, so a server
-%   cut off while a batch is being sent to it holds the call until the system's TCP retransmission
-%   gives up (about 15 minutes with Linux defaults, net.ipv4.tcp_retries2), and a server stopped
-%   before it read a round larger than the sockets' buffers holds it until the server goes on.
-%   Worse, precv reads a reply whole once its first bytes are in: a server cut off while a reply
-%   is on its way, part of it through, holds the call in that read for as long as the link stays
-%   down, since nothing the client sends is left to time out.
+%   Every send and every read of a reply runs under STALL_WATCHDOG: one that moves nothing on the
+%   connections to its server for silence seconds (a server cut off or stopped in the middle of
+%   it) is ended, and the call with caller:serverLost naming the server; one that moves, however
+%   slowly, goes on. Where the watchdog cannot run (no Linux /proc, bash, ss or getent), such a
+%   transfer holds the call for as long as it stays stalled.
 %
 %   It stays on the path rather than in private/: it reads the text of SERVE_CLUSTER_ROUND from
 %   its own folder, and the cluster tests call it on its own.
 %
-%   See also CLUSTER_SERVERS, SERVE_CLUSTER_ROUND, LOCAL_GAUSSIAN_CLASSIFY.
+%   See also CLUSTER_SERVERS, SERVE_CLUSTER_ROUND, STALL_WATCHDOG, LOCAL_GAUSSIAN_CLASSIFY.
 
 function outputs = run_batches_on_cluster(connections, job, batch_arguments, num_outputs, settings)
   caller = settings.caller;

@@ -3,8 +3,8 @@ function test_cluster_faults(classifier_dir, plugin_dir)
   % waited for; a server that stops answering, one that fails on a batch, one that returns outputs
   % that its job does not give, one that is killed and one that is cut off each end the call with
   % an error naming that server and no other, printing nothing, with the connections closed; the
-  % servers of an abandoned job stop working on it; and a reply cut off half-way ends the call
-  % within the silence allowed, while a slow one is read whole.
+  % servers of an abandoned job stop working on it; and a reply or a batch cut off half-way ends
+  % the call within the silence allowed, while a slow reply is read whole.
   sandbox = cluster_environment();
   hosts = sandbox.hosts;
   namespaces = sandbox.namespaces;
@@ -154,4 +154,25 @@ function test_cluster_faults(classifier_dir, plugin_dir)
   assert(elapsed > 3 && elapsed < 9, 'the reply cut half-way ended the call after %.1f s', elapsed);
   closed(conns);
   fprintf('cluster: the reply cut half-way ended the call after %.1f s\n', elapsed);
+
+  % A batch of 20 MB on its way to the third server, this side of the link slowed to 2 MB/s, and
+  % the link cut once 2 MB are through: the send ends, and the call with the error naming that
+  % server, once nothing has moved for 3 s.
+  system(sprintf('ip -n %s link set eth0 up', namespaces{3}));
+  conns = pconnect(hosts([1 3]), reach);
+  network_set(conns, 'nlocaljobs', 1);
+  assert(system(sprintf('tc qdisc add dev %s root tbf rate 16mbit burst 32kbit latency 400ms', ...
+                        sandbox.links{3})) == 0, 'cannot slow the link');
+  sent = sprintf('/sys/class/net/%s/statistics/tx_bytes', sandbox.links{3});
+  system(sprintf(['(start=$(cat %s); for _ in $(seq 1 3000); do ' ...
+                  '[ $(( $(cat %s) - start )) -gt 2000000 ] && { ip -n %s link set eth0 down; exit; }; ' ...
+                  'sleep 0.01; done) &'], sent, sent, namespaces{3}));
+  started = tic();
+  expect_error(@() run_batches_on_cluster(conns, @(x, y) y, {{1, 1}; {zeros(2.5e6, 1), 2}}, 1, quick), ...
+               'cluster_test:serverLost', {hosts{3}, 'nothing moved for 3 seconds in the middle of a message'}, ...
+               {hosts{1}});
+  elapsed = toc(started);
+  assert(elapsed > 3 && elapsed < 9, 'the batch cut half-way ended the call after %.1f s', elapsed);
+  closed(conns);
+  fprintf('cluster: the batch cut half-way ended the call after %.1f s\n', elapsed);
 end
