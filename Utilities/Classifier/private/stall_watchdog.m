@@ -135,3 +135,34 @@ function stop_watchdog(watchdog)
   kill(watchdog.pid, 9);
   waitpid(watchdog.pid);
 end
+
+%!test
+%! % A watched transfer gives its value, and its own error when it fails without a stall; one that
+%! % outlasts the silence outside the package's transfers (SIGINT blocked, as Octave keeps it) is
+%! % left alone. The watchdog holds none of this process's descriptors (a connection it held would
+%! % stay open after the client closed it), and stop leaves no process behind.
+%! pkg load parallel
+%! [reader, writer] = pipe ();
+%! watchdog = stall_watchdog ("start", 0.2);
+%! unwind_protect
+%!   assert (! isempty (watchdog), "no watchdog on this machine");
+%!   assert (stall_watchdog ("watch", watchdog, "localhost", @() 42), 42);
+%!   try
+%!     stall_watchdog ("watch", watchdog, "localhost", @() error ("test:own", "its own error"));
+%!     identifier = "(no error)";
+%!   catch failure
+%!     identifier = failure.identifier;
+%!   end_try_catch
+%!   assert (identifier, "test:own");
+%!   started = tic ();
+%!   assert (stall_watchdog ("watch", watchdog, "localhost", @() 7 + 0 * numel (evalc ("pause (1)"))), 7);
+%!   assert (toc (started) >= 1);
+%!   pause (0.3);  % past the step the watchdog may still be in, with a pipe of its own
+%!   held = setdiff (readdir (sprintf ("/proc/%d/fd", watchdog.pid)), {"."; ".."});
+%!   assert (sort (str2double (held)), [0; 1; 2]);
+%! unwind_protect_cleanup
+%!   stall_watchdog ("stop", watchdog);
+%!   fclose (reader);
+%!   fclose (writer);
+%! end_unwind_protect
+%! assert (! exist (sprintf ("/proc/%d", watchdog.pid), "dir"));
