@@ -60,7 +60,7 @@ sudo=""
 # them (their signing key included), in a file of its own; nothing when that file is there.
 source_entry=/etc/apt/sources.list.d/neighbourmoments-sources.sources
 add_source_entry() {
-    [ -f "$source_entry" ] && return 1
+    [ -f "$source_entry" ] && return 0
     local site suite component entry file position signed_by
     read -r site suite < <(apt-cache policy octave-parallel | awk '$2 ~ /^[a-z]+:\/\// {print $2, $3; exit}')
     [ -n "${suite:-}" ] || return 1
@@ -87,13 +87,16 @@ if [ ${#missing[@]} -gt 0 ]; then
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
-# The source of octave-parallel, for its build with TLS: the archive's index of sources is fetched
-# and the source's build dependencies installed once, when the entry is added.
-if [ "$1" != user ] && add_source_entry; then
-    if $sudo apt-get update -qq; then
-        DEBIAN_FRONTEND=noninteractive $sudo apt-get build-dep -y -qq octave-parallel \
-            || echo "The build dependencies of Debian's source of octave-parallel could not be installed."
-    else
-        echo "The index of Debian's sources could not be fetched."
+# The source of octave-parallel, for its build with TLS: the archive's index of sources is fetched,
+# and the source's own build dependencies installed, whenever apt does not know the source yet.
+if [ "$1" != user ]; then
+    add_source_entry || true
+    if ! apt-cache showsrc octave-parallel 2>/dev/null | grep -q '^Package: octave-parallel'; then
+        if $sudo apt-get update -qq; then
+            DEBIAN_FRONTEND=noninteractive $sudo apt-get build-dep -y -qq octave-parallel \
+                || echo "The build dependencies of Debian's source of octave-parallel could not be installed."
+        else
+            echo "The index of Debian's sources could not be fetched."
+        fi
     fi
 fi
