@@ -133,8 +133,7 @@ function test_cluster_faults(classifier_dir, plugin_dir)
   system(sprintf('ip -n %s link set eth0 up', namespaces{3}));
   conns = pconnect(hosts([1 3]), reach);
   network_set(conns, 'nlocaljobs', 1);
-  assert(system(sprintf('ip netns exec %s tc qdisc add dev eth0 root tbf rate 16mbit burst 32kbit latency 400ms', ...
-                        namespaces{3})) == 0, 'cannot slow the link');
+  slow_link('eth0', namespaces{3});
   large = @(count, y) y + zeros(count, 1);
   batches = {{1, 1}; {2.5e6, 2}};
   started = tic();
@@ -143,10 +142,7 @@ function test_cluster_faults(classifier_dir, plugin_dir)
   assert(isequal(outputs, {1; 2 + zeros(2.5e6, 1)}) && elapsed > 9, ...
          'the slow reply came back wrong, or too soon: after %.1f s', elapsed);
   fprintf('cluster: a slow reply of 20 MB came back whole after %.1f s with 3 s of silence allowed\n', elapsed);
-  received = sprintf('/sys/class/net/%s/statistics/rx_bytes', sandbox.links{3});
-  system(sprintf(['(start=$(cat %s); for _ in $(seq 1 3000); do ' ...
-                  '[ $(( $(cat %s) - start )) -gt 2000000 ] && { ip -n %s link set eth0 down; exit; }; ' ...
-                  'sleep 0.01; done) &'], received, received, namespaces{3}));
+  cut_link_after(sprintf('/sys/class/net/%s/statistics/rx_bytes', sandbox.links{3}), 2e6, namespaces{3});
   started = tic();
   expect_error(@() run_batches_on_cluster(conns, large, batches, 1, quick), 'cluster_test:serverLost', ...
                {hosts{3}, 'nothing moved for 3 seconds in the middle of a message'}, {hosts{1}});
@@ -161,12 +157,8 @@ function test_cluster_faults(classifier_dir, plugin_dir)
   system(sprintf('ip -n %s link set eth0 up', namespaces{3}));
   conns = pconnect(hosts([1 3]), reach);
   network_set(conns, 'nlocaljobs', 1);
-  assert(system(sprintf('tc qdisc add dev %s root tbf rate 16mbit burst 32kbit latency 400ms', ...
-                        sandbox.links{3})) == 0, 'cannot slow the link');
-  sent = sprintf('/sys/class/net/%s/statistics/tx_bytes', sandbox.links{3});
-  system(sprintf(['(start=$(cat %s); for _ in $(seq 1 3000); do ' ...
-                  '[ $(( $(cat %s) - start )) -gt 2000000 ] && { ip -n %s link set eth0 down; exit; }; ' ...
-                  'sleep 0.01; done) &'], sent, sent, namespaces{3}));
+  slow_link(sandbox.links{3});
+  cut_link_after(sprintf('/sys/class/net/%s/statistics/tx_bytes', sandbox.links{3}), 2e6, namespaces{3});
   started = tic();
   expect_error(@() run_batches_on_cluster(conns, @(x, y) y, {{1, 1}; {zeros(2.5e6, 1), 2}}, 1, quick), ...
                'cluster_test:serverLost', {hosts{3}, 'nothing moved for 3 seconds in the middle of a message'}, ...
