@@ -16,11 +16,11 @@ user_packages=(
     gnuplot-nox fonts-freefont-otf
 )
 # The parallel package rebuilt with TLS (tools/build_parallel_tls.sh): Debian's source package,
-# fetched with dpkg-dev's tools, and what its build needs beside the user's packages; the script
-# also installs the source's own build dependencies, once.
+# fetched with dpkg-dev's tools, and what its build needs beside the user's packages (its manual is
+# made with texinfo); the script below also installs the source's own build dependencies.
 cluster_packages=(
     "${user_packages[@]}"
-    octave-parallel dpkg-dev pkg-config libgnutls28-dev autoconf automake
+    octave-parallel dpkg-dev pkg-config libgnutls28-dev autoconf automake texinfo
 )
 developer_packages=(
     "${cluster_packages[@]}"
