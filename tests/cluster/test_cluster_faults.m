@@ -3,8 +3,9 @@ function test_cluster_faults(classifier_dir, plugin_dir)
   % waited for; a server that stops answering, one that fails on a batch, one that returns outputs
   % that its job does not give, one that is killed and one that is cut off each end the call with
   % an error naming that server and no other, printing nothing, with the connections closed; the
-  % servers of an abandoned job stop working on it; and a reply or a batch cut off half-way ends
-  % the call within the silence allowed, while a slow reply is read whole.
+  % servers of an abandoned job stop working on it; and a reply cut off or stopped half-way, or a
+  % batch cut off half-way, ends the call within the silence allowed, while a slow reply is read
+  % whole.
   sandbox = cluster_environment();
   hosts = sandbox.hosts;
   namespaces = sandbox.namespaces;
@@ -127,9 +128,7 @@ function test_cluster_faults(classifier_dir, plugin_dir)
   fprintf('cluster: the cut-off server ended the call after %.1f s\n', elapsed);
 
   % A reply of 20 MB from the third server, its link back and slowed to 2 MB/s: read whole though
-  % it takes over three times the silence allowed, since it moves. Then the same reply with the
-  % link cut once 2 MB are through: the call ends with the error naming that server once nothing
-  % has moved for 3 s, long before the link would come back, and gives no outputs.
+  % it takes over three times the silence allowed, since it moves.
   system(sprintf('ip -n %s link set eth0 up', namespaces{3}));
   conns = pconnect(hosts([1 3]), reach);
   network_set(conns, 'nlocaljobs', 1);
@@ -142,14 +141,26 @@ function test_cluster_faults(classifier_dir, plugin_dir)
   assert(isequal(outputs, {1; 2 + zeros(2.5e6, 1)}) && elapsed > 9, ...
          'the slow reply came back wrong, or too soon: after %.1f s', elapsed);
   fprintf('cluster: a slow reply of 20 MB came back whole after %.1f s with 3 s of silence allowed\n', elapsed);
-  cut_link_after(sprintf('/sys/class/net/%s/statistics/rx_bytes', sandbox.links{3}), 2e6, namespaces{3});
-  started = tic();
-  expect_error(@() run_batches_on_cluster(conns, large, batches, 1, quick), 'cluster_test:serverLost', ...
-               {hosts{3}, 'nothing moved for 3 seconds in the middle of a message'}, {hosts{1}});
-  elapsed = toc(started);
-  assert(elapsed > 3 && elapsed < 9, 'the reply cut half-way ended the call after %.1f s', elapsed);
-  closed(conns);
-  fprintf('cluster: the reply cut half-way ended the call after %.1f s\n', elapsed);
+  sclose(conns);
+  % Then the same reply with the link cut, or the server stopped, once 2 MB are through: the call
+  % ends with the error naming that server once nothing has moved for 3 s, long before the link
+  % would come back or the server go on, and gives no outputs.
+  received = sprintf('/sys/class/net/%s/statistics/rx_bytes', sandbox.links{3});
+  faults = {'cut', sprintf('ip -n %s link set eth0 down', namespaces{3})
+            'stopped', sprintf('kill -STOP $(ip netns pids %s)', namespaces{3})};
+  for f = [2 1]
+    conns = pconnect(hosts([1 3]), reach);
+    network_set(conns, 'nlocaljobs', 1);
+    after_bytes(received, 2e6, faults{f, 2});
+    started = tic();
+    expect_error(@() run_batches_on_cluster(conns, large, batches, 1, quick), 'cluster_test:serverLost', ...
+                 {hosts{3}, 'nothing moved for 3 seconds in the middle of a message'}, {hosts{1}});
+    elapsed = toc(started);
+    assert(elapsed > 3 && elapsed < 10, 'the reply %s half-way ended the call after %.1f s', faults{f, 1}, elapsed);
+    closed(conns);
+    fprintf('cluster: the reply %s half-way ended the call after %.1f s\n', faults{f, 1}, elapsed);
+    system(sprintf('kill -CONT $(ip netns pids %s)', namespaces{3}));
+  end
 
   % A batch of 20 MB on its way to the third server, this side of the link slowed to 2 MB/s, and
   % the link cut once 2 MB are through: the send ends, and the call with the error naming that
@@ -158,7 +169,8 @@ function test_cluster_faults(classifier_dir, plugin_dir)
   conns = pconnect(hosts([1 3]), reach);
   network_set(conns, 'nlocaljobs', 1);
   slow_link(sandbox.links{3});
-  cut_link_after(sprintf('/sys/class/net/%s/statistics/tx_bytes', sandbox.links{3}), 2e6, namespaces{3});
+  after_bytes(sprintf('/sys/class/net/%s/statistics/tx_bytes', sandbox.links{3}), 2e6, ...
+              sprintf('ip -n %s link set eth0 down', namespaces{3}));
   started = tic();
   expect_error(@() run_batches_on_cluster(conns, @(x, y) y, {{1, 1}; {zeros(2.5e6, 1), 2}}, 1, quick), ...
                'cluster_test:serverLost', {hosts{3}, 'nothing moved for 3 seconds in the middle of a message'}, ...
