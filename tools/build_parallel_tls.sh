@@ -3,13 +3,14 @@
 #
 # Builds Octave's parallel package with TLS (GnuTLS, SRP passwords) from Debian's source package of
 # the octave-parallel version installed, and installs it into the package prefix PREFIX, whose
-# list is PREFIX/octave_packages; the system's package stays as it is. Debian's binary package
-# lacks TLS only because pkg-config was missing where it was built; the source and its patches are
-# Debian's. Nothing to do when PREFIX holds that version already. Where the source cannot be had,
-# one line says so and the script ends without error: what needs TLS then reports itself skipped.
+# list is PREFIX/octave_packages; the system's package stays as it is. The source's configure turns
+# TLS off without pkg-config, which the source package's build dependencies leave out; the source
+# and its patches are Debian's. Nothing to do when PREFIX holds that version already. Where the
+# source cannot be had, one line says so and the script ends without error: what needs TLS then
+# reports itself skipped.
 #
-# Needs a deb-src entry and the source's build dependencies (tools/install_deps.sh developer adds
-# both); nothing here needs root.
+# Needs a deb-src entry and the build's packages (tools/install_deps.sh cluster adds both);
+# nothing here needs root.
 set -uo pipefail
 
 prefix=$(realpath -m "$1")
