@@ -15,7 +15,11 @@
 %                      silence   seconds a server may stay silent before it counts as lost;
 %                      check     (optional) function handle: check(outputs, batch_arguments{b}{:})
 %                                is true when outputs, the 1 x N cell of a server's outputs of
-%                                batch b, are what job gives.
+%                                batch b, are what job gives;
+%                      thread_argument  (optional) true: job takes one more argument after
+%                                batch_arguments{b}, the threads each process of the server that
+%                                runs it may use: the processors that server reported, shared
+%                                out among its processes (CLUSTER_SERVERS), at least one each.
 %   outputs          B x N cell; row b holds the outputs of batch b, whichever server ran it.
 %
 %   Every server runs its batches one round at a time, side by side on its local processes
@@ -47,10 +51,13 @@
 
 function outputs = run_batches_on_cluster(connections, job, batch_arguments, num_outputs, settings)
   caller = settings.caller;
-  [servers, processes] = cluster_servers(connections, caller);
+  [servers, processes, threads] = cluster_servers(connections, caller);
   names = {network_get_info(servers).peername};
   if ~isfield(settings, 'check')
     settings.check = @(varargin) true;
+  end
+  if ~isfield(settings, 'thread_argument') || ~settings.thread_argument
+    threads = [];
   end
 
   % Until every reply of this call has been read, an interruption (or any error) closes the
@@ -69,7 +76,7 @@ function outputs = run_batches_on_cluster(connections, job, batch_arguments, num
             'the package on them, or put the plug-ins on their path.'], strjoin(listing, '; '));
     end
     settled = false;
-    outputs = run_rounds(servers, processes, batch_arguments, num_outputs, settings, names);
+    outputs = run_rounds(servers, processes, threads, batch_arguments, num_outputs, settings, names);
     settled = true;
     drop_job(servers);
   unwind_protect_cleanup
@@ -105,7 +112,7 @@ function missing = setup_servers(servers, job, settings, names)
   end
 end
 
-function outputs = run_rounds(servers, processes, batch_arguments, num_outputs, settings, names)
+function outputs = run_rounds(servers, processes, threads, batch_arguments, num_outputs, settings, names)
   caller = settings.caller;
   num_servers = numel(names);
   num_batches = numel(batch_arguments);
@@ -127,8 +134,13 @@ function outputs = run_rounds(servers, processes, batch_arguments, num_outputs, 
       round_batches{s} = take;
       round_start(s) = tic();
       heard(s) = round_start(s);
+      round_arguments = batch_arguments(take);
+      if ~isempty(threads)
+        round_arguments = cellfun(@(batch) [batch(:).', {threads(s)}], round_arguments, ...
+                                  'UniformOutput', false);
+      end
       guarded(@() send_command(servers(s), names{s}, round_command(), ...
-                               {batch_arguments(take), num_outputs, processes(s), settings.silence / 10}, ...
+                               {round_arguments, num_outputs, processes(s), settings.silence / 10}, ...
                                settings), ...
               servers, names{s}, caller);
     end

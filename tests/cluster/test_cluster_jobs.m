@@ -2,8 +2,8 @@ function test_cluster_jobs(classifier_dir, plugin_dir)
   % Run by cluster_sandbox.sh with three servers. Jobs across the servers give the serial bits,
   % send the reference set once per server and call, and show their batches done, for
   % local_gaussian_classify and for local_gaussian_fit and local_gaussian_predict; a server without
-  % the plug-ins is named, and the same connections serve once it has them. The faults of servers
-  % are in test_cluster_faults.
+  % the plug-ins is named, and the same connections serve once it has them; each server's batches
+  % get the threads of its own cores. The faults of servers are in test_cluster_faults.
   sandbox = cluster_environment();
   hosts = sandbox.hosts;
   reach = sandbox.options;
@@ -37,6 +37,23 @@ function test_cluster_jobs(classifier_dir, plugin_dir)
   assert(same_bits(cluster_scores, scores) && same_bits(cluster_labels, labels), ...
          'the wide job on the cluster changes the result');
   fit_sent = check_fit_predict_on_cluster(conns, sandbox.links(1:2));
+  sclose(conns);
+
+  % With the thread argument, every batch gets the threads of its server's processes: the
+  % processors that server reported, shared out among its own processes (2 and 3 here).
+  conns = pconnect(hosts(1:2), reach);
+  network_set(conns(2), 'nlocaljobs', 2);
+  network_set(conns(3), 'nlocaljobs', 3);
+  info = network_get_info(conns(2:3));
+  share = containers.Map({info.peername}, num2cell(max(1, floor([info.nproc] ./ [2 3]))));
+  with_threads = struct('caller', 'cluster_test', 'plugins', {{}}, 'progress', false, 'silence', 60, ...
+                        'thread_argument', true);
+  outputs = run_batches_on_cluster(conns, @(y, threads) {gethostname(), y, threads}, ...
+                                   num2cell(num2cell((1:20).')), 1, with_threads);
+  ran = vertcat(outputs{:});
+  assert(isequal([ran{:, 2}], 1:20) && all(cellfun(@(host, threads) share(host) == threads, ran(:, 1), ran(:, 3))), ...
+         'the batches did not get their servers'' threads');
+  assert(numel(unique(ran(:, 1))) == 2, 'one server ran every batch');
   sclose(conns);
 
   % The second and third servers have the help files but not the plug-ins: the error names both,
