@@ -41,7 +41,7 @@ function watchdog = start_watchdog(silence)
   watchdog = [];
   pid = getpid();
   if ~exist(sprintf('/proc/%d/task/%d/status', pid, pid), 'file') || ...
-     system('command -v bash ss getent >/dev/null 2>&1') ~= 0
+     system('for tool in bash ss getent; do command -v $tool >/dev/null || exit 1; done') ~= 0
     return;
   end
   step = min(0.5, silence / 10);
