@@ -53,12 +53,14 @@ end
 % Commands on the watchdog's input: "arm HOST" when a transfer with server HOST starts, "off" when
 % it ends; the end of the input ends the watchdog. It answers "stalled" on its output when it
 % interrupted a transfer. It first closes every descriptor it inherited beyond its own three, so
-% that it holds no connection open; Ctrl-C, meant for the client, leaves it running.
+% that it holds no connection open; Ctrl-C, meant for the client, leaves it running. ss takes an
+% IPv6 address in brackets.
 function script = watchdog_script()
   script = strjoin({
     'for fd in $(ls /proc/$$/fd); do [ "$fd" -gt 2 ] && eval "exec $fd>&-"; done 2>/dev/null'
     'trap "" INT'
     'parent=$1 silence_us=$2 step=$3'
+    'addresses_of() { getent ahosts "$1" | awk ''{print (index($1, ":") ? "[" $1 "]" : $1)}'' | sort -u; }'
     'moved() {'
     '  for address in $addresses; do ss -tinpH dst "$address"; done 2>/dev/null | awk -v me="pid=$parent," '' '
     '    index($0, me) {mine = 1; next}'
@@ -84,8 +86,7 @@ function script = watchdog_script()
     '  fi'
     '  [ $status -eq 0 ] || exit 0'
     '  case $command in'
-    '    arm) armed=yes addresses=$(getent ahosts "$host" | awk ''{print $1}'' | sort -u)'
-    '         last_count=$(moved) last_move=${EPOCHREALTIME/./} ;;'
+    '    arm) armed=yes addresses=$(addresses_of "$host") last_count=$(moved) last_move=${EPOCHREALTIME/./} ;;'
     '    off) armed=no ;;'
     '  esac'
     'done'}, char(10));
