@@ -2,17 +2,23 @@
 #   make build, make demo   the light build: the Octave plug-ins (Octave, its headers, a C++
 #                           compiler and CMake are all it needs)
 #   make test               the full tree: every host, the sanitizers, the fuzzers, every suite
+#   make parallel-tls       Octave's parallel package with TLS, from Debian's source package, in
+#                           PARALLEL_TLS (the cluster tests use it; make test builds it)
 # A tree once configured by make test stays full; make build and make demo then build in it too.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+PARALLEL_TLS ?= $(BUILD)/parallel-tls
 
-.PHONY: all user-deps developer-deps bench-deps build full test demo dist fuzz bench bench-accuracy
+.PHONY: all user-deps cluster-deps developer-deps bench-deps build full test demo dist fuzz bench bench-accuracy parallel-tls
 
 all: build
 
 user-deps:
 	@bash tools/install_deps.sh user
+
+cluster-deps:
+	@bash tools/install_deps.sh cluster
 
 developer-deps:
 	@bash tools/install_deps.sh developer
@@ -24,8 +30,12 @@ build: user-deps
 	$(CONFIGURE)
 	cmake --build $(BUILD) --parallel $(JOBS)
 
-full: developer-deps
-	$(CONFIGURE) -DCLASSIFIER_FULL=ON
+# Debian's octave-parallel lacks TLS; this one has it, installed apart from the system's.
+parallel-tls: cluster-deps
+	@bash tools/build_parallel_tls.sh $(PARALLEL_TLS)
+
+full: developer-deps parallel-tls
+	$(CONFIGURE) -DCLASSIFIER_FULL=ON -DCLASSIFIER_PARALLEL_TLS=$(abspath $(PARALLEL_TLS))
 	cmake --build $(BUILD) --parallel $(JOBS)
 
 test: full

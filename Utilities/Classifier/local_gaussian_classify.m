@@ -107,9 +107,11 @@
 %                    package on the server's path) end the call with :serverFailed, naming it.
 %                    No partial result is returned (RUN_BATCHES_ON_CLUSTER). Not with Workers.
 %     'Threads'      threads of the neighbour search, a positive integer; default: the cores this
-%                    process may use (DEFAULT_THREAD_COUNT). With Workers or a Cluster they are
-%                    shared out among the processes that run batches side by side, at least one
-%                    each (BATCH_PLAN). Results are the same bits for every count.
+%                    process may use (DEFAULT_THREAD_COUNT). With Workers they are shared out
+%                    among the processes that run batches side by side, at least one each
+%                    (BATCH_PLAN). With a Cluster each server shares out its own cores, as it
+%                    reports them, among its processes instead. Results are the same bits for
+%                    every count.
 %     'Standardize'  true (default, as in LOCAL_GAUSSIAN_FIT): every feature is centred and
 %                    scaled by its mean and standard deviation over the reference samples, in
 %                    X_ref and X_query alike, before anything else; a feature that is constant
@@ -214,10 +216,9 @@ function [labels, posterior, scores] = local_gaussian_classify(X_ref, y_ref, X_q
                     num_classes, num_ref);
   show_progress = options.Progress && numel(plan.batches) > 1;
   % The job takes only what it uses: it is sent to cluster servers, which cannot take the
-  % connections in options.
-  threads = plan.threads;
-  job = @(queries, self) classify_query_batch(X_ref, class_codes, queries, self, settings, ...
-                                              list_length, priors, threads);
+  % connections in options. Its threads come with every batch (RUN_QUERY_BATCHES).
+  job = @(queries, self, threads) ...
+      classify_query_batch(X_ref, class_codes, queries, self, settings, list_length, priors, threads);
   % What a server returns is used only if it is what this job gives: winners 0 to C, scores.
   check = @(outputs, queries, self) ...
       is_result_matrix(outputs{1}, size(queries, 2), 1, num_classes) && ...

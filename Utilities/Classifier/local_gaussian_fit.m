@@ -310,14 +310,13 @@ function counted = leave_one_out_tables(Z_ref, class_codes, num_classes, grid, s
   plan.self_batches = cellfun(@(positions) samples(positions), plan.self_batches, 'UniformOutput', false);
   show_progress = options.Progress && numel(plan.batches) > 1;
   % The job holds the reference set and the grids, never the connections: it is sent to the
-  % cluster servers.
-  threads = plan.threads;
+  % cluster servers. Its threads come with every batch (RUN_QUERY_BATCHES).
   list_length = grid.list_length;
   priors = grid.priors;
   local_priors = grid.local_priors;
-  job = @(queries, self) leave_one_out_counts(Z_ref, class_codes, queries, self, counts, floors, ...
-                                              list_length, priors, weights, shrinkage_floors, ...
-                                              local_priors, threads);
+  job = @(queries, self, threads) ...
+      leave_one_out_counts(Z_ref, class_codes, queries, self, counts, floors, list_length, priors, ...
+                           weights, shrinkage_floors, local_priors, threads);
   % What a server returns is used only if it is what this job gives: counts 0 to the batch's
   % size, over the plain grid and over the shrinkage grid (counts x weights x floors), and with
   % the local priors the same again.

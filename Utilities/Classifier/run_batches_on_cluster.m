@@ -15,7 +15,11 @@
 %                      silence   seconds a server may stay silent before it counts as lost;
 %                      check     (optional) function handle: check(outputs, batch_arguments{b}{:})
 %                                is true when outputs, the 1 x N cell of a server's outputs of
-%                                batch b, are what job gives.
+%                                batch b, are what job gives;
+%                      thread_argument  (optional) true: job takes one more argument after
+%                                batch_arguments{b}, the threads each process of the server that
+%                                runs it may use: the processors that server reported, shared
+%                                out among its processes (CLUSTER_SERVERS), at least one each.
 %   outputs          B x N cell; row b holds the outputs of batch b, whichever server ran it.
 %
 %   Every server runs its batches one round at a time, side by side on its local processes
@@ -34,30 +38,32 @@
 %   those errors the connections are closed (sclose) and pconnect must be called again; closing
 %   them also ends the rounds still running on the other servers, processes and all.
 %
-%   What is not bounded here: psend blocks while the network does not take the data, so a server
-%   cut off while a batch is being sent to it holds the call until the system's TCP retransmission
-%   gives up (about 15 minutes with Linux defaults, net.ipv4.tcp_retries2), and a server stopped
-%   before it read a round larger than the sockets' buffers holds it until the server goes on.
-%   Worse, precv reads a reply whole once its first bytes are in: a server cut off while a reply
-%   is on its way, part of it through, holds the call in that read for as long as the link stays
-%   down, since nothing the client sends is left to time out.
+%   Every send and every read of a reply runs under STALL_WATCHDOG: one that moves nothing on the
+%   connections to its server for silence seconds (a server cut off or stopped in the middle of
+%   it) is ended, and the call with caller:serverLost naming the server; one that moves, however
+%   slowly, goes on. Where the watchdog cannot run (no Linux /proc, bash, ss or getent), such a
+%   transfer holds the call for as long as it stays stalled.
 %
 %   It stays on the path rather than in private/: it reads the text of SERVE_CLUSTER_ROUND from
 %   its own folder, and the cluster tests call it on its own.
 %
-%   See also CLUSTER_SERVERS, SERVE_CLUSTER_ROUND, LOCAL_GAUSSIAN_CLASSIFY.
+%   See also CLUSTER_SERVERS, SERVE_CLUSTER_ROUND, STALL_WATCHDOG, LOCAL_GAUSSIAN_CLASSIFY.
 
 function outputs = run_batches_on_cluster(connections, job, batch_arguments, num_outputs, settings)
   caller = settings.caller;
-  [servers, processes] = cluster_servers(connections, caller);
+  [servers, processes, threads] = cluster_servers(connections, caller);
   names = {network_get_info(servers).peername};
   if ~isfield(settings, 'check')
     settings.check = @(varargin) true;
+  end
+  if ~isfield(settings, 'thread_argument') || ~settings.thread_argument
+    threads = [];
   end
 
   % Until every reply of this call has been read, an interruption (or any error) closes the
   % cluster, so that no later call reads a reply left over from this one.
   settled = false;
+  settings.watchdog = stall_watchdog('start', settings.silence);
   unwind_protect
     missing = setup_servers(servers, job, settings, names);
     settled = true;
@@ -70,10 +76,11 @@ function outputs = run_batches_on_cluster(connections, job, batch_arguments, num
             'the package on them, or put the plug-ins on their path.'], strjoin(listing, '; '));
     end
     settled = false;
-    outputs = run_rounds(servers, processes, batch_arguments, num_outputs, settings, names);
+    outputs = run_rounds(servers, processes, threads, batch_arguments, num_outputs, settings, names);
     settled = true;
     drop_job(servers);
   unwind_protect_cleanup
+    stall_watchdog('stop', settings.watchdog);
     if ~settled
       close_quietly(servers);
     end
@@ -96,7 +103,7 @@ function missing = setup_servers(servers, job, settings, names)
   plugins = settings.plugins(:).';
   num_servers = numel(names);
   for s = 1:num_servers
-    guarded(@() send_command(servers(s), setup_command(), {job, plugins, round_code}), ...
+    guarded(@() send_command(servers(s), names{s}, setup_command(), {job, plugins, round_code}, settings), ...
             servers, names{s}, settings.caller);
   end
   missing = cell(num_servers, 1);
@@ -105,7 +112,7 @@ function missing = setup_servers(servers, job, settings, names)
   end
 end
 
-function outputs = run_rounds(servers, processes, batch_arguments, num_outputs, settings, names)
+function outputs = run_rounds(servers, processes, threads, batch_arguments, num_outputs, settings, names)
   caller = settings.caller;
   num_servers = numel(names);
   num_batches = numel(batch_arguments);
@@ -127,15 +134,21 @@ function outputs = run_rounds(servers, processes, batch_arguments, num_outputs, 
       round_batches{s} = take;
       round_start(s) = tic();
       heard(s) = round_start(s);
-      guarded(@() send_command(servers(s), round_command(), ...
-                               {batch_arguments(take), num_outputs, processes(s), settings.silence / 10}), ...
+      round_arguments = batch_arguments(take);
+      if ~isempty(threads)
+        round_arguments = cellfun(@(batch) [batch(:).', {threads(s)}], round_arguments, ...
+                                  'UniformOutput', false);
+      end
+      guarded(@() send_command(servers(s), names{s}, round_command(), ...
+                               {round_arguments, num_outputs, processes(s), settings.silence / 10}, ...
+                               settings), ...
               servers, names{s}, caller);
     end
     busy = find(~cellfun(@isempty, round_batches)).';
     quiet = arrayfun(@(s) toc(heard(s)), busy);
     ready = busy(select_ready(servers, busy, max(0, settings.silence - max(quiet)), names, caller));
     for s = ready
-      [kind, value] = read_reply(servers, s, names, caller);
+      [kind, value] = read_reply(servers, s, names, settings);
       heard(s) = tic();
       if strcmp(kind, 'beat')
         continue;
@@ -219,9 +232,18 @@ end
 
 % The parallel package prints notes of a broken connection besides raising its errors; the calls
 % that may meet one run in evalc, which keeps the notes off the console, and the errors tell the
-% rest.
-function send_command(server, command, data)
+% rest. Every transfer runs under the watchdog, which ends one that stalls.
+function send_command(server, name, command, data, settings)
+  stall_watchdog('watch', settings.watchdog, name, @() send_now(server, command, data));
+end
+
+function done = send_now(server, command, data)
   evalc('reval(command, server); psend(data, server);');
+  done = true;
+end
+
+function reply = receive_now(server)
+  evalc('reply = precv(server);');
 end
 
 % Runs f; a failure of the connection closes the cluster and names the server.
@@ -238,7 +260,7 @@ function value = wait_for_reply(servers, s, settings, names)
     lose_cluster(servers, settings.caller, sprintf('Server %s has not answered for %.0f seconds.', ...
                  names{s}, settings.silence));
   end
-  [~, value] = read_reply(servers, s, names, settings.caller);
+  [~, value] = read_reply(servers, s, names, settings);
 end
 
 % Positions within among whose replies can be read; waits up to timeout seconds.
@@ -264,9 +286,10 @@ end
 
 % A reply's kind ('beat' or 'done') and value; a failure reported by the server, or anything that
 % is not a reply, ends the call.
-function [kind, value] = read_reply(servers, s, names, caller)
+function [kind, value] = read_reply(servers, s, names, settings)
+  caller = settings.caller;
   try
-    evalc('reply = precv(servers(s));');
+    reply = stall_watchdog('watch', settings.watchdog, names{s}, @() receive_now(servers(s)));
   catch failure
     lose_cluster(servers, caller, sprintf('Server %s stopped answering (%s).', names{s}, failure.message));
   end

@@ -27,7 +27,9 @@ function sent = check_fit_predict_on_cluster(conns, links)
   % 30 leave-one-out batches of 50 of 1500 references: the reference set (with the labels, 72 kB)
   % reaches each server once per distance, besides the queries (the references again, with their
   % positions); sent with every batch it would be over 1 MB per server. The plain distance alone
-  % sends it once, the default fit its weighted copy too.
+  % sends it once, the default fit its weighted copy too. Beside them go, per round, the commands,
+  % their TLS records and the packets' headers (and the acknowledgements of the heartbeats): 70 kB
+  % measured on a loaded machine, whose slower rounds make them many.
   X_wide = sin(0.37 * (1:5).' * (1:1500));
   y_wide = 1 + (X_wide(1, :) > 0) + (X_wide(3, :) > 0.5);
   grids = {'NumNeighbors', [1 3], 'VarianceFloor', [0 0.1], 'FeatureStages', 'FeatureWeights', ...
@@ -38,7 +40,7 @@ function sent = check_fit_predict_on_cluster(conns, links)
     before = cellfun(@sent_bytes, links);
     model = local_gaussian_fit(X_wide, y_wide, grids{:}, weighted{:}, 'Cluster', conns);
     sent = cellfun(@sent_bytes, links) - before;
-    assert(all(sent > distances * reference_bytes) && all(sent < distances * (2 * reference_bytes + 64e3)), ...
+    assert(all(sent > distances * reference_bytes) && all(sent < distances * (2 * reference_bytes + 128e3)), ...
            'bytes sent to the servers during the fit (%d distances): %d and %d, the reference set %d', ...
            distances, sent, reference_bytes);
     serial = local_gaussian_fit(X_wide, y_wide, grids{:}, weighted{:});

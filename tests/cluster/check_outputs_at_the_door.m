@@ -1,8 +1,8 @@
-function check_outputs_at_the_door(hosts, plugin_dir, classifier_dir, other_version_dir)
+function check_outputs_at_the_door(hosts, reach, plugin_dir, classifier_dir, other_version_dir)
   % The second of two servers has another version of the batch functions first on its path
   % (other_version_dir), answering with outputs of a wrong shape, type or range. Classify, fit and
   % predict each end with serverFailed naming that server and no other, printing nothing, and
-  % closing the connections.
+  % closing the connections. reach is what pconnect takes to reach the servers.
   [X, y, Xq] = small_problem();
   model = local_gaussian_fit(X, y, 'NumNeighbors', [2 4], 'VarianceFloor', [0 0.1], 'Progress', false);
   classify = @(conns) local_gaussian_classify(X, y, Xq, 4, 'Cluster', conns, 'Progress', false);
@@ -24,7 +24,7 @@ function check_outputs_at_the_door(hosts, plugin_dir, classifier_dir, other_vers
   };
   for c = 1:size(cases, 1)
     [fault, call, identifier] = cases{c, :};
-    conns = pconnect(hosts(1:2), struct('use_tls', false));
+    conns = pconnect(hosts(1:2), reach);
     network_set(conns, 'nlocaljobs', 1);
     add_server_paths(conns(2), plugin_dir, classifier_dir);
     add_server_paths(conns(3), other_version_dir, plugin_dir, classifier_dir);

@@ -7,9 +7,13 @@
 # network: every address lives in the namespaces made here. Everything made here is removed on
 # exit, whatever happens. Exits 77 (skipped) with the reason when the machine cannot do this.
 #
+# With TLS, client and servers use the parallel package with TLS of the package prefix
+# PARALLEL_TLS (make parallel-tls builds it; tools/build_parallel_tls.sh).
+#
 # The client's Octave finds, in its environment: CLUSTER_HOSTS (the servers' host names, by
 # spaces), CLUSTER_NAMESPACES (their namespaces), CLUSTER_LINKS (the client's end of each server's
-# link, whose counters show the bytes sent to that server), CLUSTER_AUTH (TLS: the client's
+# link, whose counters show the bytes sent to that server), CLUSTER_PACKAGES (TLS: the list of the
+# package prefix to load the parallel package from), CLUSTER_AUTH (TLS: the client's
 # authentication file), CLUSTER_WRONG_AUTH (TLS: one of the same user with a wrong password).
 set -uo pipefail
 
@@ -22,13 +26,17 @@ for tool in ip setpriv unshare timeout; do
     command -v $tool >/dev/null || skip "$tool is not installed"
 done
 server_binary=/usr/libexec/octave-pserver
-[ -x $server_binary ] || skip "octave-parallel's server ($server_binary) is not installed"
-
+packages=''
 if [ "$mode" = TLS ]; then
-    octave-cli --no-gui --norc --quiet --no-history --eval \
-        "pkg load parallel; exit (exist ('parallel_generate_srp_data') == 0)" \
-        || skip "this build of octave-parallel has no TLS (no parallel_generate_srp_data; pconnect reports 'TLS not available')"
+    packages=${PARALLEL_TLS:-}/octave_packages
+    [ -f "$packages" ] || skip "no parallel package with TLS at '${PARALLEL_TLS:-}' (make parallel-tls builds it)"
+    server_binary=$(find "$PARALLEL_TLS" -path '*/bin/octave-pserver' | head -n 1)
 fi
+[ -x "$server_binary" ] || skip "octave-parallel's server ($server_binary) is not installed"
+# What every Octave here runs first: the parallel package of the prefix, when one is given, comes
+# before the system's.
+use_packages=''
+[ -n "$packages" ] && use_packages="pkg ('local_list', '$packages');"
 
 id=lgc$$
 client_ns=$id-c
@@ -89,29 +97,30 @@ done
 server_options="--octave-binary=$(command -v octave-cli)"
 if [ "$mode" = TLS ]; then
     # Authentication data as a user makes it: parallel_generate_srp_data asks for the password and
-    # writes server and client files under the package prefix of the home it runs in. The servers
-    # share the home that holds the right data; the wrong data names the same user with another
-    # password.
+    # writes server and client files under the package prefix, here one of each kind's own (as
+    # root, the default prefix would be the system's). The servers share the right data; the
+    # wrong data names the same user with another password.
     for kind in right wrong; do
-        mkdir -p "$work/$kind-home"
-        printf '%s horse\n%s horse\n' $kind $kind | HOME=$work/$kind-home timeout -s KILL 60 \
-            octave-cli --no-gui --norc --quiet --no-history --eval "pkg load parallel; parallel_generate_srp_data ('lgc')" \
+        mkdir -p "$work/$kind"
+        printf '%s horse\n%s horse\n' $kind $kind | timeout -s KILL 60 \
+            octave-cli --no-gui --norc --quiet --no-history --eval \
+            "$use_packages pkg load parallel; pkg ('prefix', '$work/$kind'); parallel_generate_srp_data ('lgc')" \
             >"$work/$kind-auth.log" 2>&1 || { echo "could not make authentication data:"; cat "$work/$kind-auth.log"; exit 1; }
     done
-    client_file() {
-        echo "$(HOME=$work/$1-home octave-cli --no-gui --norc --quiet --no-history --eval 'disp (pkg ("prefix"))')/parallel-srp-data/client/user_passwd"
-    }
-    auth=$(client_file right) wrong_auth=$(client_file wrong)
+    auth=$work/right/parallel-srp-data/client/user_passwd
+    wrong_auth=$work/wrong/parallel-srp-data/client/user_passwd
     [ -f "$auth" ] && [ -f "$wrong_auth" ] || { echo "no client authentication file at $auth"; exit 1; }
-    chown -R nobody "$work/right-home"
+    chown -R nobody "$work/right"
+    server_options+=" --auth-file=$work/right/parallel-srp-data/server/passwd"
 else
     server_options+=" --no-auth"
     auth='' wrong_auth=''
 fi
 for i in $(seq 1 "$num_servers"); do
     home=$work/home$i
-    [ "$mode" = TLS ] && home=$work/right-home
     mkdir -p "$home" && chown nobody "$home"
+    # The server starts an Octave for every connection, which reads this first.
+    echo "$use_packages" > "$home/.octaverc"
     ip netns exec "${namespaces[i-1]}" unshare --uts sh -c \
         "hostname ${hosts[i-1]} && HOME=$home setpriv --reuid=nobody --regid=nogroup --clear-groups $server_binary $server_options" \
         >"$work/server$i.log" 2>&1 || { echo "server $i did not start:"; cat "$work/server$i.log"; exit 1; }
@@ -130,7 +139,7 @@ done
 # too, and must not find anything in it.
 mkdir -p "$work/client" && cd "$work/client" || exit 1
 CLUSTER_HOSTS="${hosts[*]}" CLUSTER_NAMESPACES="${namespaces[*]}" CLUSTER_LINKS="${links[*]}" \
-CLUSTER_AUTH=$auth CLUSTER_WRONG_AUTH=$wrong_auth \
+CLUSTER_PACKAGES=$packages CLUSTER_AUTH=$auth CLUSTER_WRONG_AUTH=$wrong_auth \
     timeout -s KILL "$seconds" ip netns exec "$client_ns" \
     octave-cli --no-gui --norc --quiet --no-history --eval "$octave_code"
 status=$?

@@ -1,16 +1,20 @@
 function test_cluster_authentication(classifier_dir, plugin_dir)
-  % Run by cluster_sandbox.sh with one server using TLS: a client with a wrong password is refused;
-  % with the right one, a job gives the serial bits.
+  % Run by cluster_sandbox.sh with one server using TLS: a client with a wrong password, and one
+  % without TLS, are refused; with the right password, a job gives the serial bits.
   sandbox = cluster_environment();
-  refused = false;
-  try
-    conns = pconnect(sandbox.hosts(1), struct('password_file', sandbox.wrong_auth));
-    sclose(conns);
-  catch failure
-    refused = true;
-    fprintf('cluster: the wrong password was refused: %s\n', failure.message);
+  intruders = {'a wrong password', struct('password_file', sandbox.wrong_auth)
+               'no TLS',           struct('use_tls', false)};
+  for i = 1:size(intruders, 1)
+    refused = false;
+    try
+      conns = pconnect(sandbox.hosts(1), intruders{i, 2});
+      sclose(conns);
+    catch failure
+      refused = true;
+      fprintf('cluster: a client with %s was refused: %s\n', intruders{i, 1}, failure.message);
+    end
+    assert(refused, 'a client with %s was let in', intruders{i, 1});
   end
-  assert(refused, 'a client with a wrong password was let in');
   conns = pconnect(sandbox.hosts(1), struct('password_file', sandbox.auth));
   reval(sprintf('addpath (''%s'', ''%s'');', plugin_dir, classifier_dir), conns(2));
   [X, y, Xq] = small_problem();

@@ -17,7 +17,8 @@
 %                   are the reference samples), otherwise it is empty;
 %     threads       the threads each process gives its search, the machine not oversubscribed:
 %                   the Threads shared out among the processes that run at once, at least one each,
-%                   max(1, floor(Threads / min(processes, numel(batches)))).
+%                   max(1, floor(Threads / min(processes, numel(batches)))). Cluster servers use
+%                   their own cores instead (RUN_BATCHES_ON_CLUSTER's thread_argument).
 %
 %   BatchSize [] picks the default: batches of at most about 64 MiB of what a batch holds per
 %   query (its features, a neighbour list of list_rows entries, moment tables and scores for

@@ -2,9 +2,10 @@
 %   on cluster servers.
 %   results = run_query_batches(job, plan, num_outputs, show_progress, caller, check)
 %
-%   plan is what BATCH_PLAN gave: the batches, the self batches, and where they run. job is called
-%   as [out_1, ..., out_n] = job(plan.batches{b}, plan.self_batches{b}) for every batch b,
-%   n = num_outputs; results{o}{b} is output o of batch b. Where plan.where is 'workers' the
+%   plan is what BATCH_PLAN gave: the batches, the self batches, where they run and the threads of
+%   each. job is called as [out_1, ..., out_n] = job(plan.batches{b}, plan.self_batches{b}, threads)
+%   for every batch b, n = num_outputs, threads plan.threads, or on a cluster server the server's
+%   own share (RUN_BATCHES_ON_CLUSTER's thread_argument); results{o}{b} is output o of batch b. Where plan.where is 'workers' the
 %   batches run in plan.processes worker processes: parcellfun from Octave's parallel package
 %   (loaded when installed; a warning and a serial run when not), parfor in MATLAB. show_progress
 %   shows an updating line that names the caller. Where it is 'cluster' the batches run on the
@@ -17,15 +18,18 @@
 %   See also BATCH_PLAN, LOCAL_GAUSSIAN_CLASSIFY, LOCAL_GAUSSIAN_FIT.
 
 function results = run_query_batches(job, plan, num_outputs, show_progress, caller, check)
+  threads = plan.threads;
+  with_threads = @(queries, self) job(queries, self, threads);
   switch plan.where
     case 'cluster'
       results = run_on_cluster(job, plan.batches, plan.self_batches, num_outputs, show_progress, ...
                                caller, plan.cluster, check);
     case 'workers'
-      results = run_on_workers(job, plan.batches, plan.self_batches, num_outputs, plan.processes, ...
-                               show_progress, caller);
+      results = run_on_workers(with_threads, plan.batches, plan.self_batches, num_outputs, ...
+                               plan.processes, show_progress, caller);
     otherwise
-      results = run_serially(job, plan.batches, plan.self_batches, num_outputs, show_progress, caller);
+      results = run_serially(with_threads, plan.batches, plan.self_batches, num_outputs, ...
+                             show_progress, caller);
   end
 end
 
@@ -81,7 +85,7 @@ end
 function results = run_on_cluster(job, query_batches, self_batches, num_outputs, show_progress, ...
                                   caller, cluster, check)
   settings = struct('caller', caller, 'plugins', {cluster.plugins}, 'progress', show_progress, ...
-                    'silence', 120, 'check', check);
+                    'silence', 120, 'check', check, 'thread_argument', true);
   outputs = run_batches_on_cluster(cluster.connections, job, num2cell([query_batches, self_batches], 2), ...
                                    num_outputs, settings);
   results = num2cell(outputs, 1).';
