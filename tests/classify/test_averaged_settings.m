@@ -45,7 +45,7 @@ function test_averaged_settings()
   [id, message] = caught_error(@() local_gaussian_classify(X, y, Xq, [3 7 9], 'VarianceFloor', [0 1]));
   assert(strcmp(id, 'local_gaussian_classify:badSettings'), 'mismatched settings: %s', message);
   id = caught_error(@() local_gaussian_classify(X, y, Xq, [3 0]));
-  assert(strcmp(id, 'local_gaussian_classify:badNeighbourCount'), 'a count of 0 among several: %s', id);
+  assert(strcmp(id, 'local_gaussian_classify:badNumNeighbors'), 'a count of 0 among several: %s', id);
 
   % The fit averages every setting within AverageWithin standard errors of the chosen one's
   % count of correct labels, the chosen one first; the tables are those of the fit without it.

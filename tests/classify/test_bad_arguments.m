@@ -24,16 +24,16 @@ function test_bad_arguments(fake_plugin_dir)
     'badLabels',         {X, matrix_labels, Xq, 3}
     'badLabels',         {X, [y(1:end - 1), NaN], Xq, 3}
     'badLabels',         {X, num2cell(y), Xq, 3}
-    'badNeighbourCount', {X, y, Xq, 0}
-    'badNeighbourCount', {X, y, Xq, -1}
-    'badNeighbourCount', {X, y, Xq, 2.5}
-    'badNeighbourCount', {X, y, Xq, [2 0]}
-    'badNeighbourCount', {X, y, Xq, [2 3; 4 5]}
-    'badNeighbourCount', {X, y, Xq, NaN}
-    'badNeighbourCount', {X, y, Xq, Inf}
-    'badNeighbourCount', {X, y, Xq, '3'}
-    'badNeighbourCount', {X, y, Xq, []}
-    'badNeighbourCount', {X, y, Xq, sparse(3)}
+    'badNumNeighbors', {X, y, Xq, 0}
+    'badNumNeighbors', {X, y, Xq, -1}
+    'badNumNeighbors', {X, y, Xq, 2.5}
+    'badNumNeighbors', {X, y, Xq, [2 0]}
+    'badNumNeighbors', {X, y, Xq, [2 3; 4 5]}
+    'badNumNeighbors', {X, y, Xq, NaN}
+    'badNumNeighbors', {X, y, Xq, Inf}
+    'badNumNeighbors', {X, y, Xq, '3'}
+    'badNumNeighbors', {X, y, Xq, []}
+    'badNumNeighbors', {X, y, Xq, sparse(3)}
     'badOption',         {X, y, Xq, 3, 'Priors'}
     'badOption',         {X, y, Xq, 3, 'Neighbours', 3}
     'badOption',         {X, y, Xq, 3, 7, 3}

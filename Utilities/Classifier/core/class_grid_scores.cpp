@@ -14,14 +14,14 @@ namespace {
 
 // Queries a worker takes from the queue at a time: few enough to share a batch evenly, enough
 // that the queue is seldom touched.
-constexpr int32_t kQueriesPerBlock = 16;
+constexpr int32_t kQueriesPerTake = 16;
 
 // Each worker's scratch starts on a cache line of its own, so that no two workers write one line.
 constexpr int64_t kLine = 64;
 
 int64_t blocks_of(int32_t queries)
 {
-    return (static_cast<int64_t>(queries) + kQueriesPerBlock - 1) / kQueriesPerBlock;
+    return (static_cast<int64_t>(queries) + kQueriesPerTake - 1) / kQueriesPerTake;
 }
 
 // Regions of the workspace, as byte offsets; sizes saturate at INT64_MAX instead of wrapping.
@@ -355,8 +355,8 @@ void grid_worker(void* context, int32_t worker)
         const int32_t block = run.next_block.fetch_add(1, std::memory_order_relaxed);
         if (block >= run.num_blocks)
             return;
-        const int32_t first = block * kQueriesPerBlock;
-        const int32_t last = std::min(first + kQueriesPerBlock, run.p->Num_y_t);
+        const int32_t first = block * kQueriesPerTake;
+        const int32_t last = std::min(first + kQueriesPerTake, run.p->Num_y_t);
         for (int32_t i = first; i < last; ++i) {
             const int32_t bad = score_query(run, i, s);
             if (bad != kAllNeighboursValid) {
