@@ -22,6 +22,8 @@ BLOCKS = {
         'machine': ('bench/results.md', 'Benchmark results'),
         'whole job': ('bench/results.md', 'The whole job against scikit-learn and FAISS'),
         'fit cost': ('bench/results.md', 'Octave: the fit against one classification call'),
+    },
+    'bench/README.md': {
         'accuracy': ('bench/accuracy/results.md', 'Held-out accuracy'),
     },
 }

@@ -120,7 +120,7 @@
 %                    Distances and local variances then no longer depend on the units of the
 %                    features, and the 1e-4 added for 15 or fewer neighbours is small beside every
 %                    feature's spread. false: the features as given, the bits of the plug-ins
-%                    called by hand; this was the default up to version 0.1.0 of the package.
+%                    called by hand (the default up to version 0.1.0; NEWS.md).
 %     'VarianceFloor' a finite nonnegative number added to every local variance before scoring,
 %                    in the units of the (standardised) features: a feature that barely varies
 %                    among a class's neighbours then no longer swamps the score. Default 0 (the

@@ -47,7 +47,7 @@
 %                     the units of your features.
 %     'Shrinkage'     the weights to try, finite nonnegative numbers (samples of the whole class
 %                     beside the neighbours). Default 30; 0, or only zeros, turns the shrinkage
-%                     off: the fit is then the bits it was before this option existed.
+%                     off.
 %     'ShrinkageFloor' the floors to try with shrinkage, as for VarianceFloor. Default [0.01 1].
 %     'FeatureWeights' true (default) or false: also try the distance in which each feature
 %                     (standardised, when 'Standardize' is true) is multiplied by the square root
@@ -56,8 +56,7 @@
 %                     then choose the neighbours; the others still count in the scores, where the
 %                     variance floors, now large beside their variances, flatten them. It is not
 %                     tried when a feature's class means are all equal. It costs a second search,
-%                     over at most 1,000 samples; false gives the model as it was before this
-%                     option existed.
+%                     over at most 1,000 samples; false leaves the distance plain.
 %     'NormalScores'  true (default) or false: with 'Standardize' true and more than 1,000
 %                     reference samples, also try each feature replaced by its normal score, the
 %                     normal quantile of its mid-rank among the reference samples (ties share
@@ -67,7 +66,7 @@
 %                     heavy-tailed features (counts, frequencies, amounts) no longer let a few far
 %                     values decide the distances. Taken only when clearly better (above). It
 %                     costs a further search over at most 1,000 samples and a sort of every
-%                     feature; false gives the model as it was before this option existed.
+%                     feature; false leaves the features as given.
 %     'PrincipalAxes' true (default) or false: with 'Standardize' true and 2 to 100 features (of
 %                     those the standardisation keeps), also try the standardised features (or
 %                     their normal scores) rotated onto their principal axes, the eigenvectors of
@@ -78,8 +77,8 @@
 %                     grow together, such as sizes or shapes). Taken only when clearly better
 %                     (above). It costs a further search, over at most 1,000 samples, and the
 %                     rotation of every sample, F^2 products each, in the fit and in prediction
-%                     (beyond 100 features more than the search, hence the bound); false gives
-%                     the model as it was before this option existed.
+%                     (beyond 100 features more than the search, hence the bound); false leaves
+%                     the features on their own axes.
 %     'FeatureStages' the stages that change the features to try, by the names of their switches
 %                     above (a cell array of them, or one): default all of FEATURE_STAGES, the table
 %                     that the fit loops over; each is still tried only with its switch on. {}
@@ -98,8 +97,7 @@
 %                     count (sqrt(c (N - c) / N) is its binomial standard error, 0 when every sample
 %                     or none is right: then the settings tied with it). It costs the fit nothing;
 %                     prediction scores each averaged setting from the same neighbour lists. 0
-%                     gives the model as it was before this option existed, predicting with the
-%                     chosen setting alone.
+%                     predicts with the chosen setting alone.
 %     'Standardize'   true (default, as in LOCAL_GAUSSIAN_CLASSIFY): features centred and scaled
 %                     by the reference samples' mean and standard deviation, constant ones dropped;
 %                     no feature left ends the call with local_gaussian_fit:noFeatures.
@@ -178,6 +176,9 @@
 %
 %   Errors: bad arguments end the call with an identifier local_gaussian_fit:* before any
 %   plug-in is called.
+%
+%   A newer choice switched off gives the model of before it, to the last bit; NEWS.md says when
+%   each came.
 %
 %   Example (one sample per row, as in the statistics classifiers):
 %     [X, y, names] = read_labelled_csv('data/iris.csv');

@@ -8,12 +8,12 @@
 %   shrinkage, priors, list length and standardisation (the reference samples' mean and standard
 %   deviation, as the model holds them), on the features as its PrincipalAxes rotate them (their
 %   coordinates on its axes, after the standardisation) and its FeatureWeights weight them (each
-%   multiplied by the square root of its weight, after those). A model without a Shrinkage,
-%   LocalPriors, PrincipalAxes or FeatureWeights field (from before they existed) has none. A model
-%   whose AveragedSettings holds rows of settings classifies with all of them at once, each
-%   query's posterior the mean of theirs (several settings, LOCAL_GAUSSIAN_CLASSIFY); without that
-%   field, or with it empty, the chosen setting alone gives the bits it gave before averaging
-%   existed.
+%   multiplied by the square root of its weight, after those): the stages the fit took, replayed in
+%   the order of FEATURE_STAGES. A model without a Shrinkage, LocalPriors, NormalScores,
+%   PrincipalAxes or FeatureWeights field (of an earlier version, NEWS.md) has none. A model whose
+%   AveragedSettings holds rows of settings classifies with all of them at once, each query's
+%   posterior the mean of theirs (several settings, LOCAL_GAUSSIAN_CLASSIFY); without that field,
+%   or with it empty, with the chosen setting alone.
 %
 %   model    a model returned by LOCAL_GAUSSIAN_FIT (or the struct of its fields).
 %   X_query  F x Q query features, F the model's number of features (Q x F with
