@@ -164,7 +164,9 @@ struct Block {
     double* block_norms;    // kQueriesPerBlock squared norms of the centred queries
     double largest_norm;
     int64_t offers;         // references offered to the lists so far
-    bool estimating;        // whether the next tile goes through the estimates
+    bool estimating;        // whether the last exact tile's offers let the estimates try the next
+    int32_t tiles_to_wait;  // tiles left before the estimates try again after they stopped
+    int32_t wait_after_stop;
     double* rows;           // kQueriesPerBlock x Num_Ref distances, with a list limit only
 };
 
@@ -361,6 +363,8 @@ void start_block(Block* k, int32_t first, int32_t in_block)
     k->in_block = in_block;
     k->offers = 0;
     k->estimating = true;
+    k->tiles_to_wait = 0;
+    k->wait_after_stop = 1;
     // References of no listed class are never candidates.
     std::fill(k->thresholds + threshold_at(s.Num_Listed, 0), k->thresholds + threshold_at(s.Num_Listed + 1, 0),
               -kInfinity);
@@ -520,11 +524,24 @@ double centre_tile(const Shared& s, int32_t start, int32_t count, const Worker& 
 // One tile of queries against every tile of references, each tile of references read once for all
 // the blocks: through the estimates where they can rule out most of it, else the exact scan. Both
 // visit the references in column order and ask the exact distance of every reference they do not
-// rule out, so the lists are the same either way. Where a block's last tile offered its lists more
-// than one reference in twenty (the thresholds still high, or many neighbours asked for), each of
-// those would cost an exact sum after its estimate, and the exact scan takes the next tile: it
-// measured faster there.
+// rule out, so the lists are the same either way.
+//
+// Which one serves a block is measured as it goes. Where a block's last exact tile offered its
+// lists more than one reference in kOffersPerPairForEstimates (the thresholds still high, or many
+// neighbours asked for), each of those would cost an exact sum after its estimate, and the exact
+// scan takes the next tile too. The estimates stop within a tile once its doubts pass one per
+// kPairsPerDoubt pairs, and the exact scan takes the rest of it; each time that happens the block
+// waits twice as many tiles as the last time before it tries again, up to
+// kMostTilesBetweenTries, so data that the estimates cannot prune (distances that tie to their
+// last bits, points repeated by the thousand) costs about what the exact scan alone costs.
+// kPairsPerDoubt is where the two broke even, measured at 4, 16 and 64 features (AVX2, one
+// thread): an exact sum after an estimate costs about ten exact pairs of the scan, and the
+// estimate saves a sixth to a fifth of one, so one doubt in about 64 pairs already costs the
+// estimates what they save (20 points repeated 10,000 times leave one in 20 in doubt: 1.37 times
+// the exact scan's time before this limit, 1.02 with it).
 constexpr int64_t kOffersPerPairForEstimates = 20;
+constexpr int32_t kPairsPerDoubt = 64;
+constexpr int32_t kMostTilesBetweenTries = 16;
 
 void search_tile(const Shared& s, const Worker& worker, int64_t tile)
 {
@@ -546,23 +563,35 @@ void search_tile(const Shared& s, const Worker& worker, int64_t tile)
                 k->bounds[w] = largest_threshold(k, w);
             const int64_t offers_before = k->offers;
             bool estimated = false;
-            if (k->estimating && s.estimates != EstimateLanes::None && !s.limited) {
+            if (k->tiles_to_wait > 0)
+                --k->tiles_to_wait;
+            else if (k->estimating && s.estimates != EstimateLanes::None && !s.limited) {
                 if (!centred) {
                     largest_norm = centre_tile(s, start, count, worker);
                     centred = true;
                 }
                 estimated = estimates_can_prune(s.bounds, largest_norm, k->largest_norm, k->bounds, k->in_block);
             }
+            int32_t done = 0;
             if (estimated)
-                estimate_references(s.estimates,
-                                    EstimateScan{worker.tile_centred, worker.tile_norms, s.scan_columns + start, count,
-                                                 p.Fea_Dim, k->block_centred, k->block_norms, k->thresholds, s.class_of,
-                                                 s.bounds, DoubtSink{check_exactly, k}});
-            else
-                scan_references(s.lanes, ReferenceScan{p.X, p.Fea_Dim, s.scan_columns + start, count, k->block_queries,
-                                                       k->thresholds, s.limited ? k->rows : nullptr, p.Num_Ref,
-                                                       CandidateSink{offer, k}, s.class_of, k->bounds});
-            k->estimating = kOffersPerPairForEstimates * (k->offers - offers_before) < static_cast<int64_t>(count) * k->in_block;
+                done = estimate_references(s.estimates,
+                                           EstimateScan{worker.tile_centred, worker.tile_norms, s.scan_columns + start,
+                                                        count, p.Fea_Dim, k->block_centred, k->block_norms,
+                                                        k->thresholds, s.class_of, s.bounds,
+                                                        DoubtSink{check_exactly, k}, kPairsPerDoubt, k->in_block});
+            if (done < count)
+                scan_references(s.lanes, ReferenceScan{p.X, p.Fea_Dim, s.scan_columns + start + done, count - done,
+                                                       k->block_queries, k->thresholds, s.limited ? k->rows : nullptr,
+                                                       p.Num_Ref, CandidateSink{offer, k}, s.class_of, k->bounds});
+            if (estimated && done < count) {
+                k->tiles_to_wait = k->wait_after_stop;
+                k->wait_after_stop = std::min(2 * k->wait_after_stop, kMostTilesBetweenTries);
+            } else if (estimated) {
+                k->wait_after_stop = 1;
+            } else {
+                k->estimating = kOffersPerPairForEstimates * (k->offers - offers_before) <
+                                static_cast<int64_t>(count) * k->in_block;
+            }
         }
     }
     for (int32_t b = 0; b < blocks; ++b)
