@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "adversarial_pairs.h"
 #include "core/class_label.h"
 #include "core/class_neighbour_lists.h"
 #include "core/search_paths.h"
@@ -260,6 +261,32 @@ TEST(ClassNeighbourLists, HardRegimesGiveTheFullListsEntriesOnEveryPathAndThread
                 for (EstimateLanes estimates : estimate_paths_here())
                     for (int32_t threads : {1, 3, 8})
                         ASSERT_EQ(first, search(problem, lanes, estimates, threads));
+        }
+}
+
+// Pairs climbed against the estimate kernel, each deciding a list with a threshold just above the
+// pair's distance (adversarial_search): every path lists the pair's reference. A band of doubt
+// below what its proof needs rules some out.
+TEST(ClassNeighbourLists, PairsWhoseEstimatesOvershootMostAreListedOnEveryPath)
+{
+    const std::vector<EstimateLanes> estimates = estimate_paths_here();
+    if (estimates.size() == 1)
+        GTEST_SKIP() << "this processor has no estimate path (AVX2 with FMA, or AVX-512F)";
+    for (int32_t Fea_Dim : {16, 64})
+        for (const AdversarialPair& pair : adversarial_pairs(estimates.back(), Fea_Dim, 40, 32, 31)) {
+            SCOPED_TRACE(std::to_string(Fea_Dim) + " features, overshoot " + std::to_string(pair.overshoot / 0x1p-53));
+            const AdversarialSearch climbed = adversarial_search(pair);
+            Problem problem;
+            problem.Fea_Dim = Fea_Dim;
+            problem.X = climbed.X;
+            problem.y_s = {1, 1, 1, 1};
+            problem.X_t = climbed.X_t;
+            problem.Classes = {1};
+            problem.List_Length = 4;
+            ASSERT_EQ(std::vector<double>{3.0}, search(problem, DistanceLanes::Two));
+            for (DistanceLanes lanes : paths_here())
+                for (EstimateLanes path : estimates)
+                    ASSERT_EQ(std::vector<double>{3.0}, search(problem, lanes, path));
         }
 }
 

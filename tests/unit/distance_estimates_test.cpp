@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include "adversarial_pairs.h"
 #include "core/distance_estimates.h"
+#include "core/reference_distances.h"
 
 namespace {
 
@@ -126,6 +128,28 @@ TEST(DistanceEstimates, NeverRuleOutADistanceBelowItsThresholdAndRuleOutWhatLies
         }
     // The filter served in most regimes (not with distances of zero, subnormal ones or ties).
     EXPECT_GT(pruned_cases, 200);
+}
+
+// Pairs climbed against the kernel until their estimates overshoot their exact distances by more
+// than 8 units of 2^-53 times the norms' sum (the climb reaches about 13 at 16 features and 37 at
+// 64): each must still be heard of at every threshold above its distance. A band of doubt below
+// what the proof needs (8 units, say, or none) rules some of them out.
+TEST(DistanceEstimates, PairsClimbedToOvershootTheirDistancesAreStillHeardOfAtTheTightestThreshold)
+{
+    const std::vector<EstimateLanes> paths = estimate_paths_here();
+    if (paths.empty())
+        GTEST_SKIP() << "this processor has no estimate path (AVX2 with FMA, or AVX-512F)";
+    for (EstimateLanes lanes : paths)
+        for (int32_t Fea_Dim : {16, 64}) {
+            SCOPED_TRACE(std::to_string(Fea_Dim) + " features, path " + std::to_string(static_cast<int>(lanes)));
+            double largest = 0.0;
+            for (const AdversarialPair& pair : adversarial_pairs(lanes, Fea_Dim, 40, 32, 31)) {
+                ASSERT_EQ(pair.distance, reference_distance(pair.reference.data(), pair.query.data(), Fea_Dim));
+                ASSERT_LT(largest_threshold_ruled_out(lanes, pair.reference, pair.query), pair.distance);
+                largest = std::max(largest, pair.overshoot);
+            }
+            EXPECT_GT(largest / 0x1p-53, 8.0);
+        }
 }
 
 // Every pair in doubt (thresholds of +Inf): with a limit the scan stops at the first group past
