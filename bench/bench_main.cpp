@@ -2,7 +2,7 @@
 // floors of its work, then the tables: medians over repetitions that run interleaved, the ratios
 // taken pair by pair, so a drift of the machine's speed moves a figure and its floor alike.
 //
-//   bench_plugins [--results_file=PATH] [Google Benchmark flags]
+//   bench_plugins [--results_file=PATH] [--openblas_dir=FOLDER] [Google Benchmark flags]
 
 #include <benchmark/benchmark.h>
 
@@ -26,6 +26,7 @@
 #include "core/class_neighbour_lists.h"
 #include "core/class_scores.h"
 #include "core/rival_moment_tables.h"
+#include "estimate_floor.h"
 #include "floors.h"
 #include "host_call.h"
 
@@ -408,6 +409,22 @@ void unprunable_bench(benchmark::State& state, bool sphere)
     paired(state, run(widest_estimate_lanes()), {{"exact", run(EstimateLanes::None)}});
 }
 
+// The estimate kernel alone on the 64-feature search's data (every pair, no selection), against
+// OpenBLAS's dgemm and sgemm of X' * X_t on one thread, when the bench was given OpenBLAS.
+bool openblas_loaded = false;
+
+void estimate_floor_bench(benchmark::State& state)
+{
+    SearchData& s = search_data(64);
+    static std::unique_ptr<EstimateFloorData> d(make_estimate_floor_data(s.X.data(), 64, kSearchSize, s.X_t.data(), kSearchSize));
+    const TimedRun kernel = [] { return estimate_kernel_seconds(*d, widest_estimate_lanes()); };
+    std::vector<Reference> products;
+    if (openblas_loaded)
+        products = {{"dgemm", [] { return dgemm_seconds(*d); }}, {"sgemm", [] { return sgemm_seconds(*d); }}};
+    paired(state, kernel, products);
+    state.counters["products"] = estimate_kernel_products(*d);
+}
+
 // Tiny inputs: X 2 x 3, three labels, one list of two, one class. An iteration is
 // kTinyCallsPerTiming calls, since one lasts well under a microsecond; outputs are freed between them.
 struct TinyCalls {
@@ -544,6 +561,8 @@ void register_all()
         add_repeated(kSearchRepetitions, "ClassNeighbors.plugin/" + std::to_string(features), search_bench, features,
                      true);
     }
+    if (widest_estimate_lanes() != EstimateLanes::None)
+        add_repeated(kSearchRepetitions, "floor.estimates", estimate_floor_bench);
     add_repeated(kSearchRepetitions, "ClassNeighbors.unprunable/sphere", unprunable_bench, true);
     add_repeated(kSearchRepetitions, "ClassNeighbors.unprunable/repeated", unprunable_bench, false);
 }
@@ -636,6 +655,28 @@ std::string tables(const std::map<std::string, double>& medians)
                              : "20 distinct points repeated 10,000 times, normal queries",
             t(name) / 1e3, t(name + ":exact_us") / 1e3, t(name + ":per_exact"));
     }
+    if (widest_estimate_lanes() != EstimateLanes::None) {
+        const double peak = fused_multiply_add_peak(widest_estimate_lanes());
+        const double kernel = t("floor.estimates") / 1e6;
+        say(&out, "\nThe estimate kernel alone (every pair of the 64-feature case above, N = Q = 10,000: "
+                  "its fused products and its test, no selection, on the %s path) against OpenBLAS's dgemm "
+                  "and sgemm of X' * X_t on one thread (writing the %d x %d product), milliseconds; the "
+                  "kernel's fused multiply-adds per second against the peak that a loop of independent "
+                  "ones reaches on this core, measured in the same run (%.1f G lane operations a "
+                  "second).\n\n",
+            widest_estimate_lanes() == EstimateLanes::Eight ? "AVX-512F" : "AVX2", kSearchSize, kSearchSize,
+            peak / 1e9);
+        say(&out, "| figure | ms | dgemm: ms | / dgemm | sgemm: ms | / sgemm | fraction of the peak | target |\n");
+        say(&out, "|---|---:|---:|---:|---:|---:|---:|---|\n");
+        if (openblas_loaded)
+            say(&out, "| estimate kernel alone | %.1f | %.1f | %.2f | %.1f | %.2f | %.2f | >= 0.5 of the peak |\n",
+                kernel * 1e3, t("floor.estimates:dgemm_us") / 1e3, t("floor.estimates:per_dgemm"),
+                t("floor.estimates:sgemm_us") / 1e3, t("floor.estimates:per_sgemm"),
+                t("floor.estimates:products") / kernel / peak);
+        else
+            say(&out, "| estimate kernel alone | %.1f | (no OpenBLAS given) | | | | %.2f | >= 0.5 of the peak |\n",
+                kernel * 1e3, t("floor.estimates:products") / kernel / peak);
+    }
     say(&out, "\n### C++: ClassMoments plug-in scaling (test host, N = 5,000)\n\n");
     say(&out, "One quantity varies from the reference batch above; time relative to its first row, "
               "and per unit of the varied quantity relative to the same. Times include the creation "
@@ -671,6 +712,8 @@ int main(int argc, char** argv)
     for (int a = 1; a < argc; ++a) {
         if (std::strncmp(argv[a], "--results_file=", 15) == 0)
             results_file = argv[a] + 15;
+        else if (std::strncmp(argv[a], "--openblas_dir=", 15) == 0)
+            openblas_loaded = load_openblas(argv[a] + 15);
         else
             args.push_back(argv[a]);
     }
