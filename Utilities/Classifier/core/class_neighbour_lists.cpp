@@ -89,6 +89,7 @@ constexpr int64_t kMostCandidateBytes = 256 * 1024;
 // references a tile at a time. Only the speed depends on it: every query's list is its own.
 struct SearchShape {
     int32_t threads;
+    int32_t pass_threads; // for the passes over the references before the scan
     int32_t blocks_per_tile;
     int64_t blocks;
     int64_t tiles;
@@ -119,13 +120,15 @@ SearchShape search_shape(const ClassNeighbourProblem& p, int32_t requested_threa
     shape.blocks_per_tile =
         is_limited(p) ? 1 : static_cast<int32_t>(std::clamp<int64_t>(shape.blocks / (4 * threads), 1, std::max<int64_t>(most_blocks, 1)));
     shape.tiles = (shape.blocks + shape.blocks_per_tile - 1) / shape.blocks_per_tile;
-    // Few queries leave threads without tiles; the passes over every reference before the search
-    // (classes and mean) still share them out, one for each kReferenceValuesPerThread features.
-    const int64_t reference_threads =
-        is_limited(p) ? 1
-                      : std::clamp<int64_t>(static_cast<int64_t>(p.Num_Ref) * std::max(p.Fea_Dim, 1) /
-                                                kReferenceValuesPerThread,
-                                            1, threads);
+    // The passes over every reference before the scan (their classes and order) share out among
+    // threads, one for each kReferenceValuesPerThread features, each with a count per class: no
+    // more of them than keep those counts within one per reference. Few queries leave threads
+    // without tiles of queries; those then share out the scan of the references too.
+    const int64_t N = p.Num_Ref;
+    shape.pass_threads = static_cast<int32_t>(std::clamp<int64_t>(
+        std::min(N * std::max(p.Fea_Dim, 1) / kReferenceValuesPerThread, N / (static_cast<int64_t>(p.Num_Classes) + 2)),
+        1, threads));
+    const int64_t reference_threads = is_limited(p) ? 1 : shape.pass_threads;
     shape.threads = static_cast<int32_t>(std::max<int64_t>({1, std::min(threads, shape.tiles), reference_threads}));
     shape.tile_references = static_cast<int32_t>(std::max<int64_t>(
         kQueriesPerBlock, kTileBytes / (static_cast<int64_t>(sizeof(double)) * std::max(p.Fea_Dim, 1))));
@@ -146,7 +149,7 @@ struct Shared {
     int32_t* class_ids;    // their decoded labels, ascending (Num_Classes room)
     int32_t* class_of;     // every reference's class position, Num_Listed for none listed
     int32_t* member_start; // Num_Listed + 2 offsets into members
-    int32_t* cursors;      // threads x (Num_Listed + 2): each thread's count of every class's
+    int32_t* cursors;      // pass_threads x (Num_Listed + 2): each one's count of every class's
                            // members in its share, then where it puts the next; last its scan position
     int32_t* members;      // each class's reference columns, ascending, then those of none
     int32_t* scan_columns; // the columns the scan visits, ascending: those of listed classes,
@@ -199,7 +202,7 @@ Workspace lay_out_shared(const ClassNeighbourProblem& p, const SearchShape& shap
     s->class_ids = w.take<int32_t>(p.Num_Classes);
     s->class_of = w.take<int32_t>(N);
     s->member_start = w.take<int32_t>(static_cast<int64_t>(p.Num_Classes) + 2);
-    s->cursors = w.take<int32_t>(shape.threads * (static_cast<int64_t>(p.Num_Classes) + 2));
+    s->cursors = w.take<int32_t>(shape.pass_threads * (static_cast<int64_t>(p.Num_Classes) + 2));
     s->members = w.take<int32_t>(N);
     s->scan_columns = w.take<int32_t>(N);
     s->heap_start = w.take<int32_t>(static_cast<int64_t>(p.Num_Classes) + 1);
@@ -281,7 +284,7 @@ inline int32_t class_position(const Shared& s, double label)
 // Thread t's share of the references: a contiguous run of columns.
 int32_t share_start(const Shared& s, int32_t t)
 {
-    return static_cast<int32_t>(static_cast<int64_t>(s.p->Num_Ref) * t / s.shape.threads);
+    return static_cast<int32_t>(static_cast<int64_t>(s.p->Num_Ref) * t / s.shape.pass_threads);
 }
 
 int32_t* cursors_of(const Shared& s, int32_t t)
@@ -313,7 +316,7 @@ void place_shares(Shared* s)
     const ClassNeighbourProblem& p = *s->p;
     const int32_t unlisted = s->Num_Listed;
     int32_t scan_count = 0;
-    for (int32_t t = 0; t < s->shape.threads; ++t) {
+    for (int32_t t = 0; t < s->shape.pass_threads; ++t) {
         // The scan visits the listed classes' members, or with a list limit every column.
         int32_t* cursors = cursors_of(*s, t);
         cursors[unlisted + 1] = scan_count;
@@ -325,7 +328,7 @@ void place_shares(Shared* s)
     s->heap_start[0] = 0;
     for (int32_t b = 0; b <= unlisted; ++b) {
         int32_t size = 0;
-        for (int32_t t = 0; t < s->shape.threads; ++t) {
+        for (int32_t t = 0; t < s->shape.pass_threads; ++t) {
             int32_t* counts = cursors_of(*s, t);
             const int32_t count = counts[b];
             counts[b] = s->member_start[b] + size;
@@ -841,9 +844,9 @@ void class_neighbour_lists(const ClassNeighbourProblem& p, DistanceLanes lanes, 
     s.thread_bytes = lay_out_worker(p, s.shape, nullptr, &worker).used;
     s.threads_memory = static_cast<char*>(workspace) + shared_bytes;
     list_classes(&s);
-    run_on_threads(s.shape.threads, decode_share, &s);
+    run_on_threads(s.shape.pass_threads, decode_share, &s);
     place_shares(&s);
-    run_on_threads(s.shape.threads, group_share, &s);
+    run_on_threads(s.shape.pass_threads, group_share, &s);
     find_centre(&s);
     s.slices = slices_per_tile(p, s.shape);
     if (s.slices > 1) {
