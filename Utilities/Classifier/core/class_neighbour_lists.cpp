@@ -788,9 +788,8 @@ void search_slice(void* context, int32_t t)
 void finish_slices(const Shared& s)
 {
     Worker workers[kMaxThreads];
-    for (int32_t t = 0; t < s.shape.threads; ++t) {
+    for (int32_t t = 0; t < s.shape.threads; ++t)
         lay_out_worker(*s.p, s.shape, s.threads_memory + t * s.thread_bytes, &workers[t], false);
-    }
     for (int64_t tile = 0; tile < s.shape.tiles; ++tile) {
         const Worker* first = workers + tile * s.slices;
         for (int32_t b = 0; b < blocks_of_tile(s, tile); ++b)

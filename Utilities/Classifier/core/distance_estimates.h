@@ -55,8 +55,9 @@ struct DoubtSink {
 // A doubt costs an exact sum on top of its estimate, so where the estimates leave too many in doubt
 // the exact scan alone is faster. The scan therefore stops after the first group of references
 // that takes its doubts beyond one per pairs_per_doubt pairs of the references estimated so far
-// (lanes_in_use lanes each), plus kMostDoubts to spare; whatever it stops at, the loss against
-// the exact scan stays within those spare doubts. pairs_per_doubt 0: no limit.
+// (lanes_in_use lanes each), plus kMostDoubts to spare: where the estimates do not pay, what they
+// cost beyond the exact scan is about those spare doubts' exact sums. pairs_per_doubt 0: no
+// limit.
 struct EstimateScan {
     const double* centred;
     const double* norms;
