@@ -21,6 +21,8 @@ BLOCKS = {
     'README.md': {
         'machine': ('bench/results.md', 'Benchmark results'),
         'whole job': ('bench/results.md', 'The whole job against scikit-learn and FAISS'),
+    },
+    'USAGE.md': {
         'fit cost': ('bench/results.md', 'Octave: the fit against one classification call'),
     },
     'bench/README.md': {

@@ -6,7 +6,7 @@ usage: python3 test_plugin_counts.py SOURCE_DIR
 """
 import json, os, re, sys
 
-DOCUMENTS = ['README.md', 'CONTRIBUTING.md', 'NEWS.md', 'bench/README.md', 'packaging/DESCRIPTION.in',
+DOCUMENTS = ['README.md', 'USAGE.md', 'CONTRIBUTING.md', 'NEWS.md', 'bench/README.md', 'packaging/DESCRIPTION.in',
              'packaging/INSTALL-matlab.txt.in']
 WORDS = ['one', 'two', 'three', 'four', 'five', 'six', 'seven', 'eight', 'nine', 'ten', 'eleven', 'twelve']
 # A count of all the plug-ins: the number, at most "MEX" or "compiled", then plug-ins or plugins
