@@ -9,6 +9,7 @@
 #include "class_scores.h"
 #include "class_shrinkage.h"
 #include "worker_threads.h"
+#include "workspace_carving.h"
 
 namespace {
 
@@ -16,18 +17,15 @@ namespace {
 // that the queue is seldom touched.
 constexpr int32_t kQueriesPerTake = 16;
 
-// Each worker's scratch starts on a cache line of its own, so that no two workers write one line.
-constexpr int64_t kLine = 64;
-
 int64_t blocks_of(int32_t queries)
 {
     return (static_cast<int64_t>(queries) + kQueriesPerTake - 1) / kQueriesPerTake;
 }
 
-// Regions of the workspace, as byte offsets; sizes saturate at INT64_MAX instead of wrapping.
+// Regions of the workspace, as byte offsets (workspace_carving.h); each worker's scratch starts on
+// a cache line of its own, so that no two workers write one line.
 struct Region {
     int64_t offset;
-    int64_t bytes;
 };
 
 struct Plan {
@@ -42,30 +40,15 @@ struct Plan {
         class_start, own_mean, own_var, shrunk_mean, shrunk_var, shrunk_best, shrunk_best_class;
 };
 
-int64_t product(int64_t a, int64_t b)
-{
-    if (a != 0 && b > INT64_MAX / a)
-        return INT64_MAX;
-    return a * b;
-}
-
-int64_t sum(int64_t a, int64_t b)
-{
-    return a > INT64_MAX - b ? INT64_MAX : a + b;
-}
-
-// Appends a region of count elements of `size` bytes at *end, rounded up to whole lines.
+// A region of count elements of `size` bytes at *end, which moves past it.
 Region place(int64_t* end, int64_t count, int64_t size)
 {
-    const int64_t bytes = product(count, size);
-    const Region r{*end, bytes};
-    *end = sum(*end, sum(bytes, kLine - 1)) / kLine * kLine;
-    return r;
+    return Region{carve(end, count, size)};
 }
 
 int64_t shrinkage_triples(const ClassGridProblem& p)
 {
-    return product(p.Num_Counts, product(p.Num_Weights, p.Num_Shrinkage_Floors));
+    return saturated_product(p.Num_Counts, saturated_product(p.Num_Weights, p.Num_Shrinkage_Floors));
 }
 
 int32_t largest_count(const ClassGridProblem& p)
@@ -79,10 +62,10 @@ int32_t largest_count(const ClassGridProblem& p)
 Plan plan_of(const ClassGridProblem& p, int32_t workers)
 {
     Plan plan{};
-    plan.taken = std::min<int64_t>(p.Num_X, product(p.Num_Classes, largest_count(p)));
-    const int64_t pairs = product(p.Num_Counts, p.Num_Floors);
+    plan.taken = std::min<int64_t>(p.Num_X, saturated_product(p.Num_Classes, largest_count(p)));
+    const int64_t pairs = saturated_product(p.Num_Counts, p.Num_Floors);
     const int64_t triples = shrinkage_triples(p);
-    const int64_t class_cells = product(p.Fea_Dim, p.Num_Classes);
+    const int64_t class_cells = saturated_product(p.Fea_Dim, p.Num_Classes);
     int64_t end = 0;
     plan.prior_terms = place(&end, p.Num_Classes, sizeof(double));
     plan.class_of = place(&end, p.Num_Labelled, sizeof(int32_t));
@@ -119,8 +102,8 @@ Plan plan_of(const ClassGridProblem& p, int32_t workers)
                       &plan.entry_column, &plan.entry_class, &plan.class_columns, &plan.class_count,
                       &plan.class_start, &plan.own_mean, &plan.own_var, &plan.shrunk_mean, &plan.shrunk_var,
                       &plan.shrunk_best, &plan.shrunk_best_class})
-        r->offset = sum(r->offset, shared);
-    plan.total = sum(shared, product(plan.per_worker, workers));
+        r->offset = saturated_sum(r->offset, shared);
+    plan.total = saturated_sum(shared, saturated_product(plan.per_worker, workers));
     return plan;
 }
 

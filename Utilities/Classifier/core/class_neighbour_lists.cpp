@@ -6,6 +6,7 @@
 
 #include "shared/class_label.h"
 #include "worker_threads.h"
+#include "workspace_carving.h"
 
 namespace {
 
@@ -62,19 +63,6 @@ bool is_limited(const ClassNeighbourProblem& p)
 {
     return p.List_Length < available_references(p);
 }
-
-// Carves an allocation into arrays, in a fixed order, each at a multiple of 64 bytes from its start.
-struct Workspace {
-    char* next;
-    int64_t used;
-    template <typename T>
-    T* take(int64_t count)
-    {
-        T* at = reinterpret_cast<T*>(next == nullptr ? nullptr : next + used);
-        used += (count * static_cast<int64_t>(sizeof(T)) + 63) / 64 * 64;
-        return at;
-    }
-};
 
 // The bytes of references one tile holds: a tile and its centred copy stay in the core's own cache
 // while every block of a tile of queries meets it.
