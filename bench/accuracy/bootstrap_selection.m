@@ -15,9 +15,12 @@ function bootstrap_selection(job_list, results_file)
   %     d the samples on which they differ), averaged equally;
   %   6 the same within one paired standard error;
   %   7 the binomial band of the defaults with width sqrt(2 ln S), S the settings of the grids:
-  %     about how far the best of S equally good noisy counts lies above their mean.
+  %     about how far the best of S equally good noisy counts lies above their mean;
+  %   8, 9 the defaults' choice and band on a grid of half as many settings: every other count and
+  %     plain floor (the first, third, ... of each; then the second, fourth, ...), the shrinkage
+  %     floors all kept, so that fewer candidates compete on the same samples.
   % Sets of more than 2,500 training samples keep the defaults' accuracy in every column (time).
-  num_rules = 7;
+  num_rules = 9;
   resamples = 200;
   stems = strsplit(strtrim(fileread(job_list)), sprintf('\n'));
   rows = zeros(numel(stems), num_rules);
@@ -30,7 +33,7 @@ function bootstrap_selection(job_list, results_file)
     labels = local_gaussian_predict(model, test(:, 1:end-1).', 'Progress', false, 'Threads', 2);
     rows(j, :) = mean(labels(:) == test(:, end));
     if num_ref <= 2500
-      [right, settings] = sample_results(fields, train(:, end));
+      [right, settings] = leave_one_out_results(fields, train(:, end));
       correct = sum(right, 1);
       chosen = find(ismember(settings, fields.AveragedSettings(1, :), 'rows'));
       % The bootstrap: every resample's multiplicities of the samples, its counts, its pick.
@@ -55,53 +58,21 @@ function bootstrap_selection(job_list, results_file)
         used = [chosen, used(used ~= chosen)];
         rows(j, w + 1) = mixed_accuracy(fields, settings(used, :), weights(used), test, w == 1);
       end
+      for first = 1:2
+        kept = ismember(settings(:, 1), fields.NumNeighborsGrid(first:2:end)) & ...
+               (settings(:, 3) > 0 | ismember(settings(:, 2), fields.VarianceFloorGrid(first:2:end)));
+        among = correct;
+        among(~kept) = -Inf;
+        picked = fit_pick(among, settings);
+        best = correct(picked);
+        used = find(among >= best - 2 * sqrt(best * (num_ref - best) / num_ref));
+        used = [picked, used(used ~= picked)];
+        rows(j, 7 + first) = mixed_accuracy(fields, settings(used, :), [], test, false);
+      end
     end
     fprintf('%s:%s\n', stems{j}, sprintf(' %.4f', rows(j, :)));
   end
   dlmwrite(results_file, rows, 'precision', '%.17g');
-end
-
-function [right, settings] = sample_results(fields, labels)
-  % Which reference samples each setting labels right by leave-one-out (N x S, the plain grid's
-  % settings then the shrinkage grid's, the count varying fastest), one row
-  % [count floor shrinkage 0] per setting; on the features as the fit chose them.
-  Z = fields.X_ref;
-  if ~isempty(fields.NormalScores)
-    for f = 1:size(Z, 1)
-      [~, at] = ismember(Z(f, :), fields.NormalScores{f}(1, :));
-      Z(f, :) = fields.NormalScores{f}(2, at);
-    end
-  end
-  if fields.Standardize
-    Z = standardize_features(Z, [], 'bootstrap_selection', fields.Standardization);
-  end
-  if ~isempty(fields.PrincipalAxes)
-    % As the fit rotates them: axis by axis, in feature order.
-    R = zeros(size(fields.PrincipalAxes, 2), size(Z, 2));
-    for k = 1:size(Z, 1)
-      R = R + fields.PrincipalAxes(k, :).' .* Z(k, :);
-    end
-    Z = R;
-  end
-  if ~isempty(fields.FeatureWeights)
-    Z = Z .* sqrt(fields.FeatureWeights(:));
-  end
-  [~, codes] = ismember(labels(:).', fields.Classes);
-  num_ref = size(Z, 2);
-  num_classes = numel(fields.Classes);
-  [counts, floors, weights, shrinkage_floors] = deal(fields.NumNeighborsGrid, fields.VarianceFloorGrid, ...
-                                                      fields.ShrinkageGrid, fields.ShrinkageFloorGrid);
-  IX = ClassNeighbors(Z, codes, Z, max(counts), (1:num_classes).', num_ref - 1, 1:num_ref, 2);
-  [winners, ~, shrunk_winners] = ClassGridScores(Z, codes, Z, IX, counts, floors, fields.Priors, 2, ...
-                                                 weights, shrinkage_floors, codes, 0);
-  right = [winners, shrunk_winners] == codes(:);
-  [k, f] = ndgrid(counts, floors);
-  [ks, ws, fs] = ndgrid(counts, weights, shrinkage_floors);
-  settings = [k(:), f(:), zeros(numel(k), 1); ks(:), fs(:), ws(:)];
-  settings(:, 4) = 0;
-  if ~isequal(sum(right, 1), round([fields.Accuracy(:); fields.ShrinkageAccuracy(:)].' * num_ref))
-    error('bootstrap_selection:notTheFit', 'The samples'' results do not sum to the fit''s tables.');
-  end
 end
 
 function picked = fit_pick(correct, settings)
