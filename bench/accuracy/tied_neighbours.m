@@ -7,11 +7,13 @@ function tied_neighbours(job_list, results_file)
   % first k neighbours of the list, equal distances in column order, as the plug-ins do, or (3)
   % every neighbour of the class at most as far as its k-th (the distances equal to 1e-9 relative),
   % so that on rounded data the samples at the k-th distance all count, not the first in column
-  % order. Moments as the plug-ins': the unbiased variance, 1e-4 for a zero, 1 for one neighbour,
+  % order, or (4) each class's nearest samples up to the k-th distinct point (samples of equal
+  % features are one point) and every sample at that point's distance, so that on rounded data a
+  % local variance is taken over k places, not over copies of fewer. Moments as the plug-ins': the unbiased variance, 1e-4 for a zero, 1 for one neighbour,
   % 1e-4 more with 15 neighbours or fewer. Sets of more than 1,000 training samples keep the
   % defaults' accuracy in every column (time).
   stems = strsplit(strtrim(fileread(job_list)), sprintf('\n'));
-  rows = zeros(numel(stems), 3);
+  rows = zeros(numel(stems), 4);
   counts = [1 2 3 5 7 10 15 20 30 50];
   floors = [0 0.001 0.003 0.01 0.03 0.1 0.3 1];
   for j = 1:numel(stems)
@@ -23,16 +25,17 @@ function tied_neighbours(job_list, results_file)
     if size(train, 1) <= 1000
       [Z, Z_test] = standardize_features(train(:, 1:end-1).', test(:, 1:end-1).');
       [classes, ~, codes] = unique(train(:, end));
+      [~, ~, point] = unique(Z.', 'rows');
       priors = accumarray(codes, 1).' / numel(codes);
-      for tied = [false true]
-        scores_ref = grid_scores(Z, codes, Z, true, counts, floors, priors, tied);
+      for tied = 0:2
+        scores_ref = grid_scores(Z, codes, Z, true, counts, floors, priors, tied, point);
         right = squeeze(sum(winner(scores_ref) == codes, 1));
         [rows_at, columns_at] = find(right == max(right(:)));
         column = max(columns_at);
         row = max(rows_at(columns_at == column));
         best = right(row, column);
         band = right >= best - 2 * sqrt(best * (numel(codes) - best) / numel(codes));
-        scores_test = grid_scores(Z, codes, Z_test, false, counts, floors, priors, tied);
+        scores_test = grid_scores(Z, codes, Z_test, false, counts, floors, priors, tied, point);
         posterior = 0;
         for at = find(band(:)).'
           s = scores_test(:, :, at);
@@ -56,8 +59,10 @@ function w = winner(scores)
   w = reshape(w, size(scores, 1), []);
 end
 
-function scores = grid_scores(Z, codes, Z_query, self, counts, floors, priors, tied)
-  % Q x C x (K F) scores of every query at every count and floor (the count varying fastest).
+function scores = grid_scores(Z, codes, Z_query, self, counts, floors, priors, tied, point)
+  % Q x C x (K F) scores of every query at every count and floor (the count varying fastest):
+  % tied 0 the first k of each class, 1 those at most as far as the k-th, 2 those up to the k-th
+  % distinct point (point numbers the reference samples' distinct feature vectors) and as far.
   num_query = size(Z_query, 2);
   num_classes = numel(priors);
   num_features = size(Z, 1);
@@ -76,7 +81,12 @@ function scores = grid_scores(Z, codes, Z_query, self, counts, floors, priors, t
       members = members(order);
       for i = 1:numel(counts)
         taken = min(counts(i), numel(members));
-        if tied && taken > 0
+        if tied == 2 && taken > 0
+          [~, first_seen] = unique(point(members), 'first');
+          places = sort(first_seen);
+          taken = places(min(counts(i), numel(places)));
+        end
+        if tied > 0 && taken > 0
           taken = find(sorted <= sorted(taken) * (1 + 1e-9), 1, 'last');
         end
         near = Z(:, members(1:taken));
