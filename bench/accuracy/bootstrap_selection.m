@@ -20,59 +20,53 @@ function bootstrap_selection(job_list, results_file)
   %     plain floor (the first, third, ... of each; then the second, fourth, ...), the shrinkage
   %     floors all kept, so that fewer candidates compete on the same samples.
   % Sets of more than 2,500 training samples keep the defaults' accuracy in every column (time).
-  num_rules = 9;
+  each_development_job(job_list, results_file, 9, @job_row);
+end
+
+function row = job_row(train, test, ~)
+  % The nine rules' accuracies on one job.
   resamples = 200;
-  stems = strsplit(strtrim(fileread(job_list)), sprintf('\n'));
-  rows = zeros(numel(stems), num_rules);
-  for j = 1:numel(stems)
-    train = dlmread([stems{j} '_train.csv']);
-    test = dlmread([stems{j} '_test.csv']);
-    num_ref = size(train, 1);
-    model = local_gaussian_fit(train(:, 1:end-1).', train(:, end).', 'Progress', false, 'Threads', 2);
-    fields = struct(model);
-    labels = local_gaussian_predict(model, test(:, 1:end-1).', 'Progress', false, 'Threads', 2);
-    rows(j, :) = mean(labels(:) == test(:, end));
-    if num_ref <= 2500
-      [right, settings] = leave_one_out_results(fields, train(:, end));
-      correct = sum(right, 1);
-      chosen = find(ismember(settings, fields.AveragedSettings(1, :), 'rows'));
-      % The bootstrap: every resample's multiplicities of the samples, its counts, its pick.
-      state = 12345;
-      picks = zeros(1, size(settings, 1));
-      for b = 1:resamples
-        [drawn, state] = park_miller(state, num_ref);
-        multiplicity = accumarray(1 + floor(drawn(:) * num_ref), 1, [num_ref, 1]);
-        picked = fit_pick(multiplicity.' * right, settings);
-        picks(picked) = picks(picked) + 1;
-      end
-      % The paired standard error of each setting's difference to the chosen one.
-      differ = sum(xor(right, right(:, chosen)), 1);
-      gap = correct(chosen) - correct;
-      paired = sqrt(max(differ - gap .^ 2 / num_ref, 0));
-      binomial = sqrt(correct(chosen) * (num_ref - correct(chosen)) / num_ref);
-      weightings = {picks, picks > 0, picks >= 0.05 * resamples, gap <= 2 * paired, gap <= paired, ...
-                    gap <= sqrt(2 * log(size(settings, 1))) * binomial};
-      for w = 1:numel(weightings)
-        weights = double(weightings{w});
-        used = find(weights > 0);
-        used = [chosen, used(used ~= chosen)];
-        rows(j, w + 1) = mixed_accuracy(fields, settings(used, :), weights(used), test, w == 1);
-      end
-      for first = 1:2
-        kept = ismember(settings(:, 1), fields.NumNeighborsGrid(first:2:end)) & ...
-               (settings(:, 3) > 0 | ismember(settings(:, 2), fields.VarianceFloorGrid(first:2:end)));
-        among = correct;
-        among(~kept) = -Inf;
-        picked = fit_pick(among, settings);
-        best = correct(picked);
-        used = find(among >= best - 2 * sqrt(best * (num_ref - best) / num_ref));
-        used = [picked, used(used ~= picked)];
-        rows(j, 7 + first) = mixed_accuracy(fields, settings(used, :), [], test, false);
-      end
+  num_ref = size(train, 1);
+  [fields, accuracy] = defaults_fit(train, test, 2);
+  row = repmat(accuracy, 1, 9);
+  if num_ref <= 2500
+    [right, settings] = leave_one_out_results(fields, train(:, end));
+    correct = sum(right, 1);
+    chosen = find(ismember(settings, fields.AveragedSettings(1, :), 'rows'));
+    % The bootstrap: every resample's multiplicities of the samples, its counts, its pick.
+    state = 12345;
+    picks = zeros(1, size(settings, 1));
+    for b = 1:resamples
+      [drawn, state] = park_miller(state, num_ref);
+      multiplicity = accumarray(1 + floor(drawn(:) * num_ref), 1, [num_ref, 1]);
+      picked = fit_pick(multiplicity.' * right, settings);
+      picks(picked) = picks(picked) + 1;
     end
-    fprintf('%s:%s\n', stems{j}, sprintf(' %.4f', rows(j, :)));
+    % The paired standard error of each setting's difference to the chosen one.
+    differ = sum(xor(right, right(:, chosen)), 1);
+    gap = correct(chosen) - correct;
+    paired = sqrt(max(differ - gap .^ 2 / num_ref, 0));
+    binomial = sqrt(correct(chosen) * (num_ref - correct(chosen)) / num_ref);
+    weightings = {picks, picks > 0, picks >= 0.05 * resamples, gap <= 2 * paired, gap <= paired, ...
+                  gap <= sqrt(2 * log(size(settings, 1))) * binomial};
+    for w = 1:numel(weightings)
+      weights = double(weightings{w});
+      used = find(weights > 0);
+      used = [chosen, used(used ~= chosen)];
+      row(w + 1) = mixed_accuracy(fields, settings(used, :), weights(used), test, w == 1);
+    end
+    for first = 1:2
+      kept = ismember(settings(:, 1), fields.NumNeighborsGrid(first:2:end)) & ...
+             (settings(:, 3) > 0 | ismember(settings(:, 2), fields.VarianceFloorGrid(first:2:end)));
+      among = correct;
+      among(~kept) = -Inf;
+      picked = fit_pick(among, settings);
+      best = correct(picked);
+      used = find(among >= best - 2 * sqrt(best * (num_ref - best) / num_ref));
+      used = [picked, used(used ~= picked)];
+      row(7 + first) = mixed_accuracy(fields, settings(used, :), [], test, false);
+    end
   end
-  dlmwrite(results_file, rows, 'precision', '%.17g');
 end
 
 function picked = fit_pick(correct, settings)

@@ -8,38 +8,33 @@ function neighbour_vote(job_list, results_file)
   % that one of the two labels right and the other wrong, g the difference of the counts), so
   % that a vote chosen among fifty is not taken on noise. Models on normal scores keep the
   % defaults' accuracy in every column (their queries' scores are not reproduced here).
-  stems = strsplit(strtrim(fileread(job_list)), sprintf('\n'));
-  rows = zeros(numel(stems), 4);
-  for j = 1:numel(stems)
-    train = dlmread([stems{j} '_train.csv']);
-    test = dlmread([stems{j} '_test.csv']);
-    num_ref = size(train, 1);
-    model = local_gaussian_fit(train(:, 1:end-1).', train(:, end).', 'Progress', false, 'Threads', 2);
-    fields = struct(model);
-    labels = local_gaussian_predict(model, test(:, 1:end-1).', 'Progress', false, 'Threads', 2);
-    rows(j, :) = mean(labels(:) == test(:, end));
-    if isempty(fields.NormalScores)
-      [right, settings] = leave_one_out_results(fields, train(:, end));
-      chosen = right(:, ismember(settings, fields.AveragedSettings(1, :), 'rows'));
-      [Z, Z_test] = fitted_features(fields, test(:, 1:end-1).');
-      [~, codes] = ismember(train(:, end).', fields.Classes);
-      num_classes = numel(fields.Classes);
-      largest = min(50, num_ref - 1);
-      IX = ClassNeighbors(Z, codes, Z, largest, (1:num_classes).', num_ref - 1, 1:num_ref, 2);
-      vote_right = votes(IX, codes, fields.Priors, largest) == codes(:);
-      correct = sum(vote_right, 1);
-      k = find(correct == max(correct), 1, 'last');
-      gap = correct(k) - sum(chosen);
-      paired = sqrt(max(sum(xor(vote_right(:, k), chosen)) - gap ^ 2 / num_ref, 0));
-      IX_test = ClassNeighbors(Z, codes, Z_test, largest, (1:num_classes).', num_ref, [], 2);
-      winners = votes(IX_test, codes, fields.Priors, k);
-      vote_accuracy = mean(reshape(fields.Classes(winners(:, k)), [], 1) == test(:, end));
-      taken = gap > [0, 1, 2] * paired;
-      rows(j, 1 + find(taken)) = vote_accuracy;
-    end
-    fprintf('%s:%s\n', stems{j}, sprintf(' %.4f', rows(j, :)));
+  each_development_job(job_list, results_file, 4, @job_row);
+end
+
+function row = job_row(train, test, ~)
+  % The four columns' accuracies on one job.
+  num_ref = size(train, 1);
+  [fields, accuracy] = defaults_fit(train, test, 2);
+  row = repmat(accuracy, 1, 4);
+  if isempty(fields.NormalScores)
+    [right, settings] = leave_one_out_results(fields, train(:, end));
+    chosen = right(:, ismember(settings, fields.AveragedSettings(1, :), 'rows'));
+    [Z, Z_test] = fitted_features(fields, test(:, 1:end-1).');
+    [~, codes] = ismember(train(:, end).', fields.Classes);
+    num_classes = numel(fields.Classes);
+    largest = min(50, num_ref - 1);
+    IX = ClassNeighbors(Z, codes, Z, largest, (1:num_classes).', num_ref - 1, 1:num_ref, 2);
+    vote_right = votes(IX, codes, fields.Priors, largest) == codes(:);
+    correct = sum(vote_right, 1);
+    k = find(correct == max(correct), 1, 'last');
+    gap = correct(k) - sum(chosen);
+    paired = sqrt(max(sum(xor(vote_right(:, k), chosen)) - gap ^ 2 / num_ref, 0));
+    IX_test = ClassNeighbors(Z, codes, Z_test, largest, (1:num_classes).', num_ref, [], 2);
+    winners = votes(IX_test, codes, fields.Priors, k);
+    vote_accuracy = mean(reshape(fields.Classes(winners(:, k)), [], 1) == test(:, end));
+    taken = gap > [0, 1, 2] * paired;
+    row(1 + find(taken)) = vote_accuracy;
   end
-  dlmwrite(results_file, rows, 'precision', '%.17g');
 end
 
 function winners = votes(IX, codes, priors, largest)

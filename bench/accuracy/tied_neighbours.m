@@ -9,47 +9,44 @@ function tied_neighbours(job_list, results_file)
   % so that on rounded data the samples at the k-th distance all count, not the first in column
   % order, or (4) each class's nearest samples up to the k-th distinct point (samples of equal
   % features are one point) and every sample at that point's distance, so that on rounded data a
-  % local variance is taken over k places, not over copies of fewer. Moments as the plug-ins': the unbiased variance, 1e-4 for a zero, 1 for one neighbour,
-  % 1e-4 more with 15 neighbours or fewer. Sets of more than 1,000 training samples keep the
+  % local variance is taken over k places, not over copies of fewer. Moments as the plug-ins':
+  % the unbiased variance, 1e-4 for a zero, 1 for one neighbour, 1e-4 more with 15 neighbours or
+  % fewer. Sets of more than 1,000 training samples keep the
   % defaults' accuracy in every column (time).
-  stems = strsplit(strtrim(fileread(job_list)), sprintf('\n'));
-  rows = zeros(numel(stems), 4);
+  each_development_job(job_list, results_file, 4, @job_row);
+end
+
+function row = job_row(train, test, ~)
+  % The four columns' accuracies on one job.
   counts = [1 2 3 5 7 10 15 20 30 50];
   floors = [0 0.001 0.003 0.01 0.03 0.1 0.3 1];
-  for j = 1:numel(stems)
-    train = dlmread([stems{j} '_train.csv']);
-    test = dlmread([stems{j} '_test.csv']);
-    model = local_gaussian_fit(train(:, 1:end-1).', train(:, end).', 'Progress', false, 'Threads', 1);
-    labels = local_gaussian_predict(model, test(:, 1:end-1).', 'Progress', false, 'Threads', 1);
-    rows(j, :) = mean(labels(:) == test(:, end));
-    if size(train, 1) <= 1000
-      [Z, Z_test] = standardize_features(train(:, 1:end-1).', test(:, 1:end-1).');
-      [classes, ~, codes] = unique(train(:, end));
-      [~, ~, point] = unique(Z.', 'rows');
-      priors = accumarray(codes, 1).' / numel(codes);
-      for tied = 0:2
-        scores_ref = grid_scores(Z, codes, Z, true, counts, floors, priors, tied, point);
-        right = squeeze(sum(winner(scores_ref) == codes, 1));
-        [rows_at, columns_at] = find(right == max(right(:)));
-        column = max(columns_at);
-        row = max(rows_at(columns_at == column));
-        best = right(row, column);
-        band = right >= best - 2 * sqrt(best * (numel(codes) - best) / numel(codes));
-        scores_test = grid_scores(Z, codes, Z_test, false, counts, floors, priors, tied, point);
-        posterior = 0;
-        for at = find(band(:)).'
-          s = scores_test(:, :, at);
-          s(~isfinite(s)) = Inf;
-          p = exp(-(s - min(s, [], 2)) / 2);
-          posterior = posterior + p ./ sum(p, 2);
-        end
-        [~, chosen] = max(posterior, [], 2);
-        rows(j, 2 + tied) = mean(classes(chosen) == test(:, end));
+  [~, accuracy] = defaults_fit(train, test, 1);
+  row = repmat(accuracy, 1, 4);
+  if size(train, 1) <= 1000
+    [Z, Z_test] = standardize_features(train(:, 1:end-1).', test(:, 1:end-1).');
+    [classes, ~, codes] = unique(train(:, end));
+    [~, ~, point] = unique(Z.', 'rows');
+    priors = accumarray(codes, 1).' / numel(codes);
+    for tied = 0:2
+      scores_ref = grid_scores(Z, codes, Z, true, counts, floors, priors, tied, point);
+      right = squeeze(sum(winner(scores_ref) == codes, 1));
+      [rows_at, columns_at] = find(right == max(right(:)));
+      column = max(columns_at);
+      count_at = max(rows_at(columns_at == column));
+      best = right(count_at, column);
+      band = right >= best - 2 * sqrt(best * (numel(codes) - best) / numel(codes));
+      scores_test = grid_scores(Z, codes, Z_test, false, counts, floors, priors, tied, point);
+      posterior = 0;
+      for at = find(band(:)).'
+        s = scores_test(:, :, at);
+        s(~isfinite(s)) = Inf;
+        p = exp(-(s - min(s, [], 2)) / 2);
+        posterior = posterior + p ./ sum(p, 2);
       end
+      [~, chosen] = max(posterior, [], 2);
+      row(2 + tied) = mean(classes(chosen) == test(:, end));
     end
-    fprintf('%s:%s\n', stems{j}, sprintf(' %.4f', rows(j, :)));
   end
-  dlmwrite(results_file, rows, 'precision', '%.17g');
 end
 
 function w = winner(scores)
