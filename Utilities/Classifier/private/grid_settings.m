@@ -9,7 +9,8 @@
 %   counted   the fit's tables of correct labels: plain (K x F, count by floor), shrunk (K x W x G,
 %             count by weight by shrinkage floor), and local and local_shrunk, the same with the
 %             local priors (no rows when they are not tried).
-%   grid      the grids: counts (1 x K), floors (1 x F), weights (1 x W), shrinkage_floors (1 x G).
+%   grid      the grids: neighbour_counts (1 x K), floors (1 x F), weights (1 x W) and
+%             shrinkage_floors (1 x G).
 %   settings  S x 4, every setting of the tables: the plain table count by count, then the
 %             shrinkage table count by count and weight by weight, the floors of each in
 %             increasing order, first with the global priors and then with the local ones.
@@ -31,7 +32,8 @@ function [settings, correct] = grid_settings(counted, grid)
     [num_counts, num_weights, num_floors] = size(table.correct);
     % Floors fastest, then weights, then counts.
     [floor_at, weight_at, count_at] = ndgrid(1:num_floors, 1:num_weights, 1:num_counts);
-    settings = [settings; reshape(grid.counts(count_at), [], 1), reshape(table.floors(floor_at), [], 1), ...
+    settings = [settings; reshape(grid.neighbour_counts(count_at), [], 1), ...
+                reshape(table.floors(floor_at), [], 1), ...
                 reshape(table.weights(weight_at), [], 1), repmat(table.local_priors, numel(count_at), 1)];
     correct = [correct; reshape(permute(table.correct, [3 2 1]), [], 1)];
   end
@@ -40,7 +42,7 @@ end
 %!test
 %! % Two counts, floors [0 1], one weight with shrinkage floor 0.5, the local priors with the plain
 %! % grid alone (as when no shrinkage were tried with them): the rows in order, with their counts.
-%! grid = struct ("counts", [3 5], "floors", [0 1], "weights", 30, "shrinkage_floors", 0.5);
+%! grid = struct ("neighbour_counts", [3 5], "floors", [0 1], "weights", 30, "shrinkage_floors", 0.5);
 %! counted = struct ("plain", [1 2; 3 4], "shrunk", reshape ([5; 6], 2, 1, 1), "local", [7 8; 9 10], ...
 %!                   "local_shrunk", zeros (2, 0, 0));
 %! [settings, correct] = grid_settings (counted, grid);
@@ -50,7 +52,8 @@ end
 
 %!test
 %! % Without the local priors and the shrinkage: the plain table alone, floors fastest.
-%! grid = struct ("counts", [1 2 4], "floors", [0.1 0.2], "weights", zeros (1, 0), "shrinkage_floors", zeros (1, 0));
+%! grid = struct ("neighbour_counts", [1 2 4], "floors", [0.1 0.2], "weights", zeros (1, 0), ...
+%!               "shrinkage_floors", zeros (1, 0));
 %! counted = struct ("plain", [1 2; 3 4; 5 6], "shrunk", zeros (3, 0, 0), "local", zeros (0, 2), ...
 %!                   "local_shrunk", zeros (0, 0, 0));
 %! [settings, correct] = grid_settings (counted, grid);
