@@ -78,6 +78,7 @@ function cv = local_gaussian_crossval(X, y, varargin)
       struct('KFold', 'count', 'Holdout', 'value', 'Leaveout', 'flag', 'CVPartition', 'value', ...
              'Stratify', 'flag'));
   options = checked_options(varargin, 2, defaults, kinds, caller, aliases);
+  selected_stages(options, caller);
   batch_plan(options, caller);
   [X, classes, class_codes] = reference_set(X, y, options.ObservationsIn, options.ClassNames, caller);
   num_classes = numel(classes);

@@ -283,21 +283,6 @@ function model = local_gaussian_fit(X_ref, y_ref, varargin)
       [fieldnames(chosen_settings); fieldnames(taken); fieldnames(search)], 1));
 end
 
-function stages = selected_stages(options, caller)
-  % The rows of FEATURE_STAGES that FeatureStages names and whose own switches are on, in the
-  % table's order.
-  stages = feature_stages();
-  names = options.FeatureStages;
-  if ischar(names) && size(names, 1) <= 1
-    names = {names};
-  end
-  if ~(iscellstr(names) && all(ismember(names, {stages.name})))
-    error([caller ':badFeatureStages'], 'FeatureStages must name stages of the fit among %s.', ...
-          strjoin({stages.name}, ', '));
-  end
-  stages = stages(ismember({stages.name}, names) & arrayfun(@(stage) options.(stage.name), stages));
-end
-
 function counted = leave_one_out_tables(Z_ref, class_codes, num_classes, grid, samples, options, caller)
   % The reference samples numbered in samples, each classified from all the others at every
   % setting of the grids: how many are right, over the plain grid and over the shrinkage grid

@@ -162,6 +162,7 @@ function test_crossval(data_dir, fake_plugin_dir)
     'badPriors',        {X, y, 'Prior', [1 1]}
     'badClassNames',    {X, y, 'ClassNames', [0 5]}
     'badNumNeighbors',  {X, y, 'NumNeighbors', 0}
+    'badFeatureStages', {X, y, 'FeatureStages', {'Rotation'}}
     'badObservationsIn', {X, y, 'ObservationsIn', 'samples'}
   };
   for c = 1:size(cases, 1)
