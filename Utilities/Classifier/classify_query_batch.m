@@ -2,6 +2,7 @@
 %   [winner, scores] = classify_query_batch(X_ref, class_codes, X_query, self_index, ...
 %                                           num_neighbors, list_length, priors, variance_floor, ...
 %                                           shrinkage, local_priors, threads)
+%   [winner, scores] = classify_query_batch(..., threads, IX)
 %
 %   class_codes gives every reference sample's class as its position 1 .. C in the class order,
 %   priors one prior per class in that order; self_index is empty, or the reference column of every
@@ -16,7 +17,9 @@
 %   with the bits of ClassMoments, the floor and ClassScore; a shrinkage above 0 draws the local
 %   moments toward the whole class's (with self_index, each query's own class without it) before
 %   the floor is added. With local_priors true the class priors are those of each query's
-%   num_neighbors nearest listed references of any class (LOCAL_PRIOR_TABLES).
+%   num_neighbors nearest listed references of any class (LOCAL_PRIOR_TABLES). Given IX, the
+%   batch's lists as ClassNeighbors makes them here (merged from the parts of a sharded reference
+%   set, say), it scores those and searches nothing.
 %
 %   num_neighbors, variance_floor, shrinkage and local_priors may also be S settings, vectors of S
 %   elements: the lists are then made once, at the largest count, each setting is scored as above
@@ -30,10 +33,12 @@
 
 function [winner, scores] = classify_query_batch(X_ref, class_codes, X_query, self_index, ...
                                                  num_neighbors, list_length, priors, variance_floor, ...
-                                                 shrinkage, local_priors, threads)
+                                                 shrinkage, local_priors, threads, IX)
   num_classes = numel(priors);
-  IX = ClassNeighbors(X_ref, class_codes, X_query, max(num_neighbors), (1:num_classes).', list_length, ...
-                      self_index, threads);
+  if nargin < 12
+    IX = ClassNeighbors(X_ref, class_codes, X_query, max(num_neighbors), (1:num_classes).', list_length, ...
+                        self_index, threads);
+  end
   % Entries that every list holds: the list length, and the references but the query itself.
   listed = min(list_length, size(X_ref, 2) - ~isempty(self_index));
   if isscalar(num_neighbors)
