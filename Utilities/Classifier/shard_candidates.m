@@ -46,8 +46,9 @@ function candidates = shard_candidates(X_part, codes_part, first, X_query, self_
 end
 
 %!test
-%! % Over two parts, the union of the candidates holds every query's list over the whole set: for
-%! % the full lists and a list length, with and without the queries' own columns.
+%! % Over two parts, the union of a query's candidates holds its list over the whole set, which a
+%! % search of that union alone gives: for the full lists and a list length, with and without the
+%! % queries' own columns.
 %! X = round (3 * sin ((1:2)' * (1:30))); codes = 1 + mod (0:29, 3); Q = round (3 * cos ((1:2)' * (1:6)));
 %! parts = {1:13, 14:30};
 %! for lengths = {{Inf, []}, {5, 5}}
@@ -64,8 +65,12 @@ end
 %!                                        self{1}, 2, 3, part_length, 2)];
 %!     endfor
 %!     for q = 1:columns (queries)
-%!       assert (all (ismember (whole(:, q), union(:, q))));
-%!       assert (isempty (self{1}) || ! ismember (self{1}(q), union(:, q)));
+%!       % Searched again, the union of query q's candidates (with its own column) gives its list.
+%!       own = self{1}(q:min (q, end));
+%!       pool = unique ([union(:, q); own(:)]).';
+%!       [~, own] = ismember (own, pool);
+%!       again = ClassNeighbors (X(:, pool), codes(pool), queries(:, q), 2, (1:3).', whole_length, own, 1);
+%!       assert (pool(again(:)), whole(:, q).');
 %!     endfor
 %!   endfor
 %! endfor

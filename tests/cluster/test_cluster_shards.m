@@ -8,17 +8,20 @@ function test_cluster_shards(classifier_dir, plugin_dir)
   hosts = sandbox.hosts;
   reach = sandbox.options;
 
-  % 300 references, 4 classes of unequal sizes, columns repeated far apart (ties across parts).
+  % 300 references, 5 classes of unequal sizes, one of them smaller than the neighbour counts
+  % (lists with padding rows), columns repeated far apart (ties across parts).
   X = round(4 * sin(0.37 * (1:4).' * (1:300) + (1:4).'));
   X(:, 250:260) = X(:, 20:30);
   y = 1 + mod(floor(7 * sqrt(1:300)), 4);
   y(290:300) = 4;
+  y([150 151]) = 5;
   Xq = round(4 * cos(0.29 * (1:4).' * (1:37)));
   settings = {[2 5], 'VarianceFloor', [0 0.1], 'Shrinkage', [0 2], 'LocalPriors', [false true]};
   % list lengths: the full lists, one shorter than the parts' per-class lists, one a part's size
   lengths = {{}, {'ListLength', 9}, {'ListLength', 110}};
   runs = {{Xq}, {[], 'LeaveOneOut', true}};
-  cuts = {{'Threads', 1}, {'BatchSize', 7, 'Threads', 3}};
+  % Batches of one query search the smallest unions.
+  cuts = {{'Threads', 1}, {'BatchSize', 7, 'Threads', 3}, {'BatchSize', 1, 'Threads', 2}};
   for num_servers = 1:3
     conns = pconnect(hosts(1:num_servers), reach);
     add_server_paths(conns(2:end), plugin_dir, classifier_dir);
