@@ -67,19 +67,9 @@ function IX = merged_lists(X_ref, class_codes, num_classes, queries, candidates,
   % Sorted by column, then stably by distance; a repeat then follows its first.
   candidates = sort(candidates, 1);
   distances = zeros(num_candidates, num_queries);
-  % The candidates' features a few queries at a time, each column read whole.
-  num_features = size(X_ref, 1);
-  step = max(1, floor(2^16 / num_candidates));
-  for first = 1:step:num_queries
-    chunk = first:min(first + step - 1, num_queries);
-    features = reshape(X_ref(:, candidates(:, chunk)), num_features, num_candidates, numel(chunk));
-    squares = features - reshape(queries(:, chunk), num_features, 1, numel(chunk));
-    squares = squares .* squares;
-    sums = zeros(1, num_candidates, numel(chunk));
-    for f = 1:num_features
-      sums = sums + squares(f, :, :);
-    end
-    distances(:, chunk) = reshape(sums, num_candidates, numel(chunk));
+  for f = 1:size(X_ref, 1)
+    difference = reshape(X_ref(f, candidates), num_candidates, num_queries) - queries(f, :);
+    distances = distances + difference .* difference;
   end
   [~, order] = sort(distances, 1);
   candidates = candidates(order + num_candidates * (0:num_queries - 1));
