@@ -111,10 +111,11 @@
 %                    (about 1/S of the set on each of S servers). Every batch of queries goes to
 %                    every server, which returns its part's candidates (per class its nearest
 %                    num_neighbors, or with a ListLength shorter than the set the first ListLength
-%                    entries of its part's list); this process merges them by (distance, column),
-%                    the distances summed again as the search sums them, scores the batch and so
-%                    gives the same bits as one machine, for every ListLength, with LeaveOneOut
-%                    too (RUN_SHARDED_BATCHES). Default false: every server holds the whole set.
+%                    entries of its part's list); this process searches their union again, scores
+%                    the batch and so gives the same bits as one machine, for every ListLength,
+%                    with LeaveOneOut too (RUN_SHARDED_BATCHES). It pays off where each part's
+%                    search is long beside that of the union; a long ListLength makes the union
+%                    large. Default false: every server holds the whole set.
 %     'Threads'      threads of the neighbour search, a positive integer; default: the cores this
 %                    process may use (DEFAULT_THREAD_COUNT). With Workers they are shared out
 %                    among the processes that run batches side by side, at least one each
@@ -243,7 +244,7 @@ function [labels, posterior, scores] = local_gaussian_classify(X_ref, y_ref, X_q
         classify_query_batch(X_ref, class_codes, queries, self, num_neighbors, list_length, priors, ...
                              variance_floor, shrinkage, local_priors, options.Threads, IX);
     results = run_sharded_batches(X_ref, class_codes, num_classes, plan, max(num_neighbors), list_length, ...
-                                  score, show_progress, 'local_gaussian_classify');
+                                  score, options.Threads, show_progress, 'local_gaussian_classify');
   end
   winner = vertcat(results{1}{:}, zeros(0, 1));
   scores = vertcat(results{2}{:}, zeros(0, num_classes));
