@@ -2,13 +2,14 @@
 // floors of its work, then the tables: medians over repetitions that run interleaved, the ratios
 // taken pair by pair, so a drift of the machine's speed moves a figure and its floor alike.
 //
-//   bench_plugins [--results_file=PATH] [Google Benchmark flags]
+//   bench_plugins [--results_file=PATH] [--openblas_dir=FOLDER] [Google Benchmark flags]
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdarg>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,7 @@
 #include "core/class_neighbour_lists.h"
 #include "core/class_scores.h"
 #include "core/rival_moment_tables.h"
+#include "estimate_floor.h"
 #include "floors.h"
 #include "host_call.h"
 
@@ -348,6 +350,81 @@ void search_bench(benchmark::State& state, int32_t Fea_Dim, bool plugin)
     paired(state, plugin ? plugin_call(d.call) : core, {{"floor", floor}});
 }
 
+// Data where the estimates can prune nothing, 16 features, 200,000 references of 5 classes, 2,000
+// queries, 10 neighbours per class: references on the unit sphere against queries at the origin
+// (every distance 1 to its last bits), or 20 distinct points repeated 10,000 times against normal
+// queries (ties by the thousand at every threshold). The default paths against the exact scan
+// forced alone.
+constexpr int32_t kUnprunableFeatures = 16;
+constexpr int32_t kUnprunableReferences = 200000;
+constexpr int32_t kUnprunableQueries = 2000;
+
+SearchData* make_unprunable_data(bool sphere)
+{
+    SearchData* d = new SearchData{};
+    std::mt19937_64 random(sphere ? 31u : 32u);
+    std::normal_distribution<double> normal;
+    const int32_t F = kUnprunableFeatures;
+    std::vector<double> point(F);
+    for (int32_t j = 0; j < kUnprunableReferences; ++j) {
+        if (sphere || j < 20) {
+            double norm = 0.0;
+            for (double& v : point) {
+                v = normal(random);
+                norm += v * v;
+            }
+            for (double& v : point)
+                d->X.push_back(sphere ? v / std::sqrt(norm) : v);
+        } else {
+            d->X.insert(d->X.end(), d->X.begin() + (j % 20) * F, d->X.begin() + (j % 20 + 1) * F);
+        }
+        d->y_s.push_back(1.0 + static_cast<double>(random() % kSearchClasses));
+    }
+    for (int32_t e = 0; e < F * kUnprunableQueries; ++e)
+        d->X_t.push_back(sphere ? 0.0 : normal(random));
+    for (int32_t l = 1; l <= kSearchClasses; ++l)
+        d->Classes.push_back(l);
+    d->p = ClassNeighbourProblem{d->X.data(), F, kUnprunableReferences, d->y_s.data(), d->X_t.data(),
+                                 kUnprunableQueries, kSearchNeighbors, d->Classes.data(), kSearchClasses,
+                                 kUnprunableReferences, nullptr};
+    d->workspace.resize(static_cast<size_t>(class_neighbour_workspace_bytes(d->p, 1)) / sizeof(double) + 1);
+    d->IX.resize(static_cast<size_t>(class_neighbour_rows(d->p)) * kUnprunableQueries);
+    return d;
+}
+
+void unprunable_bench(benchmark::State& state, bool sphere)
+{
+    static std::map<bool, std::unique_ptr<SearchData>> made;
+    std::unique_ptr<SearchData>& data = made[sphere];
+    if (!data)
+        data.reset(make_unprunable_data(sphere));
+    SearchData& d = *data;
+    auto run = [&d](EstimateLanes estimates) -> TimedRun {
+        return [&d, estimates] {
+            return seconds_of([&] {
+                class_neighbour_lists(d.p, widest_distance_lanes(), estimates, 1, d.workspace.data(), d.IX.data());
+            });
+        };
+    };
+    paired(state, run(widest_estimate_lanes()), {{"exact", run(EstimateLanes::None)}});
+}
+
+// The estimate kernel alone on the 64-feature search's data (every pair, no selection), against
+// OpenBLAS's dgemm and sgemm of X' * X_t on one thread, when the bench was given OpenBLAS.
+bool openblas_loaded = false;
+
+void estimate_floor_bench(benchmark::State& state)
+{
+    SearchData& s = search_data(64);
+    static std::unique_ptr<EstimateFloorData> d(make_estimate_floor_data(s.X.data(), 64, kSearchSize, s.X_t.data(), kSearchSize));
+    const TimedRun kernel = [] { return estimate_kernel_seconds(*d, widest_estimate_lanes()); };
+    std::vector<Reference> products;
+    if (openblas_loaded)
+        products = {{"dgemm", [] { return dgemm_seconds(*d); }}, {"sgemm", [] { return sgemm_seconds(*d); }}};
+    paired(state, kernel, products);
+    state.counters["products"] = estimate_kernel_products(*d);
+}
+
 // Tiny inputs: X 2 x 3, three labels, one list of two, one class. An iteration is
 // kTinyCallsPerTiming calls, since one lasts well under a microsecond; outputs are freed between them.
 struct TinyCalls {
@@ -484,6 +561,10 @@ void register_all()
         add_repeated(kSearchRepetitions, "ClassNeighbors.plugin/" + std::to_string(features), search_bench, features,
                      true);
     }
+    if (widest_estimate_lanes() != EstimateLanes::None)
+        add_repeated(kSearchRepetitions, "floor.estimates", estimate_floor_bench);
+    add_repeated(kSearchRepetitions, "ClassNeighbors.unprunable/sphere", unprunable_bench, true);
+    add_repeated(kSearchRepetitions, "ClassNeighbors.unprunable/repeated", unprunable_bench, false);
 }
 
 // Appends printf-formatted text to the report.
@@ -563,6 +644,39 @@ std::string tables(const std::map<std::string, double>& medians)
         }
         say(&out, " %s |\n", what == "kernel" ? "<= 1.5 x floor" : "");
     }
+    say(&out, "\nWhere the estimates can prune nothing (16 features, 200,000 references, 2,000 queries, 5 classes, "
+              "Num_Neighbors 10): the search on its default paths against the exact scan forced alone, "
+              "milliseconds, one thread.\n\n");
+    say(&out, "| data | default paths: ms | exact scan alone: ms | ratio | target |\n|---|---:|---:|---:|---|\n");
+    for (const std::string data : {"sphere", "repeated"}) {
+        const std::string name = "ClassNeighbors.unprunable/" + data;
+        say(&out, "| %s | %.1f | %.1f | %.2f | <= 1.2 |\n",
+            data == "sphere" ? "references on the unit sphere, queries at the origin"
+                             : "20 distinct points repeated 10,000 times, normal queries",
+            t(name) / 1e3, t(name + ":exact_us") / 1e3, t(name + ":per_exact"));
+    }
+    if (widest_estimate_lanes() != EstimateLanes::None) {
+        const double peak = fused_multiply_add_peak(widest_estimate_lanes());
+        const double kernel = t("floor.estimates") / 1e6;
+        say(&out, "\nThe estimate kernel alone (every pair of the 64-feature case above, N = Q = 10,000: "
+                  "its fused products and its test, no selection, on the %s path) against OpenBLAS's dgemm "
+                  "and sgemm of X' * X_t on one thread (writing the %d x %d product), milliseconds; the "
+                  "kernel's fused multiply-adds per second against the peak that a loop of independent "
+                  "ones reaches on this core, measured in the same run (%.1f G lane operations a "
+                  "second).\n\n",
+            widest_estimate_lanes() == EstimateLanes::Eight ? "AVX-512F" : "AVX2", kSearchSize, kSearchSize,
+            peak / 1e9);
+        say(&out, "| figure | ms | dgemm: ms | / dgemm | sgemm: ms | / sgemm | fraction of the peak | target |\n");
+        say(&out, "|---|---:|---:|---:|---:|---:|---:|---|\n");
+        if (openblas_loaded)
+            say(&out, "| estimate kernel alone | %.1f | %.1f | %.2f | %.1f | %.2f | %.2f | >= 0.5 of the peak |\n",
+                kernel * 1e3, t("floor.estimates:dgemm_us") / 1e3, t("floor.estimates:per_dgemm"),
+                t("floor.estimates:sgemm_us") / 1e3, t("floor.estimates:per_sgemm"),
+                t("floor.estimates:products") / kernel / peak);
+        else
+            say(&out, "| estimate kernel alone | %.1f | (no OpenBLAS given) | | | | %.2f | >= 0.5 of the peak |\n",
+                kernel * 1e3, t("floor.estimates:products") / kernel / peak);
+    }
     say(&out, "\n### C++: ClassMoments plug-in scaling (test host, N = 5,000)\n\n");
     say(&out, "One quantity varies from the reference batch above; time relative to its first row, "
               "and per unit of the varied quantity relative to the same. Times include the creation "
@@ -598,6 +712,8 @@ int main(int argc, char** argv)
     for (int a = 1; a < argc; ++a) {
         if (std::strncmp(argv[a], "--results_file=", 15) == 0)
             results_file = argv[a] + 15;
+        else if (std::strncmp(argv[a], "--openblas_dir=", 15) == 0)
+            openblas_loaded = load_openblas(argv[a] + 15);
         else
             args.push_back(argv[a]);
     }

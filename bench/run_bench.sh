@@ -20,7 +20,7 @@ openblas_name=${openblas_name:-"Debian's libopenblas0-pthread, unpacked into the
 cpu=${BENCH_CPU:-$(taskset -pc $$ | sed 's/.*: *//' | tr ',' '\n' | tail -1 | sed 's/.*-//')}
 load_before=$(uptime | sed 's/.*load average: *//')
 started=$(date +%s)
-"$build/bench/bench_plugins" --benchmark_color=false --results_file="$work/cpp.md"
+"$build/bench/bench_plugins" --benchmark_color=false --results_file="$work/cpp.md" --openblas_dir="$openblas_dir"
 octave-cli --no-gui --norc --quiet --no-history --eval \
     "addpath('$source_dir/bench/octave'); bench_plugins('$build/octave', '$build/bench/empty', '$work/octave.md')"
 octave-cli --no-gui --norc --quiet --eval \

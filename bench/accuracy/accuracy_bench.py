@@ -147,6 +147,15 @@ def peers(X_train, y_train, X_test):
     return labels, seconds
 
 
+def write_split(X, y, seed, stem):
+    """The stratified 70/30 split of seed, written as stem_train.csv and stem_test.csv (features
+    then the label, one sample a row, every double exactly); returns the two row sets."""
+    train, test = next(StratifiedShuffleSplit(1, test_size=0.3, random_state=seed).split(X, y))
+    for part, rows in [('train', train), ('test', test)]:
+        np.savetxt(stem + '_' + part + '.csv', np.column_stack([X[rows], y[rows]]), delimiter=',', fmt='%.17g')
+    return train, test
+
+
 def main(repo, plugin_dir, results_file):
     started = time.time()
     with tempfile.TemporaryDirectory() as tmp:
@@ -155,11 +164,8 @@ def main(repo, plugin_dir, results_file):
         for s, (name, kind, (X, y)) in enumerate(sets):
             X = np.asarray(X, dtype=float)
             for seed in SEEDS:
-                train, test = next(StratifiedShuffleSplit(1, test_size=0.3, random_state=seed).split(X, y))
                 stem = os.path.join(tmp, 'set%d_seed%d' % (s, seed))
-                for part, rows in [('train', train), ('test', test)]:
-                    np.savetxt(stem + '_' + part + '.csv', np.column_stack([X[rows], y[rows]]), delimiter=',',
-                               fmt='%.17g')
+                train, test = write_split(X, y, seed, stem)
                 jobs.append(stem)
                 labels, seconds = peers(X[train], y[train], X[test])
                 for peer in labels:

@@ -12,7 +12,6 @@ usage: python3 development_splits.py REPO_DIR PLUGIN_DIR FUNCTION RULE_NAME...
 """
 import json, os, subprocess, sys, tempfile
 import numpy as np
-from sklearn.model_selection import StratifiedShuffleSplit
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import accuracy_bench
@@ -36,11 +35,8 @@ def main(repo, plugin_dir, function, rules):
         for s, (name, kind, (X, y)) in enumerate(sets):
             X = np.asarray(X, dtype=float)
             for seed in SEEDS:
-                train, test = next(StratifiedShuffleSplit(1, test_size=0.3, random_state=seed).split(X, y))
                 stem = os.path.join(tmp, 'set%d_seed%d' % (s, seed))
-                for part, rows in [('train', train), ('test', test)]:
-                    np.savetxt(stem + '_' + part + '.csv', np.column_stack([X[rows], y[rows]]), delimiter=',',
-                               fmt='%.17g')
+                train, test = accuracy_bench.write_split(X, y, seed, stem)
                 jobs.append((s, stem))
                 if (name, 'tuned k-NN', str(seed)) not in peer_accuracy:
                     labels, _ = accuracy_bench.peers(X[train], y[train], X[test])

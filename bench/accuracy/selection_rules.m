@@ -10,7 +10,6 @@ function selection_rules(job_list, results_file, local_priors)
   if nargin < 3
     local_priors = false;
   end
-  stems = strsplit(strtrim(fileread(job_list)), sprintf('\n'));
   if local_priors
     rules = {@(t) band_rule(t, best_rule(t), 2, 0), ...
              @(t) band_rule(t, local_rule(t, 0), 2, 0, true), ...
@@ -31,51 +30,51 @@ function selection_rules(job_list, results_file, local_priors)
              @(t) band_rule(resolved(t, false), best_rule(resolved(t, false)), 2, 0)};
     checked = 1;
   end
-  rows = zeros(numel(stems), numel(rules));
-  for j = 1:numel(stems)
-    train = dlmread([stems{j} '_train.csv']);
-    test = dlmread([stems{j} '_test.csv']);
-    model = local_gaussian_fit(train(:, 1:end-1).', train(:, end).', 'LocalPriors', local_priors, 'Progress', false);
-    fields = struct(model);
-    num_ref = size(train, 1);
-    t = struct('plain', round(fields.Accuracy * num_ref), 'shrunk', round(fields.ShrinkageAccuracy * num_ref), ...
-               'local', round(fields.LocalPriorAccuracy * num_ref), ...
-               'local_shrunk', round(fields.LocalPriorShrinkageAccuracy * num_ref), ...
-               'counts', fields.NumNeighborsGrid, 'floors', fields.VarianceFloorGrid, ...
-               'weights', fields.ShrinkageGrid, 'shrinkage_floors', fields.ShrinkageFloorGrid, 'num_ref', num_ref);
-    % How many other samples of its class share all of a sample's values, on average.
-    [~, ~, cell_of] = unique(train, 'rows');
-    t.shared = mean(accumarray(cell_of, 1)(cell_of) - 1);
-    % The variance of a value's rounding, q^2 / 12 for a feature of step q (the smallest gap
-    % between its distinct reference values) in the units the floors are in; the largest over the
-    % features. None on normal scores or principal axes, whose steps are no feature's.
-    t.resolution = 0;
-    if isempty(fields.NormalScores) && isempty(fields.PrincipalAxes)
-      kept = fields.Standardization.Kept;
-      weights = ones(1, nnz(kept));
-      if ~isempty(fields.FeatureWeights)
-        weights = fields.FeatureWeights;
-      end
-      X = train(:, [kept(:); false]);
-      steps = arrayfun(@(j) min(diff(unique(X(:, j)))), 1:size(X, 2)) ./ fields.Standardization.Spread(kept).';
-      t.resolution = max(steps .^ 2 .* weights / 12);
+  each_development_job(job_list, results_file, numel(rules), ...
+                       @(train, test, stem) job_row(train, test, stem, rules, checked, local_priors));
+end
+
+function row = job_row(train, test, stem, rules, checked, local_priors)
+  % Every rule's accuracy on one job.
+  row = zeros(1, numel(rules));
+  model = local_gaussian_fit(train(:, 1:end-1).', train(:, end).', 'LocalPriors', local_priors, 'Progress', false);
+  fields = struct(model);
+  num_ref = size(train, 1);
+  t = struct('plain', round(fields.Accuracy * num_ref), 'shrunk', round(fields.ShrinkageAccuracy * num_ref), ...
+             'local', round(fields.LocalPriorAccuracy * num_ref), ...
+             'local_shrunk', round(fields.LocalPriorShrinkageAccuracy * num_ref), ...
+             'counts', fields.NumNeighborsGrid, 'floors', fields.VarianceFloorGrid, ...
+             'weights', fields.ShrinkageGrid, 'shrinkage_floors', fields.ShrinkageFloorGrid, 'num_ref', num_ref);
+  % How many other samples of its class share all of a sample's values, on average.
+  [~, ~, cell_of] = unique(train, 'rows');
+  t.shared = mean(accumarray(cell_of, 1)(cell_of) - 1);
+  % The variance of a value's rounding, q^2 / 12 for a feature of step q (the smallest gap
+  % between its distinct reference values) in the units the floors are in; the largest over the
+  % features. None on normal scores or principal axes, whose steps are no feature's.
+  t.resolution = 0;
+  if isempty(fields.NormalScores) && isempty(fields.PrincipalAxes)
+    kept = fields.Standardization.Kept;
+    weights = ones(1, nnz(kept));
+    if ~isempty(fields.FeatureWeights)
+      weights = fields.FeatureWeights;
     end
-    for r = 1:numel(rules)
-      settings = rules{r}(t);
-      settings = settings(:, 1:4);
-      if r == checked && ~isequal(sortrows(settings), sortrows(fields.AveragedSettings))
-        error('selection_rules:notTheFit', '%s: rule %d is not the fit''s.', stems{j}, r);
-      end
-      changed = fields;
-      [changed.NumNeighbors, changed.VarianceFloor, changed.Shrinkage, changed.LocalPriors] = ...
-          deal(settings(1, 1), settings(1, 2), settings(1, 3), settings(1, 4) == 1);
-      changed.AveragedSettings = settings;
-      labels = local_gaussian_predict(local_gaussian_model(changed), test(:, 1:end-1).', 'Progress', false);
-      rows(j, r) = mean(labels(:) == test(:, end));
-    end
-    fprintf('%s:%s\n', stems{j}, sprintf(' %.4f', rows(j, :)));
+    X = train(:, [kept(:); false]);
+    steps = arrayfun(@(j) min(diff(unique(X(:, j)))), 1:size(X, 2)) ./ fields.Standardization.Spread(kept).';
+    t.resolution = max(steps .^ 2 .* weights / 12);
   end
-  dlmwrite(results_file, rows, 'precision', '%.17g');
+  for r = 1:numel(rules)
+    settings = rules{r}(t);
+    settings = settings(:, 1:4);
+    if r == checked && ~isequal(sortrows(settings), sortrows(fields.AveragedSettings))
+      error('selection_rules:notTheFit', '%s: rule %d is not the fit''s.', stem, r);
+    end
+    changed = fields;
+    [changed.NumNeighbors, changed.VarianceFloor, changed.Shrinkage, changed.LocalPriors] = ...
+        deal(settings(1, 1), settings(1, 2), settings(1, 3), settings(1, 4) == 1);
+    changed.AveragedSettings = settings;
+    labels = local_gaussian_predict(local_gaussian_model(changed), test(:, 1:end-1).', 'Progress', false);
+    row(r) = mean(labels(:) == test(:, end));
+  end
 end
 
 function setting = local_rule(t, width)
@@ -102,12 +101,18 @@ function setting = best_rule(t)
   row = max(rows(columns == column));
   setting = [t.counts(row), t.floors(column), 0, 0, t.plain(row, column)];
   if ~isempty(t.shrunk) && max(t.shrunk(:)) > setting(5)
-    [rows, ws, columns] = ind2sub(size(t.shrunk), find(t.shrunk == max(t.shrunk(:))));
-    w = max(ws);
-    column = max(columns(ws == w));
-    row = max(rows(ws == w & columns == column));
-    setting = [t.counts(row), t.shrinkage_floors(column), t.weights(w), 0, t.shrunk(row, w, column)];
+    setting = shrunk_setting(t, t.shrunk == max(t.shrunk(:)));
   end
+end
+
+function setting = shrunk_setting(t, among)
+  % The shrinkage grid's setting among the entries marked (a logical array of its size): the
+  % largest weight, then floor, then count.
+  [rows, ws, columns] = ind2sub(size(t.shrunk), find(among));
+  w = max(ws);
+  column = max(columns(ws == w));
+  row = max(rows(ws == w & columns == column));
+  setting = [t.counts(row), t.shrinkage_floors(column), t.weights(w), 0, t.shrunk(row, w, column)];
 end
 
 function setting = regular_rule(t, width, first)
@@ -125,11 +130,7 @@ function setting = regular_rule(t, width, first)
     end
     setting = [t.counts(row), t.floors(column), 0, 0, t.plain(row, column)];
   else
-    [rows, ws, columns] = ind2sub(size(t.shrunk), find(t.shrunk >= lowest));
-    w = max(ws);
-    column = max(columns(ws == w));
-    row = max(rows(ws == w & columns == column));
-    setting = [t.counts(row), t.shrinkage_floors(column), t.weights(w), 0, t.shrunk(row, w, column)];
+    setting = shrunk_setting(t, t.shrunk >= lowest);
   end
 end
 

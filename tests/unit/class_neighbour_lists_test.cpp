@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "adversarial_pairs.h"
 #include "core/class_label.h"
 #include "core/class_neighbour_lists.h"
 #include "core/search_paths.h"
@@ -261,6 +262,84 @@ TEST(ClassNeighbourLists, HardRegimesGiveTheFullListsEntriesOnEveryPathAndThread
                     for (int32_t threads : {1, 3, 8})
                         ASSERT_EQ(first, search(problem, lanes, estimates, threads));
         }
+}
+
+// Pairs climbed against the estimate kernel, each deciding a list with a threshold just above the
+// pair's distance (adversarial_search): every path lists the pair's reference. A band of doubt
+// below what its proof needs rules some out.
+TEST(ClassNeighbourLists, PairsWhoseEstimatesOvershootMostAreListedOnEveryPath)
+{
+    const std::vector<EstimateLanes> estimates = estimate_paths_here();
+    if (estimates.size() == 1)
+        GTEST_SKIP() << "this processor has no estimate path (AVX2 with FMA, or AVX-512F)";
+    for (int32_t Fea_Dim : {16, 64})
+        for (const AdversarialPair& pair : adversarial_pairs(estimates.back(), Fea_Dim, 40, 32, 31)) {
+            SCOPED_TRACE(std::to_string(Fea_Dim) + " features, overshoot " + std::to_string(pair.overshoot / 0x1p-53));
+            const AdversarialSearch climbed = adversarial_search(pair);
+            Problem problem;
+            problem.Fea_Dim = Fea_Dim;
+            problem.X = climbed.X;
+            problem.y_s = {1, 1, 1, 1};
+            problem.X_t = climbed.X_t;
+            problem.Classes = {1};
+            problem.List_Length = 4;
+            ASSERT_EQ(std::vector<double>{3.0}, search(problem, DistanceLanes::Two));
+            for (DistanceLanes lanes : paths_here())
+                for (EstimateLanes path : estimates)
+                    ASSERT_EQ(std::vector<double>{3.0}, search(problem, lanes, path));
+        }
+}
+
+// A few queries against many references: the references' passes and the scan are shared out
+// among the threads in slices, whose candidates are merged. Duplicates of a reference in other
+// slices tie with it, a rare class lies in one slice only, a query's own column lies inside a
+// slice, the class list is long and mostly absent; every path and thread count gives the full
+// lists' entries.
+TEST(ClassNeighbourLists, FewQueriesAgainstManyReferencesGiveTheFullListsEntriesWhenSliced)
+{
+    std::mt19937_64 random(34);
+    std::normal_distribution<double> normal;
+    Problem problem;
+    problem.Fea_Dim = 64;
+    const int32_t Num_Ref = 1 << 18, queries = 11;
+    for (int64_t e = 0; e < static_cast<int64_t>(problem.Fea_Dim) * Num_Ref; ++e)
+        problem.X.push_back(normal(random));
+    for (int32_t j = 0; j < Num_Ref; ++j)
+        problem.y_s.push_back(1.0 + static_cast<double>(random() % 4));
+    for (int32_t j : {Num_Ref - 900, Num_Ref - 500, Num_Ref - 3})
+        problem.y_s[j] = 25; // a rare class, all in the last slice
+    for (int32_t j : {70000, 140000, 210000}) // copies of reference 10 in later slices
+        std::copy_n(problem.X.begin() + 10 * problem.Fea_Dim, problem.Fea_Dim, problem.X.begin() + j * problem.Fea_Dim);
+    for (int32_t i = 0; i < queries; ++i)
+        for (int32_t k = 0; k < problem.Fea_Dim; ++k)
+            problem.X_t.push_back(normal(random));
+    // Queries that are references: 10 (with its copies) and one in the middle of a slice.
+    for (int32_t i : {0, 1})
+        std::copy_n(problem.X.begin() + (i == 0 ? 10 : 100000) * problem.Fea_Dim, problem.Fea_Dim,
+                    problem.X_t.begin() + i * problem.Fea_Dim);
+    // More classes listed than are counted without a search, most of them with no reference.
+    for (int32_t l = 30; l >= 1; --l)
+        if (l != 3)
+            problem.Classes.push_back(l);
+    problem.Num_Neighbors = 5;
+    problem.List_Length = Num_Ref;
+    // 11 queries: two tiles of queries, each sliced in two; 5: one tile, in up to four slices.
+    for (int32_t in_call : {11, 5}) {
+        for (bool leave_one_out : {false, true}) {
+            SCOPED_TRACE(std::to_string(in_call) + " queries, " + (leave_one_out ? "own columns" : "no own columns"));
+            problem.X_t.resize(static_cast<size_t>(in_call) * problem.Fea_Dim);
+            problem.self.clear();
+            if (leave_one_out)
+                for (int32_t i = 0; i < in_call; ++i)
+                    problem.self.push_back(i == 0 ? 11 : i == 1 ? 100001 : 1.0 + 23456 * i);
+            const std::vector<double> first = search(problem, DistanceLanes::Two);
+            expect_lists_of_full_order(problem, first);
+            for (DistanceLanes lanes : paths_here())
+                for (EstimateLanes estimates : estimate_paths_here())
+                    for (int32_t threads : {2, 4, 7})
+                        ASSERT_EQ(first, search(problem, lanes, estimates, threads));
+        }
+    }
 }
 
 TEST(ClassNeighbourLists, VectorPathsSumEveryLaneAsThePlainLoop)

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include "adversarial_pairs.h"
 #include "core/distance_estimates.h"
+#include "core/reference_distances.h"
 
 namespace {
 
@@ -107,7 +109,7 @@ TEST(DistanceEstimates, NeverRuleOutADistanceBelowItsThresholdAndRuleOutWhatLies
                     Doubts doubts;
                     const EstimateScan one{&centred[j * Fea_Dim], &norms[j], &columns[j], 1, Fea_Dim, block.data(),
                                            block_norms.data(), thresholds, rows.data(), bounds,
-                                           DoubtSink{record, &doubts}};
+                                           DoubtSink{record, &doubts}, 0, kQueriesPerBlock};
                     estimate_references(lanes, one);
                     ASSERT_EQ(static_cast<size_t>(kQueriesPerBlock), doubts.heard.size()) << "reference " << j;
                     for (int32_t w = 0; w < kQueriesPerBlock; ++w)
@@ -126,6 +128,69 @@ TEST(DistanceEstimates, NeverRuleOutADistanceBelowItsThresholdAndRuleOutWhatLies
         }
     // The filter served in most regimes (not with distances of zero, subnormal ones or ties).
     EXPECT_GT(pruned_cases, 200);
+}
+
+// Pairs climbed against the kernel until their estimates overshoot their exact distances by more
+// than 8 units of 2^-53 times the norms' sum (the climb reaches about 13 at 16 features and 37 at
+// 64): each must still be heard of at every threshold above its distance. A band of doubt below
+// what the proof needs (8 units, say, or none) rules some of them out.
+TEST(DistanceEstimates, PairsClimbedToOvershootTheirDistancesAreStillHeardOfAtTheTightestThreshold)
+{
+    const std::vector<EstimateLanes> paths = estimate_paths_here();
+    if (paths.empty())
+        GTEST_SKIP() << "this processor has no estimate path (AVX2 with FMA, or AVX-512F)";
+    for (EstimateLanes lanes : paths)
+        for (int32_t Fea_Dim : {16, 64}) {
+            SCOPED_TRACE(std::to_string(Fea_Dim) + " features, path " + std::to_string(static_cast<int>(lanes)));
+            double largest = 0.0;
+            for (const AdversarialPair& pair : adversarial_pairs(lanes, Fea_Dim, 40, 32, 31)) {
+                ASSERT_EQ(pair.distance, reference_distance(pair.reference.data(), pair.query.data(), Fea_Dim));
+                ASSERT_LT(largest_threshold_ruled_out(lanes, pair.reference, pair.query), pair.distance);
+                largest = std::max(largest, pair.overshoot);
+            }
+            EXPECT_GT(largest / 0x1p-53, 8.0);
+        }
+}
+
+// Every pair in doubt (thresholds of +Inf): with a limit the scan stops at the first group past
+// its allowance and has told the sink of every doubt before that point and none after it; without
+// one it goes to the end.
+TEST(DistanceEstimates, TooManyDoubtsStopTheScanWhereTheAllowanceEnds)
+{
+    const int32_t Fea_Dim = 3, Num_Ref = 500;
+    std::mt19937_64 random(5);
+    std::normal_distribution<double> normal;
+    std::vector<double> centred(Fea_Dim * Num_Ref), norms(Num_Ref), block(Fea_Dim * kQueriesPerBlock),
+        block_norms(kQueriesPerBlock, 1.0), thresholds(kQueriesPerBlock, kInf);
+    for (double& v : centred)
+        v = normal(random);
+    for (double& v : block)
+        v = normal(random);
+    std::vector<int32_t> columns(Num_Ref), rows(Num_Ref, 0);
+    for (int32_t j = 0; j < Num_Ref; ++j)
+        columns[j] = j;
+    for (EstimateLanes lanes : estimate_paths_here())
+        for (int32_t pairs_per_doubt : {0, 1, 2, 64})
+            for (int32_t lanes_in_use : {1, kQueriesPerBlock}) {
+                SCOPED_TRACE(std::to_string(pairs_per_doubt) + " pairs per doubt, " + std::to_string(lanes_in_use) +
+                             " lanes");
+                Doubts doubts;
+                const EstimateScan scan{centred.data(), norms.data(), columns.data(), Num_Ref, Fea_Dim, block.data(),
+                                        block_norms.data(), thresholds.data(), rows.data(), estimate_bounds(Fea_Dim),
+                                        DoubtSink{record, &doubts}, pairs_per_doubt, lanes_in_use};
+                const int32_t done = estimate_references(lanes, scan);
+                ASSERT_EQ(static_cast<size_t>(done) * kQueriesPerBlock, doubts.heard.size());
+                ASSERT_EQ(done - 1, doubts.heard.back().second);
+                if (pairs_per_doubt == 0 || pairs_per_doubt == 1 && lanes_in_use == kQueriesPerBlock) {
+                    ASSERT_EQ(Num_Ref, done);
+                    continue;
+                }
+                // Past the allowance (kMostDoubts to spare), and not by a whole group.
+                const int64_t allowance = static_cast<int64_t>(done) * lanes_in_use / pairs_per_doubt + kMostDoubts;
+                ASSERT_GT(static_cast<int64_t>(doubts.heard.size()), allowance);
+                ASSERT_LE(static_cast<int64_t>(doubts.heard.size()), allowance + kMostDoubts);
+                ASSERT_LT(done, Num_Ref);
+            }
 }
 
 TEST(DistanceEstimates, TheExactScanServesWhereTheBandOfDoubtIsWide)

@@ -89,11 +89,16 @@ constexpr int64_t kMostCandidateBytes = 256 * 1024;
 // references a tile at a time. Only the speed depends on it: every query's list is its own.
 struct SearchShape {
     int32_t threads;
+    int32_t pass_threads; // for the passes over the references before the scan
     int32_t blocks_per_tile;
     int64_t blocks;
     int64_t tiles;
     int32_t tile_references;
 };
+
+// A thread for the passes over the references takes at least this many features: a few
+// milliseconds of work, well above a thread's start.
+constexpr int64_t kReferenceValuesPerThread = 1 << 22;
 
 // Under a list limit each thread keeps a row of every distance for each query of its block: no more
 // threads than keep this much of them together (but one always).
@@ -115,7 +120,16 @@ SearchShape search_shape(const ClassNeighbourProblem& p, int32_t requested_threa
     shape.blocks_per_tile =
         is_limited(p) ? 1 : static_cast<int32_t>(std::clamp<int64_t>(shape.blocks / (4 * threads), 1, std::max<int64_t>(most_blocks, 1)));
     shape.tiles = (shape.blocks + shape.blocks_per_tile - 1) / shape.blocks_per_tile;
-    shape.threads = static_cast<int32_t>(std::max<int64_t>(1, std::min(threads, shape.tiles)));
+    // The passes over every reference before the scan (their classes and order) share out among
+    // threads, one for each kReferenceValuesPerThread features, each with a count per class: no
+    // more of them than keep those counts within one per reference. Few queries leave threads
+    // without tiles of queries; those then share out the scan of the references too.
+    const int64_t N = p.Num_Ref;
+    shape.pass_threads = static_cast<int32_t>(std::clamp<int64_t>(
+        std::min(N * std::max(p.Fea_Dim, 1) / kReferenceValuesPerThread, N / (static_cast<int64_t>(p.Num_Classes) + 2)),
+        1, threads));
+    const int64_t reference_threads = is_limited(p) ? 1 : shape.pass_threads;
+    shape.threads = static_cast<int32_t>(std::max<int64_t>({1, std::min(threads, shape.tiles), reference_threads}));
     shape.tile_references = static_cast<int32_t>(std::max<int64_t>(
         kQueriesPerBlock, kTileBytes / (static_cast<int64_t>(sizeof(double)) * std::max(p.Fea_Dim, 1))));
     return shape;
@@ -135,7 +149,8 @@ struct Shared {
     int32_t* class_ids;    // their decoded labels, ascending (Num_Classes room)
     int32_t* class_of;     // every reference's class position, Num_Listed for none listed
     int32_t* member_start; // Num_Listed + 2 offsets into members
-    int32_t* cursor;       // Num_Listed + 1, while the members are sorted
+    int32_t* cursors;      // pass_threads x (Num_Listed + 2): each one's count of every class's
+                           // members in its share, then where it puts the next; last its scan position
     int32_t* members;      // each class's reference columns, ascending, then those of none
     int32_t* scan_columns; // the columns the scan visits, ascending: those of listed classes,
     int32_t scan_count;    // or with a list limit every column
@@ -145,6 +160,7 @@ struct Shared {
     char* threads_memory;  // each thread's own workspace, thread_bytes apart
     int64_t thread_bytes;
     std::atomic<int64_t> next_tile;
+    int32_t slices;        // slices of the references per tile of queries (1: none)
 };
 
 // One block of queries: their candidates, per lane a max-heap per class, and the thresholds.
@@ -164,7 +180,9 @@ struct Block {
     double* block_norms;    // kQueriesPerBlock squared norms of the centred queries
     double largest_norm;
     int64_t offers;         // references offered to the lists so far
-    bool estimating;        // whether the next tile goes through the estimates
+    bool estimating;        // whether the last exact tile's offers let the estimates try the next
+    int32_t tiles_to_wait;  // tiles left before the estimates try again after they stopped
+    int32_t wait_after_stop;
     double* rows;           // kQueriesPerBlock x Num_Ref distances, with a list limit only
 };
 
@@ -177,14 +195,14 @@ struct Worker {
     double* tile_norms;     // tile_references
 };
 
-Workspace lay_out_shared(const ClassNeighbourProblem& p, void* memory, Shared* s)
+Workspace lay_out_shared(const ClassNeighbourProblem& p, const SearchShape& shape, void* memory, Shared* s)
 {
     const int64_t N = p.Num_Ref;
     Workspace w{static_cast<char*>(memory), 0};
     s->class_ids = w.take<int32_t>(p.Num_Classes);
     s->class_of = w.take<int32_t>(N);
     s->member_start = w.take<int32_t>(static_cast<int64_t>(p.Num_Classes) + 2);
-    s->cursor = w.take<int32_t>(static_cast<int64_t>(p.Num_Classes) + 1);
+    s->cursors = w.take<int32_t>(shape.pass_threads * (static_cast<int64_t>(p.Num_Classes) + 2));
     s->members = w.take<int32_t>(N);
     s->scan_columns = w.take<int32_t>(N);
     s->heap_start = w.take<int32_t>(static_cast<int64_t>(p.Num_Classes) + 1);
@@ -192,7 +210,10 @@ Workspace lay_out_shared(const ClassNeighbourProblem& p, void* memory, Shared* s
     return w;
 }
 
-Workspace lay_out_worker(const ClassNeighbourProblem& p, const SearchShape& shape, void* memory, Worker* worker)
+// A worker's arrays in `memory`; `fresh` sets its blocks up anew, otherwise they keep their state
+// (a thread that reads another's candidates).
+Workspace lay_out_worker(const ClassNeighbourProblem& p, const SearchShape& shape, void* memory, Worker* worker,
+                         bool fresh = true)
 {
     const int64_t capacity = candidate_capacity(p);
     const int64_t N = p.Num_Ref;
@@ -212,7 +233,7 @@ Workspace lay_out_worker(const ClassNeighbourProblem& p, const SearchShape& shap
         block.block_centred = w.take<double>(limited ? 0 : kQueriesPerBlock * static_cast<int64_t>(p.Fea_Dim));
         block.block_norms = w.take<double>(kQueriesPerBlock);
         block.rows = w.take<double>(limited ? kQueriesPerBlock * N : 0);
-        if (memory != nullptr)
+        if (memory != nullptr && fresh)
             worker->blocks[b] = block;
     }
     worker->merged = w.take<Candidate>(capacity);
@@ -223,9 +244,8 @@ Workspace lay_out_worker(const ClassNeighbourProblem& p, const SearchShape& shap
     return w;
 }
 
-// Sorted distinct classes of the list, then every reference's position among them and each
-// class's members in column order.
-void group_references(Shared* s)
+// The sorted distinct classes of the list.
+void list_classes(Shared* s)
 {
     const ClassNeighbourProblem& p = *s->p;
     int32_t listed = 0;
@@ -234,52 +254,126 @@ void group_references(Shared* s)
             ++listed;
     std::sort(s->class_ids, s->class_ids + listed);
     s->Num_Listed = static_cast<int32_t>(std::unique(s->class_ids, s->class_ids + listed) - s->class_ids);
-    std::fill(s->member_start, s->member_start + s->Num_Listed + 2, 0);
-    for (int32_t j = 0; j < p.Num_Ref; ++j) {
-        int32_t id = 0;
-        int32_t position = s->Num_Listed;
-        if (decode_class_label(p.y_s[j], &id)) {
-            const int32_t* found = std::lower_bound(s->class_ids, s->class_ids + s->Num_Listed, id);
-            if (found != s->class_ids + s->Num_Listed && *found == id)
-                position = static_cast<int32_t>(found - s->class_ids);
-        }
-        s->class_of[j] = position;
-        ++s->member_start[position + 1];
-    }
-    s->heap_start[0] = 0;
-    for (int32_t b = 0; b <= s->Num_Listed; ++b) {
-        const int32_t size = s->member_start[b + 1];
-        s->cursor[b] = s->member_start[b];
-        s->member_start[b + 1] = s->member_start[b] + size;
-        if (b < s->Num_Listed)
-            s->heap_start[b + 1] = s->heap_start[b] + std::min(size, p.Num_Neighbors);
-    }
-    for (int32_t j = 0; j < p.Num_Ref; ++j)
-        s->members[s->cursor[s->class_of[j]]++] = j;
-    // With a list limit the samples of no class are scanned too, for the distances that fix where
-    // the limited list ends.
-    const bool every_column = is_limited(p);
-    s->scan_count = 0;
-    for (int32_t j = 0; j < p.Num_Ref; ++j)
-        if (every_column || s->class_of[j] < s->Num_Listed)
-            s->scan_columns[s->scan_count++] = j;
 }
 
-// The mean of the scanned references, the estimates' centre: any centre gives the same lists, one
-// near the data gives small norms and so a narrow band of doubt.
+// Whether the scan visits column j: with a list limit the samples of no class are scanned too,
+// for the distances that fix where the limited list ends.
+inline bool scanned(const Shared& s, int32_t j)
+{
+    return s.limited || s.class_of[j] < s.Num_Listed;
+}
+
+// A label's position among the listed classes, Num_Listed for none. A few classes are counted
+// without branches, which a search among them would mispredict about every other label.
+constexpr int32_t kFewClasses = 16;
+
+inline int32_t class_position(const Shared& s, double label)
+{
+    int32_t id = 0;
+    if (!decode_class_label(label, &id))
+        return s.Num_Listed;
+    int32_t below = 0;
+    if (s.Num_Listed <= kFewClasses)
+        for (int32_t b = 0; b < s.Num_Listed; ++b)
+            below += s.class_ids[b] < id;
+    else
+        below = static_cast<int32_t>(std::lower_bound(s.class_ids, s.class_ids + s.Num_Listed, id) - s.class_ids);
+    return below < s.Num_Listed && s.class_ids[below] == id ? below : s.Num_Listed;
+}
+
+// Thread t's share of the references: a contiguous run of columns.
+int32_t share_start(const Shared& s, int32_t t)
+{
+    return static_cast<int32_t>(static_cast<int64_t>(s.p->Num_Ref) * t / s.shape.pass_threads);
+}
+
+int32_t* cursors_of(const Shared& s, int32_t t)
+{
+    return s.cursors + t * (static_cast<int64_t>(s.p->Num_Classes) + 2);
+}
+
+// Thread t's share, in column order: its class positions and how many of each class it holds.
+void decode_share(void* context, int32_t t)
+{
+    Shared* s = static_cast<Shared*>(context);
+    const ClassNeighbourProblem& p = *s->p;
+    const int32_t first = share_start(*s, t);
+    const int32_t last = share_start(*s, t + 1);
+    int32_t* counts = cursors_of(*s, t);
+    std::fill(counts, counts + s->Num_Listed + 1, 0);
+    for (int32_t j = first; j < last; ++j) {
+        const int32_t position = class_position(*s, p.y_s[j]);
+        s->class_of[j] = position;
+        ++counts[position];
+    }
+}
+
+// Where each class's members and the scan's columns start, and each thread's place in them, from
+// the threads' counts: the members of a class and the scan's columns then stand in column order,
+// whatever the threads.
+void place_shares(Shared* s)
+{
+    const ClassNeighbourProblem& p = *s->p;
+    const int32_t unlisted = s->Num_Listed;
+    int32_t scan_count = 0;
+    for (int32_t t = 0; t < s->shape.pass_threads; ++t) {
+        // The scan visits the listed classes' members, or with a list limit every column.
+        int32_t* cursors = cursors_of(*s, t);
+        cursors[unlisted + 1] = scan_count;
+        scan_count += s->limited ? share_start(*s, t + 1) - share_start(*s, t)
+                                 : share_start(*s, t + 1) - share_start(*s, t) - cursors[unlisted];
+    }
+    s->scan_count = scan_count;
+    s->member_start[0] = 0;
+    s->heap_start[0] = 0;
+    for (int32_t b = 0; b <= unlisted; ++b) {
+        int32_t size = 0;
+        for (int32_t t = 0; t < s->shape.pass_threads; ++t) {
+            int32_t* counts = cursors_of(*s, t);
+            const int32_t count = counts[b];
+            counts[b] = s->member_start[b] + size;
+            size += count;
+        }
+        s->member_start[b + 1] = s->member_start[b] + size;
+        if (b < unlisted)
+            s->heap_start[b + 1] = s->heap_start[b] + std::min(size, p.Num_Neighbors);
+    }
+}
+
+// Thread t's share put in place: each class's members and the scan's columns.
+void group_share(void* context, int32_t t)
+{
+    Shared* s = static_cast<Shared*>(context);
+    int32_t* cursors = cursors_of(*s, t);
+    int32_t* scan = s->scan_columns + cursors[s->Num_Listed + 1];
+    for (int32_t j = share_start(*s, t); j < share_start(*s, t + 1); ++j) {
+        s->members[cursors[s->class_of[j]]++] = j;
+        if (scanned(*s, j))
+            *scan++ = j;
+    }
+}
+
+// The estimates' centre: the mean of the scanned references, or beyond kCentreSample of them of
+// an evenly spaced sample of about that many. Any centre gives the same lists; one near the data
+// gives small norms and so a narrow band of doubt, and a sample's mean lies as near as makes no
+// difference, for a small part of a pass over every reference.
+constexpr int32_t kCentreSample = 1 << 16;
+
 void find_centre(Shared* s)
 {
     const ClassNeighbourProblem& p = *s->p;
     std::fill(s->centre, s->centre + p.Fea_Dim, 0.0);
-    if (s->scan_count == 0)
+    if (s->scan_count == 0 || s->limited)
         return;
-    for (int32_t m = 0; m < s->scan_count; ++m) {
+    const int32_t step = std::max(1, s->scan_count / kCentreSample);
+    int32_t sampled = 0;
+    for (int32_t m = 0; m < s->scan_count; m += step, ++sampled) {
         const double* x = p.X + static_cast<int64_t>(s->scan_columns[m]) * p.Fea_Dim;
         for (int32_t k = 0; k < p.Fea_Dim; ++k)
             s->centre[k] += x[k];
     }
     for (int32_t k = 0; k < p.Fea_Dim; ++k)
-        s->centre[k] /= s->scan_count;
+        s->centre[k] /= sampled;
 }
 
 // Lane w's largest threshold over the listed classes.
@@ -310,9 +404,10 @@ void distances_to_query(const ClassNeighbourProblem& p, const double* query, Can
     }
 }
 
-// Before the scan, each class of lane w keeps its first members in column order (the query
-// itself left out), as many as it will keep at all; the scan then only replaces them.
-void start_query(Block* k, int32_t w, int32_t query)
+// Before the scan, each class of lane w keeps its first members in column order among the columns
+// from `from` to before `to` (the query itself left out), as many as it will keep at all; the
+// scan then only replaces them.
+void start_query(Block* k, int32_t w, int32_t query, int32_t from, int32_t to)
 {
     const Shared& s = *k->shared;
     const ClassNeighbourProblem& p = *s.p;
@@ -327,8 +422,11 @@ void start_query(Block* k, int32_t w, int32_t query)
         const int32_t room = s.heap_start[b + 1] - s.heap_start[b];
         int32_t taken = 0;
         int32_t last = -1;
-        for (int32_t m = s.member_start[b]; m < s.member_start[b + 1] && taken < room; ++m) {
+        const int32_t* begin = std::lower_bound(s.members + s.member_start[b], s.members + s.member_start[b + 1], from);
+        for (int32_t m = static_cast<int32_t>(begin - s.members); m < s.member_start[b + 1] && taken < room; ++m) {
             const int32_t j = s.members[m];
+            if (j >= to)
+                break;
             last = j;
             if (j == self)
                 continue;
@@ -352,8 +450,8 @@ void idle_lane(Block* k, int32_t w)
     k->bounds[w] = -kInfinity;
 }
 
-// The block's queries, interleaved, their lists started.
-void start_block(Block* k, int32_t first, int32_t in_block)
+// The block's queries, interleaved, their lists started from the columns from `from` to before `to`.
+void start_block(Block* k, int32_t first, int32_t in_block, int32_t from, int32_t to)
 {
     const Shared& s = *k->shared;
     const ClassNeighbourProblem& p = *s.p;
@@ -361,6 +459,8 @@ void start_block(Block* k, int32_t first, int32_t in_block)
     k->in_block = in_block;
     k->offers = 0;
     k->estimating = true;
+    k->tiles_to_wait = 0;
+    k->wait_after_stop = 1;
     // References of no listed class are never candidates.
     std::fill(k->thresholds + threshold_at(s.Num_Listed, 0), k->thresholds + threshold_at(s.Num_Listed + 1, 0),
               -kInfinity);
@@ -369,7 +469,7 @@ void start_block(Block* k, int32_t first, int32_t in_block)
         k->largest_norm = centre_query_block(p.X_t, p.Fea_Dim, first, in_block, s.centre, k->block_centred, k->block_norms);
     for (int32_t w = 0; w < kQueriesPerBlock; ++w) {
         if (w < in_block)
-            start_query(k, w, first + w);
+            start_query(k, w, first + w, from, to);
         else
             idle_lane(k, w);
     }
@@ -520,23 +620,45 @@ double centre_tile(const Shared& s, int32_t start, int32_t count, const Worker& 
 // One tile of queries against every tile of references, each tile of references read once for all
 // the blocks: through the estimates where they can rule out most of it, else the exact scan. Both
 // visit the references in column order and ask the exact distance of every reference they do not
-// rule out, so the lists are the same either way. Where a block's last tile offered its lists more
-// than one reference in twenty (the thresholds still high, or many neighbours asked for), each of
-// those would cost an exact sum after its estimate, and the exact scan takes the next tile: it
-// measured faster there.
+// rule out, so the lists are the same either way.
+//
+// Which one serves a block is measured as it goes. Where a block's last exact tile offered its
+// lists more than one reference in kOffersPerPairForEstimates (the thresholds still high, or many
+// neighbours asked for), each of those would cost an exact sum after its estimate, and the exact
+// scan takes the next tile too. The estimates stop within a tile once its doubts pass one per
+// kPairsPerDoubt pairs, and the exact scan takes the rest of it; each time that happens the block
+// waits twice as many tiles as the last time before it tries again, up to
+// kMostTilesBetweenTries, so data that the estimates cannot prune (distances that tie to their
+// last bits, points repeated by the thousand) costs about what the exact scan alone costs.
+// kPairsPerDoubt is where the two broke even, measured at 4, 16 and 64 features (AVX2, one
+// thread): an exact sum after an estimate costs about ten exact pairs of the scan, and the
+// estimate saves a sixth to a fifth of one, so one doubt in about 64 pairs already costs the
+// estimates what they save (20 points repeated 10,000 times leave one in 20 in doubt: 1.37 times
+// the exact scan's time before this limit, 1.02 with it).
 constexpr int64_t kOffersPerPairForEstimates = 20;
+constexpr int32_t kPairsPerDoubt = 64;
+constexpr int32_t kMostTilesBetweenTries = 16;
 
-void search_tile(const Shared& s, const Worker& worker, int64_t tile)
+int32_t blocks_of_tile(const Shared& s, int64_t tile)
+{
+    return static_cast<int32_t>(std::min<int64_t>(s.shape.blocks_per_tile, s.shape.blocks - tile * s.shape.blocks_per_tile));
+}
+
+// One tile of queries against the scan's references from position `begin` to `end`, their
+// candidates left in the worker's blocks.
+void scan_tile(const Shared& s, const Worker& worker, int64_t tile, int32_t begin, int32_t end)
 {
     const ClassNeighbourProblem& p = *s.p;
     const int64_t first_block = tile * s.shape.blocks_per_tile;
-    const int32_t blocks = static_cast<int32_t>(std::min<int64_t>(s.shape.blocks_per_tile, s.shape.blocks - first_block));
+    const int32_t blocks = blocks_of_tile(s, tile);
+    const int32_t from = begin < s.scan_count ? s.scan_columns[begin] : p.Num_Ref;
+    const int32_t to = end < s.scan_count ? s.scan_columns[end] : p.Num_Ref;
     for (int32_t b = 0; b < blocks; ++b) {
         const int32_t first = static_cast<int32_t>((first_block + b) * kQueriesPerBlock);
-        start_block(&worker.blocks[b], first, std::min(kQueriesPerBlock, p.Num_y_t - first));
+        start_block(&worker.blocks[b], first, std::min(kQueriesPerBlock, p.Num_y_t - first), from, to);
     }
-    for (int32_t start = 0; start < s.scan_count; start += s.shape.tile_references) {
-        const int32_t count = std::min(s.shape.tile_references, s.scan_count - start);
+    for (int32_t start = begin; start < end; start += s.shape.tile_references) {
+        const int32_t count = std::min(s.shape.tile_references, end - start);
         bool centred = false;
         double largest_norm = 0.0;
         for (int32_t b = 0; b < blocks; ++b) {
@@ -546,28 +668,90 @@ void search_tile(const Shared& s, const Worker& worker, int64_t tile)
                 k->bounds[w] = largest_threshold(k, w);
             const int64_t offers_before = k->offers;
             bool estimated = false;
-            if (k->estimating && s.estimates != EstimateLanes::None && !s.limited) {
+            if (k->tiles_to_wait > 0)
+                --k->tiles_to_wait;
+            else if (k->estimating && s.estimates != EstimateLanes::None && !s.limited) {
                 if (!centred) {
                     largest_norm = centre_tile(s, start, count, worker);
                     centred = true;
                 }
                 estimated = estimates_can_prune(s.bounds, largest_norm, k->largest_norm, k->bounds, k->in_block);
             }
+            int32_t done = 0;
             if (estimated)
-                estimate_references(s.estimates,
-                                    EstimateScan{worker.tile_centred, worker.tile_norms, s.scan_columns + start, count,
-                                                 p.Fea_Dim, k->block_centred, k->block_norms, k->thresholds, s.class_of,
-                                                 s.bounds, DoubtSink{check_exactly, k}});
-            else
-                scan_references(s.lanes, ReferenceScan{p.X, p.Fea_Dim, s.scan_columns + start, count, k->block_queries,
-                                                       k->thresholds, s.limited ? k->rows : nullptr, p.Num_Ref,
-                                                       CandidateSink{offer, k}, s.class_of, k->bounds});
-            k->estimating = kOffersPerPairForEstimates * (k->offers - offers_before) < static_cast<int64_t>(count) * k->in_block;
+                done = estimate_references(s.estimates,
+                                           EstimateScan{worker.tile_centred, worker.tile_norms, s.scan_columns + start,
+                                                        count, p.Fea_Dim, k->block_centred, k->block_norms,
+                                                        k->thresholds, s.class_of, s.bounds,
+                                                        DoubtSink{check_exactly, k}, kPairsPerDoubt, k->in_block});
+            if (done < count)
+                scan_references(s.lanes, ReferenceScan{p.X, p.Fea_Dim, s.scan_columns + start + done, count - done,
+                                                       k->block_queries, k->thresholds, s.limited ? k->rows : nullptr,
+                                                       p.Num_Ref, CandidateSink{offer, k}, s.class_of, k->bounds});
+            if (estimated && done < count) {
+                k->tiles_to_wait = k->wait_after_stop;
+                k->wait_after_stop = std::min(2 * k->wait_after_stop, kMostTilesBetweenTries);
+            } else if (estimated) {
+                k->wait_after_stop = 1;
+            } else {
+                k->estimating = kOffersPerPairForEstimates * (k->offers - offers_before) <
+                                static_cast<int64_t>(count) * k->in_block;
+            }
         }
     }
-    for (int32_t b = 0; b < blocks; ++b)
+}
+
+void search_tile(const Shared& s, const Worker& worker, int64_t tile)
+{
+    scan_tile(s, worker, tile, 0, s.scan_count);
+    for (int32_t b = 0; b < blocks_of_tile(s, tile); ++b)
         for (int32_t w = 0; w < worker.blocks[b].in_block; ++w)
             finish_query(&worker.blocks[b], w, worker);
+}
+
+// With fewer tiles of queries than threads, each tile's references are cut into slices, one
+// thread each, which keep candidates of their own (taken before the scan from their own slice, so
+// none is any other's); their union holds every class's nearest, which the first slice's heaps
+// then keep. The lists are those of one scan: the order of distance and column is total.
+int32_t slices_per_tile(const ClassNeighbourProblem& p, const SearchShape& shape)
+{
+    if (is_limited(p) || shape.tiles >= shape.threads)
+        return 1;
+    const int64_t reference_tiles = (static_cast<int64_t>(p.Num_Ref) + shape.tile_references - 1) / shape.tile_references;
+    return static_cast<int32_t>(std::max<int64_t>(1, std::min(shape.threads / shape.tiles, reference_tiles)));
+}
+
+// Where slice `slice` of `slices` starts among the scan's positions: whole tiles of references.
+int32_t slice_start(const Shared& s, int32_t slice, int32_t slices)
+{
+    const int64_t tiles = (static_cast<int64_t>(s.scan_count) + s.shape.tile_references - 1) / s.shape.tile_references;
+    return static_cast<int32_t>(std::min<int64_t>(s.scan_count, tiles * slice / slices * s.shape.tile_references));
+}
+
+// Lane w's candidates of every slice of block b, each class's nearest kept in the first slice's
+// heaps (max-heaps, as the scan leaves them), as one scan would have kept them.
+void merge_slices(const Shared& s, const Worker* workers, int32_t slices, int32_t b, int32_t w)
+{
+    const ClassNeighbourProblem& p = *s.p;
+    Block* into = &workers[0].blocks[b];
+    for (int32_t c = 0; c < s.Num_Listed; ++c) {
+        const int64_t at = w * static_cast<int64_t>(p.Num_Classes) + c;
+        const int32_t room = s.heap_start[c + 1] - s.heap_start[c];
+        Candidate* heap = into->heaps + w * s.capacity + s.heap_start[c];
+        int32_t size = into->capacity[at];
+        for (int32_t slice = 1; slice < slices; ++slice) {
+            const Block& from = workers[slice].blocks[b];
+            const Candidate* other = from.heaps + w * s.capacity + s.heap_start[c];
+            for (int32_t e = 0; e < from.capacity[at]; ++e)
+                if (size < room) {
+                    heap[size++] = other[e];
+                    std::push_heap(heap, heap + size, nearer);
+                } else if (nearer(other[e], heap[0])) {
+                    replace_farthest(heap, size, other[e]);
+                }
+        }
+        into->capacity[at] = size;
+    }
 }
 
 // Thread t: tiles of queries in turn, as long as any is left.
@@ -583,6 +767,36 @@ void search_tiles(void* context, int32_t t)
         if (tile >= s.shape.tiles)
             return;
         search_tile(s, worker, tile);
+    }
+}
+
+// Thread t: slice t % slices of tile t / slices, if there is one.
+void search_slice(void* context, int32_t t)
+{
+    Shared& s = *static_cast<Shared*>(context);
+    const int32_t slices = s.slices;
+    if (t / slices >= s.shape.tiles)
+        return;
+    Worker worker{};
+    lay_out_worker(*s.p, s.shape, s.threads_memory + t * s.thread_bytes, &worker);
+    for (int32_t b = 0; b < s.shape.blocks_per_tile; ++b)
+        worker.blocks[b].shared = &s;
+    scan_tile(s, worker, t / slices, slice_start(s, t % slices, slices), slice_start(s, t % slices + 1, slices));
+}
+
+// Every tile's slices merged and its lists written, on the calling thread.
+void finish_slices(const Shared& s)
+{
+    Worker workers[kMaxThreads];
+    for (int32_t t = 0; t < s.shape.threads; ++t)
+        lay_out_worker(*s.p, s.shape, s.threads_memory + t * s.thread_bytes, &workers[t], false);
+    for (int64_t tile = 0; tile < s.shape.tiles; ++tile) {
+        const Worker* first = workers + tile * s.slices;
+        for (int32_t b = 0; b < blocks_of_tile(s, tile); ++b)
+            for (int32_t w = 0; w < first->blocks[b].in_block; ++w) {
+                merge_slices(s, first, s.slices, b, w);
+                finish_query(&first->blocks[b], w, *first);
+            }
     }
 }
 
@@ -604,7 +818,7 @@ int64_t class_neighbour_workspace_bytes(const ClassNeighbourProblem& p, int32_t 
     const SearchShape shape = search_shape(p, threads);
     Shared s{};
     Worker worker{};
-    return lay_out_shared(p, nullptr, &s).used + shape.threads * lay_out_worker(p, shape, nullptr, &worker).used;
+    return lay_out_shared(p, shape, nullptr, &s).used + shape.threads * lay_out_worker(p, shape, nullptr, &worker).used;
 }
 
 void class_neighbour_lists(const ClassNeighbourProblem& p, DistanceLanes lanes, EstimateLanes estimates,
@@ -624,12 +838,21 @@ void class_neighbour_lists(const ClassNeighbourProblem& p, DistanceLanes lanes, 
     s.Num_Rows = Num_Rows;
     s.IX = IX;
     s.capacity = candidate_capacity(p);
-    const int64_t shared_bytes = lay_out_shared(p, workspace, &s).used;
+    const int64_t shared_bytes = lay_out_shared(p, s.shape, workspace, &s).used;
     Worker worker{};
     s.thread_bytes = lay_out_worker(p, s.shape, nullptr, &worker).used;
     s.threads_memory = static_cast<char*>(workspace) + shared_bytes;
-    group_references(&s);
+    list_classes(&s);
+    run_on_threads(s.shape.pass_threads, decode_share, &s);
+    place_shares(&s);
+    run_on_threads(s.shape.pass_threads, group_share, &s);
     find_centre(&s);
+    s.slices = slices_per_tile(p, s.shape);
+    if (s.slices > 1) {
+        run_on_threads(s.shape.threads, search_slice, &s);
+        finish_slices(s);
+        return;
+    }
     s.next_tile.store(0, std::memory_order_relaxed);
     run_on_threads(s.shape.threads, search_tiles, &s);
 }

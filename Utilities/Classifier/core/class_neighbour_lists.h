@@ -38,11 +38,13 @@ int32_t available_references(const ClassNeighbourProblem& p);
 // Rows of the lists: min(List_Length, Num_Classes * Num_Neighbors).
 int32_t class_neighbour_rows(const ClassNeighbourProblem& p);
 
-// Working memory of one call on `threads` threads, in bytes: O(Num_Ref + Fea_Dim) for the
-// references' classes and scan order, and for every thread that runs (at most kMaxThreads, and no
-// more than the tiles of queries) its tile of up to 128 KiB of references and, for each query of
-// its tile of queries, O(min(Num_Ref, Num_Classes * Num_Neighbors) + Num_Classes + Fea_Dim), plus
-// under a list limit a row of Num_Ref distances (then no more threads than keep 256 MiB of rows).
+// Working memory of one call on `threads` threads, in bytes: O(Num_Ref + Num_Classes + Fea_Dim)
+// for the references' classes and scan order, and for every thread that runs (at most
+// kMaxThreads, and no more than the tiles of queries or, where few queries meet many references,
+// one for each 4 Mi of the references' features, which then share out their scan too) its tile
+// of up to 128 KiB of references and, for each query of its tile of queries,
+// O(min(Num_Ref, Num_Classes * Num_Neighbors) + Num_Classes + Fea_Dim), plus under a list limit a
+// row of Num_Ref distances (then no more threads than keep 256 MiB of rows).
 int64_t class_neighbour_workspace_bytes(const ClassNeighbourProblem& p, int32_t threads);
 
 // Writes the class_neighbour_rows(p) x Num_y_t lists into IX (1-based columns of X as doubles) on

@@ -75,9 +75,9 @@ __attribute__((target("avx512f"))) inline uint32_t below_or_unordered(const Lane
 
 // R references against the block: R x U accumulators, each broadcast feature serving U vectors of
 // queries. Then the test of 5 above per (reference, lane), and the doubtful ones to the sink in
-// reference order.
+// reference order; returns how many there were.
 template <typename V, int32_t R>
-__attribute__((always_inline)) inline void estimate_group(const EstimateScan& s, int32_t m)
+__attribute__((always_inline)) inline int32_t estimate_group(const EstimateScan& s, int32_t m)
 {
     constexpr int32_t L = lanes_of<V>();
     constexpr int32_t U = kQueriesPerBlock / L;
@@ -115,7 +115,7 @@ __attribute__((always_inline)) inline void estimate_group(const EstimateScan& s,
         }
     }
     if (doubtful == 0)
-        return;
+        return 0;
     int32_t lanes[kMostDoubts];
     int32_t columns[kMostDoubts];
     int32_t count = 0;
@@ -125,29 +125,43 @@ __attribute__((always_inline)) inline void estimate_group(const EstimateScan& s,
         columns[count] = s.columns[m + bit / kQueriesPerBlock];
     }
     s.sink.check(s.sink.context, lanes, columns, count);
+    return count;
+}
+
+// Whether the doubts after `references` have gone beyond the scan's allowance.
+inline bool too_doubtful(const EstimateScan& s, int64_t doubts, int32_t references)
+{
+    return s.pairs_per_doubt > 0 &&
+           doubts * s.pairs_per_doubt > static_cast<int64_t>(references) * s.lanes_in_use +
+                                            static_cast<int64_t>(kMostDoubts) * s.pairs_per_doubt;
 }
 
 template <typename V, int32_t R>
-__attribute__((always_inline)) inline void estimate_with(const EstimateScan& s)
+__attribute__((always_inline)) inline int32_t estimate_with(const EstimateScan& s)
 {
     static_assert(R * kQueriesPerBlock <= kMostDoubts, "a group's doubts fit one 64-bit mask");
+    int64_t doubts = 0;
     int32_t m = 0;
-    for (; m + R <= s.count; m += R)
-        estimate_group<V, R>(s, m);
+    for (; m + R <= s.count; m += R) {
+        doubts += estimate_group<V, R>(s, m);
+        if (too_doubtful(s, doubts, m + R))
+            return m + R;
+    }
     for (; m < s.count; ++m)
         estimate_group<V, 1>(s, m);
+    return s.count;
 }
 
 // Six references: twelve accumulators, two vectors of queries and a broadcast fill the sixteen
 // registers of AVX2.
-__attribute__((target("avx2,fma"), flatten)) void estimate_four(const EstimateScan& s)
+__attribute__((target("avx2,fma"), flatten)) int32_t estimate_four(const EstimateScan& s)
 {
-    estimate_with<Lanes4, 6>(s);
+    return estimate_with<Lanes4, 6>(s);
 }
 
-__attribute__((target("avx512f"), flatten)) void estimate_eight(const EstimateScan& s)
+__attribute__((target("avx512f"), flatten)) int32_t estimate_eight(const EstimateScan& s)
 {
-    estimate_with<Lanes8, 8>(s);
+    return estimate_with<Lanes8, 8>(s);
 }
 
 } // namespace
@@ -217,16 +231,15 @@ bool estimates_can_prune(const EstimateBounds& bounds, double reference_norm, do
     return true;
 }
 
-void estimate_references(EstimateLanes lanes, const EstimateScan& scan)
+int32_t estimate_references(EstimateLanes lanes, const EstimateScan& scan)
 {
     switch (lanes) {
     case EstimateLanes::Eight:
-        estimate_eight(scan);
-        return;
+        return estimate_eight(scan);
     case EstimateLanes::Four:
-        estimate_four(scan);
-        return;
+        return estimate_four(scan);
     case EstimateLanes::None:
-        return;
+        break;
     }
+    return 0;
 }

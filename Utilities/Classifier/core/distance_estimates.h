@@ -51,6 +51,13 @@ struct DoubtSink {
 // References k = 0 .. count of a tile: column columns[k] of X, centred at centred[k * Fea_Dim] with
 // squared norm norms[k], against the block (centred as above), each tested against the lane's
 // threshold of its row: thresholds[threshold_rows[column] * kQueriesPerBlock + w].
+//
+// A doubt costs an exact sum on top of its estimate, so where the estimates leave too many in doubt
+// the exact scan alone is faster. The scan therefore stops after the first group of references
+// that takes its doubts beyond one per pairs_per_doubt pairs of the references estimated so far
+// (lanes_in_use lanes each), plus kMostDoubts to spare: where the estimates do not pay, what they
+// cost beyond the exact scan is about those spare doubts' exact sums. pairs_per_doubt 0: no
+// limit.
 struct EstimateScan {
     const double* centred;
     const double* norms;
@@ -63,6 +70,10 @@ struct EstimateScan {
     const int32_t* threshold_rows;
     EstimateBounds bounds;
     DoubtSink sink;
+    int32_t pairs_per_doubt;
+    int32_t lanes_in_use;
 };
 
-void estimate_references(EstimateLanes lanes, const EstimateScan& scan);
+// Returns the references estimated, count unless the doubts stopped the scan: the caller takes
+// the rest, from columns[returned], the exact way.
+int32_t estimate_references(EstimateLanes lanes, const EstimateScan& scan);

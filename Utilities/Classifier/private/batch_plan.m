@@ -29,11 +29,15 @@
 %   query (its features, a neighbour list of list_rows entries, moment tables and scores for
 %   num_classes classes) and of at most 2^35 terms of the search through num_ref reference samples
 %   (F + 4 per query and reference sample, F features: measured, 0.17 ns each on one core of a
-%   15-CPU AMD EPYC, so about 6 s per batch), and no fewer batches than processes when there are
-%   that many queries. The search bound keeps a batch short whatever the data, so that progress
-%   shows and work spreads over processes and servers in steps of seconds; it leaves a batch long
-%   enough that the search's fixed cost per call (measured: 16 queries' worth against 700,000 x 50
-%   references) stays near 2%.
+%   15-CPU AMD EPYC, so about 6 s per batch), unless a call's fixed cost asks for more, and no
+%   fewer batches than processes when there are that many queries. The search bound keeps a batch
+%   short whatever the data, so that progress shows and work spreads over processes and servers in
+%   steps of seconds. The fixed cost of a call (the passes over every reference sample before its
+%   search, and a block of queries' scan even for one query) was measured on the same machine as
+%   1.0 ns per term of one query's search, plus 1.7 ns shared among the call's threads (one query
+%   against 10,000,000 x 10 references: 0.38 s on one thread, 0.155 s on fifteen); a batch holds
+%   at least the queries whose search costs 20 times that, so that the fixed cost stays within 5%
+%   of it: about 320 queries on one thread, 1,960 on fifteen.
 %
 %   With two arguments it only checks Workers and Cluster: for callers that hand them on to a call
 %   that plans, and want their own identifiers on the errors.
@@ -66,7 +70,8 @@ function plan = batch_plan(options, caller, X_query, leave_one_out, list_rows, n
     breaks = plan.shard_edges;
   end
   [plan.batches, plan.self_batches] = cut_batches(X_query, leave_one_out, options.BatchSize, ...
-                                                  list_rows, num_classes, plan.processes, num_ref, breaks);
+                                                  list_rows, num_classes, plan.processes, num_ref, ...
+                                                  max(1, floor(options.Threads / plan.processes)), breaks);
   num_batches = numel(plan.batches);
   if ~strcmp(plan.where, 'cluster') && plan.processes > 1 && num_batches > 1
     plan.where = 'workers';
@@ -76,12 +81,14 @@ end
 
 % No batch holds queries on both sides of a break, the last query of a part.
 function [batches, self_batches] = cut_batches(X_query, leave_one_out, batch_size, list_rows, ...
-                                               num_classes, processes, num_ref, breaks)
+                                               num_classes, processes, num_ref, threads, breaks)
   [num_features, num_query] = size(X_query);
   if isempty(batch_size)
     bytes_per_query = 8 * (num_features + list_rows + 2 * num_features * num_classes + 2 * num_classes);
     search_per_query = num_ref * (num_features + 4);
-    batch_size = max(1, floor(min(64 * 2^20 / bytes_per_query, 2^35 / search_per_query)));
+    fixed_cost_floor = ceil(20 * (1.0 * threads + 1.7) / 0.17);
+    batch_size = max(1, floor(min(64 * 2^20 / bytes_per_query, ...
+                                  max(2^35 / search_per_query, fixed_cost_floor))));
     if processes > 1
       batch_size = min(batch_size, ceil(num_query / processes));
     end
@@ -109,7 +116,8 @@ end
 %! % batch size expected
 %! cases = {
 %!   50, 21000, 700000, 20, 2, 1, [],  908     % the search bound: 2^35 / (700000 * 54)
-%!   50,    10,    1e9, 20, 2, 1, [],  1       % one query's search is past the bound
+%!   50,   900,    1e9, 20, 2, 1, [],  318     % past the search bound, the fixed cost's floor:
+%!                                             % ceil (20 * 2.7 / 0.17) on one thread
 %!    4,   150,    150, 30, 3, 1, [],  150     % the memory bound, 131072, is past the queries
 %!  200, 20000,    100, 99, 9, 1, [],  2141    % the memory bound: 64 MiB / (8 * 3917)
 %!    4,  1000,   1000, 30, 3, 4, [],  250     % no fewer batches than workers
@@ -131,6 +139,13 @@ end
 %!     endif
 %!   endfor
 %! endfor
+
+%!test
+%! % On fifteen threads the search shares out and the fixed cost weighs more: past the search
+%! % bound (2^35 / (1e7 * 14), 245), ceil (20 * (15 + 1.7) / 0.17) queries a batch.
+%! options = struct ("Workers", 1, "Cluster", [], "BatchSize", [], "Threads", 15);
+%! plan = batch_plan (options, "test", zeros (10, 5000), false, 50, 5, 1e7);
+%! assert (cellfun (@columns, plan.batches), [1965; 1965; 1070]);
 
 %!test
 %! % Threads, Workers, batches: the threads per process and where the batches run
