@@ -9,7 +9,7 @@
 %                  list that count (NEIGHBOUR_LIST_LENGTH).
 %   score_batch    function handle: [winner, scores] = score_batch(queries, self, IX) scores a batch
 %                  on its lists (CLASSIFY_QUERY_BATCH given IX), run here.
-%   threads        the threads of this process's searches and scores.
+%   threads        the threads of this process's searches of the unions.
 %   results        as RUN_QUERY_BATCHES gives them: results{1}{b} the winners of batch b,
 %                  results{2}{b} its scores.
 %
