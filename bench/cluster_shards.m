@@ -17,22 +17,27 @@ function cluster_shards(plugin_dir, classifier_dir, num_references, num_queries)
   started = tic();
   [~, ~, scores] = local_gaussian_classify(X_ref, y_ref, X_query, num_neighbors, 'Progress', false);
   fprintf('one machine, %d threads: %.2f s\n', default_thread_count(), toc(started));
-  fprintf('  servers   Shards   time (s)   sent to each server (MB)   same bits\n');
+  fprintf(['  servers   Shards   time (s)   sent to each server (MB)   each server''s peak growth (MB)' ...
+           '   same bits\n']);
   answers = {'NO', 'yes'};
+  listing = @(values) strjoin(arrayfun(@(v) sprintf('%.1f', v / 1e6), values, 'UniformOutput', false), ', ');
   for num_servers = 2:3
-    conns = pconnect(sandbox.hosts(1:num_servers), struct('use_tls', false));
-    reval(sprintf('addpath (''%s'', ''%s'');', plugin_dir, classifier_dir), conns(2:end));
     for shards = [false true]
+      % A connection of its own for every run: its server process's peak is that run's.
+      conns = pconnect(sandbox.hosts(1:num_servers), struct('use_tls', false));
+      reval(sprintf('addpath (''%s'', ''%s'');', plugin_dir, classifier_dir), conns(2:end));
+      peak_before = server_peak_bytes(conns);
       before = cellfun(@sent_bytes, sandbox.links(1:num_servers));
       started = tic();
       [~, ~, cluster_scores] = local_gaussian_classify(X_ref, y_ref, X_query, num_neighbors, 'Cluster', conns, ...
                                                        'Shards', shards, 'Progress', false);
       elapsed = toc(started);
       sent = cellfun(@sent_bytes, sandbox.links(1:num_servers)) - before;
-      fprintf('%9d   %6s   %8.2f   %24s   %9s\n', num_servers, answers{shards + 1}, elapsed, ...
-              strjoin(arrayfun(@(b) sprintf('%.1f', b / 1e6), sent, 'UniformOutput', false), ', '), ...
-              answers{same_bits(cluster_scores, scores) + 1});
+      growth = server_peak_bytes(conns) - peak_before;
+      fprintf('%9d   %6s   %8.2f   %24s   %30s   %9s\n', num_servers, answers{shards + 1}, elapsed, ...
+              listing(sent), listing(growth), answers{same_bits(cluster_scores, scores) + 1});
+      sclose(conns);
     end
-    sclose(conns);
   end
 end
+

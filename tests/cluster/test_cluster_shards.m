@@ -62,23 +62,33 @@ function test_cluster_shards(classifier_dir, plugin_dir)
   end
   shown = evalc('local_gaussian_classify(X, y, Xq, 3, ''Cluster'', conns, ''Shards'', true, ''BatchSize'', 10);');
   assert(~isempty(strfind(shown, '12 of 12 batches done on 3 servers')), 'progress shows: %s', shown);
+  sclose(conns);
 
-  % Each server takes its third of 6000 references (with the labels, 288 kB in all): 96 kB and the
-  % queries of every batch, besides the commands, their TLS records and the packets' headers
-  % (about 80 kB over the rounds, as in test_cluster_jobs).
-  X_wide = sin(0.37 * (1:5).' * (1:6000));
-  y_wide = mod(1:6000, 3);
+  % Each server takes its third of 200,000 references (with the labels, 9.6 MB in all): 3.2 MB and
+  % the queries of every batch, besides the commands, their TLS records and the packets' headers
+  % (about 80 kB over the rounds, as in test_cluster_jobs). Its process's peak memory grows by
+  % about as much (on fresh connections, whose server processes have done nothing else): not by
+  % the whole set.
+  X_wide = sin(0.37 * (1:5).' * (1:200000));
+  y_wide = mod(1:200000, 3);
   X_query = cos(0.21 * (1:5).' * (1:200));
   part_bytes = 8 * (numel(X_wide) + numel(y_wide)) / 3;
+  conns = pconnect(hosts, reach);
+  add_server_paths(conns(2:end), plugin_dir, classifier_dir);
+  peak_before = server_peak_bytes(conns);
   before = cellfun(@sent_bytes, sandbox.links);
   [shard_labels, ~, shard_scores] = local_gaussian_classify(X_wide, y_wide, X_query, 3, 'Cluster', conns, ...
                                                             'Shards', true, 'BatchSize', 20, 'Progress', false);
   sent = cellfun(@sent_bytes, sandbox.links) - before;
+  growth = server_peak_bytes(conns) - peak_before;
   assert(all(sent > part_bytes) && all(sent < part_bytes + 8 * numel(X_query) + 128e3), ...
          'bytes sent to the servers: %d, %d and %d, a part %d', sent, part_bytes);
+  assert(all(growth < part_bytes + 3e6), 'the servers'' peak memory grew by %d, %d and %d bytes, a part %d', ...
+         growth, part_bytes);
   [labels, ~, scores] = local_gaussian_classify(X_wide, y_wide, X_query, 3, 'Progress', false);
   assert(same_bits(shard_scores, scores) && same_bits(shard_labels, labels), 'the wide job''s shards change the result');
   sclose(conns);
 
-  fprintf('cluster: shards give one machine''s bits on 1 to 3 servers; each took a third (%d, %d, %d bytes)\n', sent);
+  fprintf(['cluster: shards give one machine''s bits on 1 to 3 servers; each took a third (%d, %d, %d ' ...
+           'bytes; its peak memory grew by %d, %d, %d bytes)\n'], sent, growth);
 end
