@@ -115,7 +115,9 @@
 %                    the batch and so gives the same bits as one machine, for every ListLength,
 %                    with LeaveOneOut too (RUN_SHARDED_BATCHES). It pays off where each part's
 %                    search is long beside that of the union; a long ListLength makes the union
-%                    large. Default false: every server holds the whole set.
+%                    large. A server lost or failed ends the call as above (its part is on no
+%                    other server). Not in LOCAL_GAUSSIAN_FIT. Default false: every server holds
+%                    the whole set.
 %     'Threads'      threads of the neighbour search, a positive integer; default: the cores this
 %                    process may use (DEFAULT_THREAD_COUNT). With Workers they are shared out
 %                    among the processes that run batches side by side, at least one each
@@ -331,6 +333,7 @@ end
 %! assert (labels(:), y(:));
 
 %!error <positive integer> local_gaussian_classify (X, y, X, 0)
+%!error id=local_gaussian_classify:badShards local_gaussian_classify (X, y, X, 1, "Shards", true)
 
 %!test
 %! % Batch sizes 1, 7, all and the default give the same bits, with and without leave-one-out.

@@ -334,4 +334,5 @@ end
 %! assert (labels, expected_labels);
 
 %!error id=local_gaussian_predict:featureMismatch local_gaussian_predict (model, [1; 2; 3])
+%!error id=local_gaussian_predict:badShards local_gaussian_predict (model, [1; 2], "Shards", true)
 %!error id=local_gaussian_predict:badModel local_gaussian_predict (struct ("Type", "other"), [1; 2])

@@ -3,7 +3,8 @@ function test_cluster_shards(classifier_dir, plugin_dir)
   % the reference set, and local_gaussian_classify and local_gaussian_predict give one machine's
   % bits on 1, 2 and 3 servers: for the full lists and list lengths short and long, with and
   % without leave-one-out, several settings, ties at equal distances, batch sizes and thread
-  % counts.
+  % counts. Each server is sent, and its peak memory grows by, about its part; a server killed
+  % mid-call is named.
   sandbox = cluster_environment();
   hosts = sandbox.hosts;
   reach = sandbox.options;
@@ -88,6 +89,21 @@ function test_cluster_shards(classifier_dir, plugin_dir)
   [labels, ~, scores] = local_gaussian_classify(X_wide, y_wide, X_query, 3, 'Progress', false);
   assert(same_bits(shard_scores, scores) && same_bits(shard_labels, labels), 'the wide job''s shards change the result');
   sclose(conns);
+
+  % A server killed while it computes holds a part that no other has: the call ends soon with an
+  % error naming it, and no result.
+  conns = pconnect(hosts, reach);
+  add_server_paths(conns(2:end), plugin_dir, classifier_dir);
+  victim = sandbox.namespaces{2};
+  system(sprintf(['(base=$(ip netns pids %s | wc -l); for _ in $(seq 1 1000); do ' ...
+                  '[ $(ip netns pids %s | wc -l) -gt $base ] && { kill -9 $(ip netns pids %s); exit; }; ' ...
+                  'sleep 0.005; done) &'], victim, victim, victim));
+  started = tic();
+  expect_error(@() local_gaussian_classify(X_wide, y_wide, cos(0.13 * (1:5).' * (1:10000)), 3, 'Cluster', conns, ...
+                                           'Shards', true, 'BatchSize', 50, 'Progress', false), ...
+               'local_gaussian_classify:serverLost', {hosts{2}}, {hosts{1}, hosts{3}});
+  elapsed = toc(started);
+  assert(elapsed < 10, 'the killed server was noticed after %.1f s', elapsed);
 
   fprintf(['cluster: shards give one machine''s bits on 1 to 3 servers; each took a third (%d, %d, %d ' ...
            'bytes; its peak memory grew by %d, %d, %d bytes)\n'], sent, growth);
