@@ -44,6 +44,20 @@ bash "$source_dir/bench/cluster_overhead.sh" "$build" 4 "[1000 10000 100000]" > 
     cat "$work/cluster.txt"
     echo '```'
 } > "$work/cluster.md"
+shards_status=0
+bash "$source_dir/bench/cluster_shards.sh" "$build" 300000 20000 > "$work/shards.txt" || shards_status=$?
+[ $shards_status = 0 ] || [ $shards_status = 77 ] || { cat "$work/shards.txt"; exit $shards_status; }
+{
+    echo "### Octave: a reference set split over the servers (Shards)"
+    echo
+    echo "local_gaussian_classify on one machine against 'Cluster' of 2 and 3 servers, each holding the whole set"
+    echo "or, with 'Shards', its part; servers and client on this machine, in network namespaces of their own,"
+    echo "as bench/cluster_shards.sh prints it; one run of each. Load average when it began: $(uptime | sed 's/.*load average: *//')."
+    echo
+    echo '```'
+    cat "$work/shards.txt"
+    echo '```'
+} > "$work/shards.md"
 bash "$source_dir/bench/csv_reader_bench.sh" "$work/csv_reader.md"
 
 {
@@ -54,7 +68,7 @@ bash "$source_dir/bench/csv_reader_bench.sh" "$work/csv_reader.md"
     echo "Release build (-O3, no -march). Load average (uptime) when the run began: $load_before; when it"
     echo "ended: $(uptime | sed 's/.*load average: *//') (other work shares the machine, so only the ratios, each of two figures from"
     echo "the same run, carry over)."
-    for part in cpp octave peers classify fit_cost cluster csv_reader; do
+    for part in cpp octave peers classify fit_cost cluster shards csv_reader; do
         echo
         cat "$work/$part.md"
     done

@@ -1,6 +1,7 @@
 %CLASSIFY_QUERY_BATCH One batch of LOCAL_GAUSSIAN_CLASSIFY: lists, moments, scores, winners.
 %   [winner, scores] = classify_query_batch(X_ref, class_codes, X_query, self_index, settings, ...
 %                                           list_length, priors, threads)
+%   [winner, scores] = classify_query_batch(..., threads, IX)
 %
 %   class_codes gives every reference sample's class as its position 1 .. C in the class order,
 %   priors one prior per class in that order; self_index is empty, or the reference column of every
@@ -17,6 +18,8 @@
 %   above 0 draws the local moments toward the whole class's (with self_index, each query's own
 %   class without it) before the floor is added. With local_priors 1 the class priors are those
 %   of each query's num_neighbors nearest listed references of any class (LOCAL_PRIOR_TABLES).
+%   Given IX, the batch's lists as ClassNeighbors makes them here (merged from the parts of a
+%   sharded reference set, say), it scores those and searches nothing.
 %
 %   With S settings (S rows) the lists are made once, at the largest count, each setting is scored
 %   as above and its posterior taken (CLASS_POSTERIORS), and scores is -2 log of the mean of those
@@ -28,10 +31,12 @@
 %   See also LOCAL_GAUSSIAN_CLASSIFY, CLASSNEIGHBORS, CLASSGRIDSCORES.
 
 function [winner, scores] = classify_query_batch(X_ref, class_codes, X_query, self_index, settings, ...
-                                                 list_length, priors, threads)
+                                                 list_length, priors, threads, IX)
   num_classes = numel(priors);
-  IX = ClassNeighbors(X_ref, class_codes, X_query, max(settings(:, 1)), (1:num_classes).', list_length, ...
-                      self_index, threads);
+  if nargin < 9
+    IX = ClassNeighbors(X_ref, class_codes, X_query, max(settings(:, 1)), (1:num_classes).', ...
+                        list_length, self_index, threads);
+  end
   % Entries that every list holds: the list length, and the references but the query itself.
   listed = min(list_length, size(X_ref, 2) - ~isempty(self_index));
   if size(settings, 1) == 1

@@ -106,6 +106,18 @@
 %                    used: outputs that this version does not give (another version of the
 %                    package on the server's path) end the call with :serverFailed, naming it.
 %                    No partial result is returned (RUN_BATCHES_ON_CLUSTER). Not with Workers.
+%     'Shards'       true, with a Cluster: the reference set is split into one contiguous part per
+%                    server, in column order, and each server takes only its part, once per call
+%                    (about 1/S of the set on each of S servers). Every batch of queries goes to
+%                    every server, which returns its part's candidates (per class its nearest
+%                    num_neighbors, or with a ListLength shorter than the set the first ListLength
+%                    entries of its part's list); this process searches their union again, scores
+%                    the batch and so gives the same bits as one machine, for every ListLength,
+%                    with LeaveOneOut too (RUN_SHARDED_BATCHES). It pays off where each part's
+%                    search is long beside that of the union; a long ListLength makes the union
+%                    large. A server lost or failed ends the call as above (its part is on no
+%                    other server). Not in LOCAL_GAUSSIAN_FIT. Default false: every server holds
+%                    the whole set.
 %     'Threads'      threads of the neighbour search, a positive integer; default: the cores this
 %                    process may use (DEFAULT_THREAD_COUNT). With Workers they are shared out
 %                    among the processes that run batches side by side, at least one each
@@ -169,13 +181,16 @@ function [labels, posterior, scores] = local_gaussian_classify(X_ref, y_ref, X_q
   [run_defaults, run_kinds] = run_option_table();
   [defaults, kinds] = with_options( ...
       struct('ListLength', [], 'Priors', [], 'LeaveOneOut', false, 'Standardize', true, ...
-             'VarianceFloor', 0, 'Shrinkage', 0, 'LocalPriors', false, 'ClassNames', []), ...
+             'VarianceFloor', 0, 'Shrinkage', 0, 'LocalPriors', false, 'ClassNames', [], 'Shards', false), ...
       struct('ListLength', 'length', 'Priors', 'priors', 'LeaveOneOut', 'flag', 'Standardize', 'flag', ...
              'VarianceFloor', 'floor values', 'Shrinkage', 'floor values', 'LocalPriors', 'flags', ...
-             'ClassNames', 'classes'), ...
+             'ClassNames', 'classes', 'Shards', 'flag'), ...
       run_defaults, run_kinds);
   options = checked_options(varargin, 4, defaults, kinds, 'local_gaussian_classify', ...
                             struct('Prior', 'Priors'));
+  if options.Shards && isempty(options.Cluster)
+    error('local_gaussian_classify:badShards', 'Shards splits the reference set over a Cluster: give one.');
+  end
   if options.LeaveOneOut && ~(isempty(X_query) || isequal(X_query, X_ref))
     error('local_gaussian_classify:badLeaveOneOut', ...
           'With LeaveOneOut the queries are the reference samples: give [] or X_ref as X_query.');
@@ -223,7 +238,15 @@ function [labels, posterior, scores] = local_gaussian_classify(X_ref, y_ref, X_q
   check = @(outputs, queries, self) ...
       is_result_matrix(outputs{1}, size(queries, 2), 1, num_classes) && ...
       is_result_matrix(outputs{2}, size(queries, 2), num_classes);
-  results = run_query_batches(job, plan, 2, show_progress, 'local_gaussian_classify', check);
+  if isempty(plan.shard_edges)
+    results = run_query_batches(job, plan, 2, show_progress, 'local_gaussian_classify', check);
+  else
+    score = @(queries, self, IX) ...
+        classify_query_batch(X_ref, class_codes, queries, self, settings, list_length, priors, ...
+                             options.Threads, IX);
+    results = run_sharded_batches(X_ref, class_codes, num_classes, plan, max(settings(:, 1)), list_length, ...
+                                  score, options.Threads, show_progress, 'local_gaussian_classify');
+  end
   winner = vertcat(results{1}{:}, zeros(0, 1));
   scores = vertcat(results{2}{:}, zeros(0, num_classes));
   labels = labels_of_winners(classes, winner);
@@ -306,6 +329,7 @@ end
 %! assert (labels(:), y(:));
 
 %!error <positive integer> local_gaussian_classify (X, y, X, 0)
+%!error id=local_gaussian_classify:badShards local_gaussian_classify (X, y, X, 1, "Shards", true)
 
 %!test
 %! % Batch sizes 1, 7, all and the default give the same bits, with and without leave-one-out.

@@ -34,7 +34,7 @@
 %                    model that predicts with the chosen setting alone (AverageWithin 0), the
 %                    fraction of these labels that are right is the fit's LeaveOneOutAccuracy;
 %                    averaged settings give the leave-one-out labels of their mean. Default false.
-%     'BatchSize', 'Progress', 'Workers', 'Cluster', 'Threads'  how the work is cut up and
+%     'BatchSize', 'Progress', 'Workers', 'Cluster', 'Shards', 'Threads'  how the work is cut up and
 %                    where it runs; never the results. The model holds no connections: give the
 %                    Cluster to every call. Once the arguments are checked, the cluster's faults
 %                    end the call with the errors of LOCAL_GAUSSIAN_CLASSIFY
@@ -76,10 +76,13 @@ function [labels, posterior, scores] = local_gaussian_predict(model, X_query, va
     error([caller ':notEnoughInputs'], 'Give a model of local_gaussian_fit and query features.');
   end
   [run_defaults, run_kinds] = run_option_table();
-  [defaults, kinds] = with_options(struct('LeaveOneOut', false), struct('LeaveOneOut', 'flag'), ...
-                                   run_defaults, run_kinds);
+  [defaults, kinds] = with_options(struct('LeaveOneOut', false, 'Shards', false), ...
+                                   struct('LeaveOneOut', 'flag', 'Shards', 'flag'), run_defaults, run_kinds);
   options = checked_options(varargin, 2, defaults, kinds, caller);
   batch_plan(options, caller);
+  if options.Shards && isempty(options.Cluster)
+    error([caller ':badShards'], 'Shards splits the reference set over a Cluster: give one.');
+  end
   model = checked_model(model, caller);
   if options.LeaveOneOut
     if ~(isempty(X_query) || isequal(oriented_features(X_query, 'X_query', options.ObservationsIn, caller), ...
@@ -104,7 +107,7 @@ function [labels, posterior, scores] = local_gaussian_predict(model, X_query, va
       'Shrinkage', settings(:, 3), 'LocalPriors', settings(:, 4), ...
       'ListLength', model.ListLength, 'ClassNames', model.Classes, 'LeaveOneOut', options.LeaveOneOut, ...
       'BatchSize', options.BatchSize, 'Progress', options.Progress, 'Workers', options.Workers, ...
-      'Cluster', options.Cluster, 'Threads', options.Threads);
+      'Cluster', options.Cluster, 'Shards', options.Shards, 'Threads', options.Threads);
 end
 
 function [Z_ref, Z_query] = fitted_features(model, X_query, leave_one_out, caller)
@@ -297,4 +300,5 @@ end
 %! assert (labels, expected_labels);
 
 %!error id=local_gaussian_predict:featureMismatch local_gaussian_predict (model, [1; 2; 3])
+%!error id=local_gaussian_predict:badShards local_gaussian_predict (model, [1; 2], "Shards", true)
 %!error id=local_gaussian_predict:badModel local_gaussian_predict (struct ("Type", "other"), [1; 2])

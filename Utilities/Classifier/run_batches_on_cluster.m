@@ -6,6 +6,8 @@
 %                    to every server once per call together with whatever it holds (a reference set,
 %                    say), so that per batch only batch_arguments{b} travel. It must not hold the
 %                    connections (capturing a struct that holds them, say): they cannot be sent.
+%                    Or a cell of one such handle per server, in the order of the servers: server s
+%                    then takes job{s} alone (its own part of a reference set, say).
 %   batch_arguments  B x 1 cell; element b is the cell of the arguments of batch b.
 %   num_outputs      N, the outputs taken from every call of job.
 %   settings         struct with the fields
@@ -20,7 +22,10 @@
 %                                batch_arguments{b}, the threads each process of the server that
 %                                runs it may use: the processors that server reported, shared
 %                                out among its processes (CLUSTER_SERVERS), at least one each.
-%   outputs          B x N cell; row b holds the outputs of batch b, whichever server ran it.
+%                      every_server  (optional) true: every server runs every batch, with its
+%                                own job, and outputs(b, :, s) holds server s's outputs of batch b.
+%   outputs          B x N cell; row b holds the outputs of batch b, whichever server ran it
+%                    (B x N x S with every_server, S the servers).
 %
 %   Every server runs its batches one round at a time, side by side on its local processes
 %   (CLUSTER_SERVERS), each a fork of the server's Octave (SERVE_CLUSTER_ROUND). A round starts
@@ -59,6 +64,10 @@ function outputs = run_batches_on_cluster(connections, job, batch_arguments, num
   if ~isfield(settings, 'thread_argument') || ~settings.thread_argument
     threads = [];
   end
+  if ~iscell(job)
+    job = repmat({job}, numel(names), 1);
+  end
+  settings.every_server = isfield(settings, 'every_server') && settings.every_server;
 
   % Until every reply of this call has been read, an interruption (or any error) closes the
   % cluster, so that no later call reads a reply left over from this one.
@@ -103,7 +112,7 @@ function missing = setup_servers(servers, job, settings, names)
   plugins = settings.plugins(:).';
   num_servers = numel(names);
   for s = 1:num_servers
-    guarded(@() send_command(servers(s), names{s}, setup_command(), {job, plugins, round_code}, settings), ...
+    guarded(@() send_command(servers(s), names{s}, setup_command(), {job{s}, plugins, round_code}, settings), ...
             servers, names{s}, settings.caller);
   end
   missing = cell(num_servers, 1);
@@ -116,21 +125,28 @@ function outputs = run_rounds(servers, processes, threads, batch_arguments, num_
   caller = settings.caller;
   num_servers = numel(names);
   num_batches = numel(batch_arguments);
-  outputs = cell(num_batches, num_outputs);
-  next = 1;
+  % One queue of batches for all the servers, or with every_server one per server.
+  queue = ones(num_servers, 1);
+  if settings.every_server
+    queue = (1:num_servers).';
+  end
+  outputs = cell(num_batches, num_outputs, max(queue));
+  next = ones(max(queue), 1);
+  num_runs = num_batches * max(queue);
   round_batches = cell(num_servers, 1);
   round_start = zeros(num_servers, 1, 'uint64');
   heard = zeros(num_servers, 1, 'uint64');
   per_process = ones(num_servers, 1);
   done = 0;
   shown = '';
-  while done < num_batches
+  while done < num_runs
     for s = find(cellfun(@isempty, round_batches)).'
-      if next > num_batches
-        break;
+      q = queue(s);
+      if next(q) > num_batches
+        continue;
       end
-      take = next:min(next + processes(s) * per_process(s) - 1, num_batches);
-      next = take(end) + 1;
+      take = next(q):min(next(q) + processes(s) * per_process(s) - 1, num_batches);
+      next(q) = take(end) + 1;
       round_batches{s} = take;
       round_start(s) = tic();
       heard(s) = round_start(s);
@@ -154,8 +170,8 @@ function outputs = run_rounds(servers, processes, threads, batch_arguments, num_
         continue;
       end
       take = round_batches{s};
-      outputs(take, :) = checked_outputs(value, batch_arguments(take), num_outputs, settings, ...
-                                         servers, names{s});
+      outputs(take, :, queue(s)) = checked_outputs(value, batch_arguments(take), num_outputs, settings, ...
+                                                   servers, names{s});
       done = done + numel(take);
       round_batches{s} = [];
       % Every round forks the server's processes anew; rounds of a second or more keep that cost
@@ -170,7 +186,7 @@ function outputs = run_rounds(servers, processes, threads, batch_arguments, num_
                      'job is abandoned.'], names{s}, toc(heard(s))));
       end
     end
-    line = sprintf('%s: %d of %d batches done on %d servers', caller, done, num_batches, num_servers);
+    line = sprintf('%s: %d of %d batches done on %d servers', caller, done, num_runs, num_servers);
     % Heartbeats change nothing on the line.
     if settings.progress && ~strcmp(line, shown)
       shown = progress_line(shown, line);

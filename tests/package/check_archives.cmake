@@ -46,7 +46,7 @@ endfunction()
 set(user_functions local_gaussian_classify local_gaussian_fit local_gaussian_predict
     local_gaussian_crossval nearest_neighbour_lists read_labelled_csv standardize_features
     default_thread_count)
-set(public_functions ${user_functions} classify_query_batch leave_one_out_counts run_batches_on_cluster
+set(public_functions ${user_functions} classify_query_batch leave_one_out_counts shard_candidates run_batches_on_cluster
     serve_cluster_round report_missing_plugin feature_stages)
 file(GLOB source_helpers RELATIVE ${CLASSIFIER_SOURCE_DIR}/private ${CLASSIFIER_SOURCE_DIR}/private/*.m)
 list(SORT source_helpers)

@@ -15,6 +15,11 @@
 %     batches       batches{b} holds the columns of X_query of batch b, in order;
 %     self_batches  with leave_one_out, self_batches{b} holds their column numbers (the queries
 %                   are the reference samples), otherwise it is empty;
+%     shard_edges   with options.Shards true (and a cluster), the parts of the reference set, one
+%                   per server in the servers' order: part s is columns shard_edges(s) + 1 to
+%                   shard_edges(s + 1), as equal in size as can be; otherwise empty. With
+%                   leave_one_out, no batch crosses from one part to the next, so that a batch's
+%                   own samples all lie in one part.
 %     threads       the threads each process gives its search, the machine not oversubscribed:
 %                   the Threads shared out among the processes that run at once, at least one each,
 %                   max(1, floor(Threads / min(processes, numel(batches)))). Cluster servers use
@@ -56,9 +61,17 @@ function plan = batch_plan(options, caller, X_query, leave_one_out, list_rows, n
   if nargin < 3
     return;
   end
+  plan.shard_edges = [];
+  if isfield(options, 'Shards') && options.Shards && strcmp(plan.where, 'cluster')
+    plan.shard_edges = round(linspace(0, num_ref, numel(server_processes) + 1));
+  end
+  breaks = [0, size(X_query, 2)];
+  if leave_one_out && ~isempty(plan.shard_edges)
+    breaks = plan.shard_edges;
+  end
   [plan.batches, plan.self_batches] = cut_batches(X_query, leave_one_out, options.BatchSize, ...
                                                   list_rows, num_classes, plan.processes, num_ref, ...
-                                                  max(1, floor(options.Threads / plan.processes)));
+                                                  max(1, floor(options.Threads / plan.processes)), breaks);
   num_batches = numel(plan.batches);
   if ~strcmp(plan.where, 'cluster') && plan.processes > 1 && num_batches > 1
     plan.where = 'workers';
@@ -66,8 +79,9 @@ function plan = batch_plan(options, caller, X_query, leave_one_out, list_rows, n
   plan.threads = max(1, floor(options.Threads / max(1, min(plan.processes, num_batches))));
 end
 
+% No batch holds queries on both sides of a break, the last query of a part.
 function [batches, self_batches] = cut_batches(X_query, leave_one_out, batch_size, list_rows, ...
-                                               num_classes, processes, num_ref, threads)
+                                               num_classes, processes, num_ref, threads, breaks)
   [num_features, num_query] = size(X_query);
   if isempty(batch_size)
     bytes_per_query = 8 * (num_features + list_rows + 2 * num_features * num_classes + 2 * num_classes);
@@ -79,8 +93,13 @@ function [batches, self_batches] = cut_batches(X_query, leave_one_out, batch_siz
       batch_size = min(batch_size, ceil(num_query / processes));
     end
   end
-  starts = 1:batch_size:num_query;
-  stops = min(starts + batch_size - 1, num_query);
+  starts = [];
+  stops = [];
+  for k = 1:numel(breaks) - 1
+    part_starts = breaks(k) + 1:batch_size:breaks(k + 1);
+    starts = [starts, part_starts];
+    stops = [stops, min(part_starts + batch_size - 1, breaks(k + 1))];
+  end
   num_batches = numel(starts);
   batches = cell(num_batches, 1);
   self_batches = cell(num_batches, 1);
