@@ -367,12 +367,15 @@ TEST(ClassNeighbourLists, VectorPathsSumEveryLaneAsThePlainLoop)
             references.push_back(X.data() + j * Fea_Dim);
             queries_of_pairs.push_back(Q.data() + i * Fea_Dim);
         }
-    std::vector<double> paired(references.size());
-    reference_distances(references.data(), queries_of_pairs.data(), static_cast<int32_t>(paired.size()), Fea_Dim,
-                        paired.data());
-    for (size_t e = 0; e < paired.size(); ++e)
-        ASSERT_EQ(bits(reference_distance(references[e], queries_of_pairs[e], Fea_Dim)), bits(paired[e])) << "pair " << e;
     for (DistanceLanes lanes : paths_here()) {
+        // Every count up to a few batches, so that each lane of a last, partial batch shows.
+        for (int32_t count : {1, 3, 4, 7, 8, 13, 21, static_cast<int32_t>(references.size())}) {
+            std::vector<double> paired(count, -1.0);
+            reference_distances(lanes, references.data(), queries_of_pairs.data(), count, Fea_Dim, paired.data());
+            for (int32_t e = 0; e < count; ++e)
+                ASSERT_EQ(bits(reference_distance(references[e], queries_of_pairs[e], Fea_Dim)), bits(paired[e]))
+                    << "pair " << e << " of " << count;
+        }
         std::vector<double> rows(kQueriesPerBlock * Num_Ref, -1.0);
         scan_references(lanes, ReferenceScan{X.data(), Fea_Dim, columns.data(), Num_Ref, block.data(), never.data(),
                                              rows.data(), Num_Ref, CandidateSink{nullptr, nullptr}, first_row.data(),
