@@ -637,7 +637,9 @@ double centre_tile(const Shared& s, int32_t start, int32_t count, const Worker& 
 // thread): an exact sum after an estimate costs about ten exact pairs of the scan, and the
 // estimate saves a sixth to a fifth of one, so one doubt in about 64 pairs already costs the
 // estimates what they save (20 points repeated 10,000 times leave one in 20 in doubt: 1.37 times
-// the exact scan's time before this limit, 1.02 with it).
+// the exact scan's time before this limit, 1.02 with it). With the doubts summed in batches of
+// eight pairs the break-even barely moved: one in 32 gained 2% with 26 classes and lost 3% on the
+// repeated points, one in 16 lost 22% on them.
 constexpr int64_t kOffersPerPairForEstimates = 20;
 constexpr int32_t kPairsPerDoubt = 64;
 constexpr int32_t kMostTilesBetweenTries = 16;
