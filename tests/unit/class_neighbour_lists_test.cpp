@@ -302,15 +302,15 @@ TEST(ClassNeighbourLists, ManyClassesWithTiesAcrossTilesGiveTheFullListsEntriesO
                 } else {
                     for (int32_t e = 0; e < Fea_Dim * 35; ++e)
                         problem.X_t.push_back(grid ? static_cast<double>(random() % 3) - 1.0 : normal(random));
-        }
-            problem.Num_Neighbors = Num_Neighbors;
-            problem.List_Length = Num_Ref;
-            const std::vector<double> first = search(problem, DistanceLanes::Two);
-            expect_lists_of_full_order(problem, first);
-            for (DistanceLanes lanes : paths_here())
-                for (EstimateLanes estimates : estimate_paths_here())
-                    for (int32_t threads : {1, 3, 8})
-                        ASSERT_EQ(first, search(problem, lanes, estimates, threads));
+                }
+                problem.Num_Neighbors = Num_Neighbors;
+                problem.List_Length = Num_Ref;
+                const std::vector<double> first = search(problem, DistanceLanes::Two);
+                expect_lists_of_full_order(problem, first);
+                for (DistanceLanes lanes : paths_here())
+                    for (EstimateLanes estimates : estimate_paths_here())
+                        for (int32_t threads : {1, 3, 8})
+                            ASSERT_EQ(first, search(problem, lanes, estimates, threads));
             }
 }
 
