@@ -714,8 +714,8 @@ void search_tile(const Shared& s, const Worker& worker, int64_t tile)
 
 // With fewer tiles of queries than threads, each tile's references are cut into slices, one
 // thread each, which keep candidates of their own (each from its own slice, so none is any
-// other's); their union holds every class's nearest, which the first slice's heaps
-// then keep. The lists are those of one scan: the order of distance and column is total.
+// other's); their union holds every class's nearest, which the first slice's heaps then keep.
+// The lists are those of one scan: the order of distance and column is total.
 int32_t slices_per_tile(const ClassNeighbourProblem& p, const SearchShape& shape)
 {
     if (is_limited(p) || shape.tiles >= shape.threads)

@@ -224,6 +224,7 @@ double reference_distance(const double* reference, const double* query, int32_t 
 void reference_distances(DistanceLanes lanes, const double* const* references, const double* const* queries,
                          int32_t count, int32_t Fea_Dim, double* distances)
 {
+    // Every processor with AVX-512F has AVX2 too.
     if (lanes != DistanceLanes::Two) {
         pair_distances_four(references, queries, count, Fea_Dim, distances);
         return;
