@@ -264,6 +264,55 @@ TEST(ClassNeighbourLists, HardRegimesGiveTheFullListsEntriesOnEveryPathAndThread
         }
 }
 
+// Many classes over several tiles of references (1,024 a tile at 16 features), one neighbour each
+// (whose thresholds fall soon enough for the estimates to serve the later tiles) or ten (which
+// leave most tiles to the exact scan): features on a grid of three values, where distances tie by
+// the thousand, and normal ones whose references all come again three tiles on, every other one
+// under its own class (a tie with a list's farthest, which stays) and the others under another,
+// so that ties fall across tiles and across classes; with and without the queries among the
+// references. Every path and thread count gives the full lists' entries.
+TEST(ClassNeighbourLists, ManyClassesWithTiesAcrossTilesGiveTheFullListsEntriesOnEveryPath)
+{
+    std::mt19937_64 random(26);
+    std::normal_distribution<double> normal;
+    const int32_t Fea_Dim = 16, Num_Ref = 6000, again = 3072, classes = 26;
+    for (bool grid : {true, false})
+        for (bool own : {false, true})
+            for (int32_t Num_Neighbors : {1, 10}) {
+                SCOPED_TRACE(std::string(grid ? "grid" : "normal") + (own ? ", queries among the references, " : ", ") +
+                             std::to_string(Num_Neighbors) + " neighbours");
+                Problem problem;
+                problem.Fea_Dim = Fea_Dim;
+                for (int32_t e = 0; e < Fea_Dim * Num_Ref; ++e)
+                    problem.X.push_back(grid ? static_cast<double>(random() % 3) - 1.0 : normal(random));
+                for (int32_t j = again; j < Num_Ref; ++j)
+                    std::copy_n(problem.X.begin() + (j - again) * Fea_Dim, Fea_Dim, problem.X.begin() + j * Fea_Dim);
+                for (int32_t j = 0; j < Num_Ref; ++j)
+                    problem.y_s.push_back(j >= again && j % 2 == 0 ? problem.y_s[j - again]
+                                                                   : 1.0 + static_cast<double>(random() % classes));
+                for (int32_t l = 1; l <= classes; ++l)
+                    problem.Classes.push_back(l);
+                if (own) {
+                    for (int32_t j = 5; j < Num_Ref; j += 97) {
+                        problem.X_t.insert(problem.X_t.end(), problem.X.begin() + j * Fea_Dim,
+                                           problem.X.begin() + (j + 1) * Fea_Dim);
+                        problem.self.push_back(j + 1.0);
+                    }
+                } else {
+                    for (int32_t e = 0; e < Fea_Dim * 35; ++e)
+                        problem.X_t.push_back(grid ? static_cast<double>(random() % 3) - 1.0 : normal(random));
+                }
+                problem.Num_Neighbors = Num_Neighbors;
+                problem.List_Length = Num_Ref;
+                const std::vector<double> first = search(problem, DistanceLanes::Two);
+                expect_lists_of_full_order(problem, first);
+                for (DistanceLanes lanes : paths_here())
+                    for (EstimateLanes estimates : estimate_paths_here())
+                        for (int32_t threads : {1, 3, 8})
+                            ASSERT_EQ(first, search(problem, lanes, estimates, threads));
+            }
+}
+
 // Pairs climbed against the estimate kernel, each deciding a list with a threshold just above the
 // pair's distance (adversarial_search): every path lists the pair's reference. A band of doubt
 // below what its proof needs rules some out.
@@ -367,12 +416,15 @@ TEST(ClassNeighbourLists, VectorPathsSumEveryLaneAsThePlainLoop)
             references.push_back(X.data() + j * Fea_Dim);
             queries_of_pairs.push_back(Q.data() + i * Fea_Dim);
         }
-    std::vector<double> paired(references.size());
-    reference_distances(references.data(), queries_of_pairs.data(), static_cast<int32_t>(paired.size()), Fea_Dim,
-                        paired.data());
-    for (size_t e = 0; e < paired.size(); ++e)
-        ASSERT_EQ(bits(reference_distance(references[e], queries_of_pairs[e], Fea_Dim)), bits(paired[e])) << "pair " << e;
     for (DistanceLanes lanes : paths_here()) {
+        // Every count up to a few batches, so that each lane of a last, partial batch shows.
+        for (int32_t count : {1, 3, 4, 7, 8, 13, 21, static_cast<int32_t>(references.size())}) {
+            std::vector<double> paired(count, -1.0);
+            reference_distances(lanes, references.data(), queries_of_pairs.data(), count, Fea_Dim, paired.data());
+            for (int32_t e = 0; e < count; ++e)
+                ASSERT_EQ(bits(reference_distance(references[e], queries_of_pairs[e], Fea_Dim)), bits(paired[e]))
+                    << "pair " << e << " of " << count;
+        }
         std::vector<double> rows(kQueriesPerBlock * Num_Ref, -1.0);
         scan_references(lanes, ReferenceScan{X.data(), Fea_Dim, columns.data(), Num_Ref, block.data(), never.data(),
                                              rows.data(), Num_Ref, CandidateSink{nullptr, nullptr}, first_row.data(),

@@ -185,10 +185,11 @@ TEST(DistanceEstimates, TooManyDoubtsStopTheScanWhereTheAllowanceEnds)
                     ASSERT_EQ(Num_Ref, done);
                     continue;
                 }
-                // Past the allowance (kMostDoubts to spare), and not by a whole group.
-                const int64_t allowance = static_cast<int64_t>(done) * lanes_in_use / pairs_per_doubt + kMostDoubts;
+                // Past the allowance (kDoubtsToSpare to spare), and not by a whole group (whose
+                // doubts fill at most one 64-bit mask).
+                const int64_t allowance = static_cast<int64_t>(done) * lanes_in_use / pairs_per_doubt + kDoubtsToSpare;
                 ASSERT_GT(static_cast<int64_t>(doubts.heard.size()), allowance);
-                ASSERT_LE(static_cast<int64_t>(doubts.heard.size()), allowance + kMostDoubts);
+                ASSERT_LE(static_cast<int64_t>(doubts.heard.size()), allowance + 64);
                 ASSERT_LT(done, Num_Ref);
             }
 }

@@ -158,7 +158,7 @@ struct Block {
     int32_t in_block;       // its queries
     Candidate* heaps;       // kQueriesPerBlock x capacity
     int32_t* capacity;      // kQueriesPerBlock x Num_Classes: candidates each class keeps
-    int32_t* prefilled_to;  // kQueriesPerBlock x Num_Classes: last column taken before the scan
+    int32_t* wanted;        // kQueriesPerBlock x Num_Classes: candidates each class lists in the end
     int32_t* self;          // kQueriesPerBlock own columns, -1 for none
     double* thresholds;     // (Num_Classes + 1) x kQueriesPerBlock: each class's farthest kept
                             // distance per lane, -Inf where it keeps none and for no class
@@ -213,7 +213,7 @@ Workspace lay_out_worker(const ClassNeighbourProblem& p, const SearchShape& shap
         Block block{};
         block.heaps = w.take<Candidate>(kQueriesPerBlock * capacity);
         block.capacity = w.take<int32_t>(kQueriesPerBlock * C);
-        block.prefilled_to = w.take<int32_t>(kQueriesPerBlock * C);
+        block.wanted = w.take<int32_t>(kQueriesPerBlock * C);
         block.self = w.take<int32_t>(kQueriesPerBlock);
         block.thresholds = w.take<double>((C + 1) * kQueriesPerBlock);
         block.bounds = w.take<double>(kQueriesPerBlock);
@@ -373,59 +373,24 @@ double largest_threshold(const Block* k, int32_t w)
     return largest;
 }
 
-// The distances of the candidates' columns to one query, a few side by side.
-void distances_to_query(const ClassNeighbourProblem& p, const double* query, Candidate* candidates, int32_t count)
-{
-    constexpr int32_t kChunk = 64;
-    const double* references[kChunk];
-    const double* queries[kChunk];
-    double distances[kChunk];
-    for (int32_t first = 0; first < count; first += kChunk) {
-        const int32_t n = std::min(kChunk, count - first);
-        for (int32_t c = 0; c < n; ++c) {
-            references[c] = p.X + static_cast<int64_t>(candidates[first + c].column) * p.Fea_Dim;
-            queries[c] = query;
-        }
-        reference_distances(references, queries, n, p.Fea_Dim, distances);
-        for (int32_t c = 0; c < n; ++c)
-            candidates[first + c].distance = distances[c];
-    }
-}
-
-// Before the scan, each class of lane w keeps its first members in column order among the columns
-// from `from` to before `to` (the query itself left out), as many as it will keep at all; the
-// scan then only replaces them.
-void start_query(Block* k, int32_t w, int32_t query, int32_t from, int32_t to)
+// Lane w's lists start empty, each class's threshold +Inf until it holds as many as it will list
+// (its first members, as the scan meets them), -Inf where it lists none. The scan's vector sums so
+// serve the first members too, and none of them is met twice.
+void start_query(Block* k, int32_t w, int32_t query)
 {
     const Shared& s = *k->shared;
     const ClassNeighbourProblem& p = *s.p;
     const int32_t self = p.self == nullptr ? -1 : static_cast<int32_t>(p.self[query]) - 1;
-    const double* features = p.X_t + static_cast<int64_t>(query) * p.Fea_Dim;
     k->self[w] = self;
-    Candidate* heaps = k->heaps + w * s.capacity;
     int32_t* capacity = k->capacity + w * static_cast<int64_t>(p.Num_Classes);
-    int32_t* prefilled_to = k->prefilled_to + w * static_cast<int64_t>(p.Num_Classes);
+    int32_t* wanted = k->wanted + w * static_cast<int64_t>(p.Num_Classes);
     for (int32_t b = 0; b < s.Num_Listed; ++b) {
-        Candidate* heap = heaps + s.heap_start[b];
         const int32_t room = s.heap_start[b + 1] - s.heap_start[b];
-        int32_t taken = 0;
-        int32_t last = -1;
-        const int32_t* begin = std::lower_bound(s.members + s.member_start[b], s.members + s.member_start[b + 1], from);
-        for (int32_t m = static_cast<int32_t>(begin - s.members); m < s.member_start[b + 1] && taken < room; ++m) {
-            const int32_t j = s.members[m];
-            if (j >= to)
-                break;
-            last = j;
-            if (j == self)
-                continue;
-            heap[taken++].column = j;
-        }
-        distances_to_query(p, features, heap, taken);
-        capacity[b] = taken;
-        prefilled_to[b] = last;
-        if (taken > 0)
-            std::make_heap(heap, heap + taken, nearer);
-        k->thresholds[threshold_at(b, w)] = taken > 0 ? heap[0].distance : -kInfinity;
+        // A class of no more members than it lists lists all of them but the query itself.
+        const bool self_taken = self >= 0 && s.class_of[self] == b && room == s.member_start[b + 1] - s.member_start[b];
+        wanted[b] = room - self_taken;
+        capacity[b] = 0;
+        k->thresholds[threshold_at(b, w)] = wanted[b] > 0 ? kInfinity : -kInfinity;
     }
     k->bounds[w] = largest_threshold(k, w);
 }
@@ -438,8 +403,8 @@ void idle_lane(Block* k, int32_t w)
     k->bounds[w] = -kInfinity;
 }
 
-// The block's queries, interleaved, their lists started from the columns from `from` to before `to`.
-void start_block(Block* k, int32_t first, int32_t in_block, int32_t from, int32_t to)
+// The block's queries, interleaved, their lists started.
+void start_block(Block* k, int32_t first, int32_t in_block)
 {
     const Shared& s = *k->shared;
     const ClassNeighbourProblem& p = *s.p;
@@ -457,33 +422,41 @@ void start_block(Block* k, int32_t first, int32_t in_block, int32_t from, int32_
         k->largest_norm = centre_query_block(p.X_t, p.Fea_Dim, first, in_block, s.centre, k->block_centred, k->block_norms);
     for (int32_t w = 0; w < kQueriesPerBlock; ++w) {
         if (w < in_block)
-            start_query(k, w, first + w, from, to);
+            start_query(k, w, first + w);
         else
             idle_lane(k, w);
     }
 }
 
 // Reference `column` at `distance` from lane w's query, nearer than the farthest candidate of its
-// class (the threshold): it replaces that one. Columns arrive in ascending order, so a tie with
-// the farthest never comes here. The query itself and the members taken before the scan are
-// passed by.
+// class (the threshold): it joins a class's list that is not yet full and otherwise replaces that
+// one. Columns arrive in ascending order, so a tie with the farthest never comes here. The query
+// itself is passed by.
 void offer(void* context, int32_t w, int32_t column, double distance)
 {
     Block* k = static_cast<Block*>(context);
     const Shared& s = *k->shared;
     const int32_t b = s.class_of[column];
-    const int64_t lane_classes = w * static_cast<int64_t>(s.p->Num_Classes);
+    const int64_t at = w * static_cast<int64_t>(s.p->Num_Classes) + b;
     ++k->offers;
-    if (column == k->self[w] || column <= k->prefilled_to[lane_classes + b])
+    if (column == k->self[w])
         return;
-    const int32_t size = k->capacity[lane_classes + b];
+    const int32_t size = k->capacity[at];
     Candidate* heap = k->heaps + w * s.capacity + s.heap_start[b];
-    replace_farthest(heap, size, Candidate{distance, column});
+    if (size == k->wanted[at]) {
+        replace_farthest(heap, size, Candidate{distance, column});
+    } else {
+        heap[size] = Candidate{distance, column};
+        std::push_heap(heap, heap + size + 1, nearer);
+        k->capacity[at] = size + 1;
+        if (size + 1 < k->wanted[at])
+            return;
+    }
     k->thresholds[threshold_at(b, w)] = heap[0].distance;
 }
 
 // References the estimates leave in doubt: their exact distances decide, in the order given, as in
-// the exact scan. The query itself, the members taken before the scan and idle lanes need none.
+// the exact scan. The query itself and idle lanes need none.
 void check_exactly(void* context, const int32_t* lanes, const int32_t* columns, int32_t count)
 {
     Block* k = static_cast<Block*>(context);
@@ -496,15 +469,14 @@ void check_exactly(void* context, const int32_t* lanes, const int32_t* columns, 
     for (int32_t e = 0; e < count; ++e) {
         const int32_t w = lanes[e];
         const int32_t column = columns[e];
-        if (w >= k->in_block || column == k->self[w] ||
-            column <= k->prefilled_to[w * static_cast<int64_t>(p.Num_Classes) + s.class_of[column]])
+        if (w >= k->in_block || column == k->self[w])
             continue;
         references[n] = p.X + static_cast<int64_t>(column) * p.Fea_Dim;
         queries[n] = p.X_t + static_cast<int64_t>(k->first + w) * p.Fea_Dim;
         kept[n++] = e;
     }
     double distances[kMostDoubts];
-    reference_distances(references, queries, n, p.Fea_Dim, distances);
+    reference_distances(s.lanes, references, queries, n, p.Fea_Dim, distances);
     for (int32_t e = 0; e < n; ++e) {
         const int32_t w = lanes[kept[e]];
         const int32_t column = columns[kept[e]];
@@ -549,6 +521,34 @@ Candidate last_listed(const Block* k, int32_t w, double* scratch)
             return Candidate{distance, j};
 }
 
+// Whether one of the first `size` candidates is reference `column`.
+bool holds(const Candidate* candidates, int32_t size, int32_t column)
+{
+    for (int32_t c = 0; c < size; ++c)
+        if (candidates[c].column == column)
+            return true;
+    return false;
+}
+
+// Class b of lane w once the scan is done. A list still short of what it lists has met every member
+// at a finite distance (its threshold stayed +Inf, which passes every finite one), so the members
+// it lacks are at an infinite distance (an overflow), which no threshold passes: they follow in
+// column order.
+void fill_with_infinite(Block* k, int32_t w, int32_t b)
+{
+    const Shared& s = *k->shared;
+    const int64_t at = w * static_cast<int64_t>(s.p->Num_Classes) + b;
+    Candidate* list = k->heaps + w * s.capacity + s.heap_start[b];
+    const int32_t found = k->capacity[at];
+    int32_t size = found;
+    for (int32_t m = s.member_start[b]; m < s.member_start[b + 1] && size < k->wanted[at]; ++m) {
+        const int32_t j = s.members[m];
+        if (j != k->self[w] && !holds(list, found, j))
+            list[size++] = Candidate{kInfinity, j};
+    }
+    k->capacity[at] = size;
+}
+
 // Lane w's candidates in list order, written as the query's column of IX with its filling rows.
 void finish_query(Block* k, int32_t w, const Worker& worker)
 {
@@ -558,9 +558,12 @@ void finish_query(Block* k, int32_t w, const Worker& worker)
     int32_t* capacity = k->capacity + w * static_cast<int64_t>(p.Num_Classes);
     Candidate* merged = worker.merged;
     int32_t count = 0;
-    for (int32_t b = 0; b < s.Num_Listed; ++b)
+    for (int32_t b = 0; b < s.Num_Listed; ++b) {
+        if (capacity[b] < k->wanted[w * static_cast<int64_t>(p.Num_Classes) + b])
+            fill_with_infinite(k, w, b);
         for (int32_t c = 0; c < capacity[b]; ++c)
             merged[count++] = heaps[s.heap_start[b] + c];
+    }
     std::sort(merged, merged + count, nearer);
     // With a list limit, the candidates beyond the limited full list's end drop out.
     if (count > 0 && s.limited && listed_up_to(k, w, merged[count - 1]) > p.List_Length) {
@@ -622,7 +625,9 @@ double centre_tile(const Shared& s, int32_t start, int32_t count, const Worker& 
 // thread): an exact sum after an estimate costs about ten exact pairs of the scan, and the
 // estimate saves a sixth to a fifth of one, so one doubt in about 64 pairs already costs the
 // estimates what they save (20 points repeated 10,000 times leave one in 20 in doubt: 1.37 times
-// the exact scan's time before this limit, 1.02 with it).
+// the exact scan's time before this limit, 1.02 with it). With the doubts summed in batches of
+// eight pairs the break-even barely moved: one in 32 gained 2% with 26 classes and lost 3% on the
+// repeated points, one in 16 lost 22% on them.
 constexpr int64_t kOffersPerPairForEstimates = 20;
 constexpr int32_t kPairsPerDoubt = 64;
 constexpr int32_t kMostTilesBetweenTries = 16;
@@ -639,11 +644,9 @@ void scan_tile(const Shared& s, const Worker& worker, int64_t tile, int32_t begi
     const ClassNeighbourProblem& p = *s.p;
     const int64_t first_block = tile * s.shape.blocks_per_tile;
     const int32_t blocks = blocks_of_tile(s, tile);
-    const int32_t from = begin < s.scan_count ? s.scan_columns[begin] : p.Num_Ref;
-    const int32_t to = end < s.scan_count ? s.scan_columns[end] : p.Num_Ref;
     for (int32_t b = 0; b < blocks; ++b) {
         const int32_t first = static_cast<int32_t>((first_block + b) * kQueriesPerBlock);
-        start_block(&worker.blocks[b], first, std::min(kQueriesPerBlock, p.Num_y_t - first), from, to);
+        start_block(&worker.blocks[b], first, std::min(kQueriesPerBlock, p.Num_y_t - first));
     }
     for (int32_t start = begin; start < end; start += s.shape.tile_references) {
         const int32_t count = std::min(s.shape.tile_references, end - start);
@@ -698,9 +701,9 @@ void search_tile(const Shared& s, const Worker& worker, int64_t tile)
 }
 
 // With fewer tiles of queries than threads, each tile's references are cut into slices, one
-// thread each, which keep candidates of their own (taken before the scan from their own slice, so
-// none is any other's); their union holds every class's nearest, which the first slice's heaps
-// then keep. The lists are those of one scan: the order of distance and column is total.
+// thread each, which keep candidates of their own (each from its own slice, so none is any
+// other's); their union holds every class's nearest, which the first slice's heaps then keep.
+// The lists are those of one scan: the order of distance and column is total.
 int32_t slices_per_tile(const ClassNeighbourProblem& p, const SearchShape& shape)
 {
     if (is_limited(p) || shape.tiles >= shape.threads)
@@ -724,7 +727,7 @@ void merge_slices(const Shared& s, const Worker* workers, int32_t slices, int32_
     Block* into = &workers[0].blocks[b];
     for (int32_t c = 0; c < s.Num_Listed; ++c) {
         const int64_t at = w * static_cast<int64_t>(p.Num_Classes) + c;
-        const int32_t room = s.heap_start[c + 1] - s.heap_start[c];
+        const int32_t room = into->wanted[at];
         Candidate* heap = into->heaps + w * s.capacity + s.heap_start[c];
         int32_t size = into->capacity[at];
         for (int32_t slice = 1; slice < slices; ++slice) {

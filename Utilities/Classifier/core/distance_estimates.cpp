@@ -73,11 +73,28 @@ __attribute__((target("avx512f"))) inline uint32_t below_or_unordered(const Lane
     return static_cast<uint32_t>(_mm512_cmp_pd_mask(*g, *h, _CMP_NGE_UQ));
 }
 
+// The doubts of several groups, handed to the sink together: their exact sums then go in batches
+// of eight pairs, where one group leaves one or two. The thresholds only come down, so a group
+// tested before the doubts ahead of it are decided leaves at most more in doubt.
+struct Doubts {
+    int32_t lanes[kMostDoubts];
+    int32_t columns[kMostDoubts];
+    int32_t count;
+};
+
+inline void hand_over(const EstimateScan& s, Doubts* doubts)
+{
+    if (doubts->count > 0)
+        s.sink.check(s.sink.context, doubts->lanes, doubts->columns, doubts->count);
+    doubts->count = 0;
+}
+
 // R references against the block: R x U accumulators, each broadcast feature serving U vectors of
-// queries. Then the test of 5 above per (reference, lane), and the doubtful ones to the sink in
-// reference order; returns how many there were.
+// queries. Then the test of 5 above per (reference, lane), and the doubtful ones added to
+// `doubts` in reference order (handed over first when they might not fit); returns how many there
+// were.
 template <typename V, int32_t R>
-__attribute__((always_inline)) inline int32_t estimate_group(const EstimateScan& s, int32_t m)
+__attribute__((always_inline)) inline int32_t estimate_group(const EstimateScan& s, int32_t m, Doubts* doubts)
 {
     constexpr int32_t L = lanes_of<V>();
     constexpr int32_t U = kQueriesPerBlock / L;
@@ -116,15 +133,15 @@ __attribute__((always_inline)) inline int32_t estimate_group(const EstimateScan&
     }
     if (doubtful == 0)
         return 0;
-    int32_t lanes[kMostDoubts];
-    int32_t columns[kMostDoubts];
+    if (doubts->count + R * kQueriesPerBlock > kMostDoubts)
+        hand_over(s, doubts);
     int32_t count = 0;
     for (; doubtful != 0; doubtful &= doubtful - 1, ++count) {
         const int32_t bit = __builtin_ctzll(doubtful);
-        lanes[count] = bit % kQueriesPerBlock;
-        columns[count] = s.columns[m + bit / kQueriesPerBlock];
+        doubts->lanes[doubts->count + count] = bit % kQueriesPerBlock;
+        doubts->columns[doubts->count + count] = s.columns[m + bit / kQueriesPerBlock];
     }
-    s.sink.check(s.sink.context, lanes, columns, count);
+    doubts->count += count;
     return count;
 }
 
@@ -133,22 +150,28 @@ inline bool too_doubtful(const EstimateScan& s, int64_t doubts, int32_t referenc
 {
     return s.pairs_per_doubt > 0 &&
            doubts * s.pairs_per_doubt > static_cast<int64_t>(references) * s.lanes_in_use +
-                                            static_cast<int64_t>(kMostDoubts) * s.pairs_per_doubt;
+                                            static_cast<int64_t>(kDoubtsToSpare) * s.pairs_per_doubt;
 }
 
 template <typename V, int32_t R>
 __attribute__((always_inline)) inline int32_t estimate_with(const EstimateScan& s)
 {
-    static_assert(R * kQueriesPerBlock <= kMostDoubts, "a group's doubts fit one 64-bit mask");
-    int64_t doubts = 0;
+    static_assert(R * kQueriesPerBlock <= 64, "a group's doubts fit one 64-bit mask");
+    static_assert(R * kQueriesPerBlock <= kMostDoubts, "a group's doubts fit the batch");
+    Doubts doubts;
+    doubts.count = 0;
+    int64_t doubted = 0;
     int32_t m = 0;
     for (; m + R <= s.count; m += R) {
-        doubts += estimate_group<V, R>(s, m);
-        if (too_doubtful(s, doubts, m + R))
+        doubted += estimate_group<V, R>(s, m, &doubts);
+        if (too_doubtful(s, doubted, m + R)) {
+            hand_over(s, &doubts);
             return m + R;
+        }
     }
     for (; m < s.count; ++m)
-        estimate_group<V, 1>(s, m);
+        estimate_group<V, 1>(s, m, &doubts);
+    hand_over(s, &doubts);
     return s.count;
 }
 

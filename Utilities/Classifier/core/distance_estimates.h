@@ -39,10 +39,10 @@ double centre_query_block(const double* X_t, int32_t Fea_Dim, int32_t first_quer
 bool estimates_can_prune(const EstimateBounds& bounds, double reference_norm, double query_norm,
                          const double* lane_bounds, int32_t lanes);
 
-// Called once for each group of up to kMostDoubts references with the (lanes[e], columns[e]) pairs,
-// e < count, that the estimates leave in doubt, in column order within each lane; it may lower
-// thresholds, which the next group reads.
-constexpr int32_t kMostDoubts = 64;
+// Called with up to kMostDoubts (lanes[e], columns[e]) pairs, e < count, that the estimates leave in
+// doubt, in column order within each lane, from the references tested since the last call; it may
+// lower thresholds, which the references tested after it read.
+constexpr int32_t kMostDoubts = 256;
 struct DoubtSink {
     void (*check)(void* context, const int32_t* lanes, const int32_t* columns, int32_t count);
     void* context;
@@ -55,9 +55,9 @@ struct DoubtSink {
 // A doubt costs an exact sum on top of its estimate, so where the estimates leave too many in doubt
 // the exact scan alone is faster. The scan therefore stops after the first group of references
 // that takes its doubts beyond one per pairs_per_doubt pairs of the references estimated so far
-// (lanes_in_use lanes each), plus kMostDoubts to spare: where the estimates do not pay, what they
-// cost beyond the exact scan is about those spare doubts' exact sums. pairs_per_doubt 0: no
-// limit.
+// (lanes_in_use lanes each), plus kDoubtsToSpare: where the estimates do not pay, what they cost
+// beyond the exact scan is about those spare doubts' exact sums. pairs_per_doubt 0: no limit.
+constexpr int32_t kDoubtsToSpare = 64;
 struct EstimateScan {
     const double* centred;
     const double* norms;

@@ -2,6 +2,7 @@
 
 #include "vector_lanes.h"
 
+#include <algorithm>
 #include <cpuid.h>
 #include <immintrin.h>
 
@@ -125,6 +126,63 @@ __attribute__((target("avx512f"), flatten)) void scan_eight(const ReferenceScan&
     scan_with<Lanes8>(s);
 }
 
+// Four pairs' differences of features k .. k + 3 (those at or past Fea_Dim +0.0, whose squares
+// add +0.0 to a sum of squares, which leaves it as it is), transposed: lane c of d[j] is feature
+// k + j of pair c. Each difference is the one rounded subtraction of the plain loop.
+__attribute__((target("avx2"), always_inline)) inline void four_differences(const double* const* x,
+                                                                           const double* const* q, int32_t k,
+                                                                           int32_t Fea_Dim, __m256d d[4])
+{
+    __m256d r[4];
+    if (k + 4 <= Fea_Dim) {
+        for (int32_t c = 0; c < 4; ++c)
+            r[c] = _mm256_sub_pd(_mm256_loadu_pd(x[c] + k), _mm256_loadu_pd(q[c] + k));
+    } else {
+        const __m256i present = _mm256_cmpgt_epi64(_mm256_set1_epi64x(Fea_Dim - k), _mm256_setr_epi64x(0, 1, 2, 3));
+        for (int32_t c = 0; c < 4; ++c)
+            r[c] = _mm256_sub_pd(_mm256_maskload_pd(x[c] + k, present), _mm256_maskload_pd(q[c] + k, present));
+    }
+    const __m256d t0 = _mm256_unpacklo_pd(r[0], r[1]);
+    const __m256d t1 = _mm256_unpackhi_pd(r[0], r[1]);
+    const __m256d t2 = _mm256_unpacklo_pd(r[2], r[3]);
+    const __m256d t3 = _mm256_unpackhi_pd(r[2], r[3]);
+    d[0] = _mm256_permute2f128_pd(t0, t2, 0x20);
+    d[1] = _mm256_permute2f128_pd(t1, t3, 0x20);
+    d[2] = _mm256_permute2f128_pd(t0, t2, 0x31);
+    d[3] = _mm256_permute2f128_pd(t1, t3, 0x31);
+}
+
+// Eight pairs at a time, four in each vector: two chains of additions in flight, each lane the
+// plain loop's sum in feature order. A last group of fewer repeats its last pair in the lanes left.
+__attribute__((target("avx2"))) void pair_distances_four(const double* const* references,
+                                                         const double* const* queries, int32_t count,
+                                                         int32_t Fea_Dim, double* distances)
+{
+    for (int32_t e = 0; e < count; e += 8) {
+        const int32_t n = std::min(8, count - e);
+        const int32_t vectors = (n + 3) / 4;
+        const double* x[8];
+        const double* q[8];
+        for (int32_t c = 0; c < 8; ++c) {
+            x[c] = references[e + std::min(c, n - 1)];
+            q[c] = queries[e + std::min(c, n - 1)];
+        }
+        __m256d sum[2] = {_mm256_setzero_pd(), _mm256_setzero_pd()};
+        for (int32_t k = 0; k < Fea_Dim; k += 4)
+            for (int32_t h = 0; h < vectors; ++h) {
+                __m256d d[4];
+                four_differences(x + 4 * h, q + 4 * h, k, Fea_Dim, d);
+                for (int32_t j = 0; j < 4; ++j)
+                    sum[h] = _mm256_add_pd(sum[h], _mm256_mul_pd(d[j], d[j]));
+            }
+        double out[8];
+        _mm256_storeu_pd(out, sum[0]);
+        _mm256_storeu_pd(out + 4, sum[1]);
+        for (int32_t c = 0; c < n; ++c)
+            distances[e + c] = out[c];
+    }
+}
+
 // Extended register state that the operating system saves on a thread switch (XCR0).
 unsigned long long saved_register_state()
 {
@@ -163,9 +221,14 @@ double reference_distance(const double* reference, const double* query, int32_t 
     return sum;
 }
 
-void reference_distances(const double* const* references, const double* const* queries, int32_t count,
-                         int32_t Fea_Dim, double* distances)
+void reference_distances(DistanceLanes lanes, const double* const* references, const double* const* queries,
+                         int32_t count, int32_t Fea_Dim, double* distances)
 {
+    // Every processor with AVX-512F has AVX2 too.
+    if (lanes != DistanceLanes::Two) {
+        pair_distances_four(references, queries, count, Fea_Dim, distances);
+        return;
+    }
     int32_t e = 0;
     for (; e + 4 <= count; e += 4) {
         const double* x[4] = {references[e], references[e + 1], references[e + 2], references[e + 3]};

@@ -21,10 +21,11 @@ DistanceLanes widest_distance_lanes();
 // One query's distance to one reference column, the scalar way.
 double reference_distance(const double* reference, const double* query, int32_t Fea_Dim);
 
-// The distances of `count` pairs (references[e], queries[e]), each summed as above; four pairs side
-// by side, so that their chains of additions overlap.
-void reference_distances(const double* const* references, const double* const* queries, int32_t count,
-                         int32_t Fea_Dim, double* distances);
+// The distances of `count` pairs (references[e], queries[e]), each summed as above, on the path
+// `lanes`: four pairs side by side, so that their chains of additions overlap, and with AVX2 (the
+// wider path too) eight, each four of them in the lanes of one vector.
+void reference_distances(DistanceLanes lanes, const double* const* references, const double* const* queries,
+                         int32_t count, int32_t Fea_Dim, double* distances);
 
 // The block's queries, feature k of lane w at block_queries[k * kQueriesPerBlock + w].
 void interleave_query_block(const double* X_t, int32_t Fea_Dim, int32_t first_query, int32_t queries_in_block,
