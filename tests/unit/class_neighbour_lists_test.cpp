@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <random>
 #include <string>
@@ -161,6 +162,19 @@ void expect_lists_of_full_order(const Problem& problem, const std::vector<double
     }
 }
 
+// The plain search's lists hold the full lists' entries, and every path at every thread count
+// gives them bit for bit; returns them.
+std::vector<double> expect_full_lists_on_every_path(const Problem& problem, std::initializer_list<int32_t> thread_counts)
+{
+    const std::vector<double> first = search(problem, DistanceLanes::Two);
+    expect_lists_of_full_order(problem, first);
+    for (DistanceLanes lanes : paths_here())
+        for (EstimateLanes estimates : estimate_paths_here())
+            for (int32_t threads : thread_counts)
+                EXPECT_EQ(first, search(problem, lanes, estimates, threads));
+    return first;
+}
+
 Problem random_problem(std::mt19937_64& random)
 {
     auto below = [&](int n) { return static_cast<int>(random() % static_cast<uint64_t>(n)); };
@@ -204,13 +218,8 @@ TEST(ClassNeighbourLists, RandomProblemsGiveTheFullListsEntriesOnEveryPath)
         const Problem problem = random_problem(random);
         if (problem.Fea_Dim == 0)
             continue; // the queries have no columns to count
-        const std::vector<double> first = search(problem, DistanceLanes::Two);
         SCOPED_TRACE("problem " + std::to_string(n));
-        expect_lists_of_full_order(problem, first);
-        for (DistanceLanes lanes : paths_here())
-            for (EstimateLanes estimates : estimate_paths_here())
-                for (int32_t threads : {1, 2, 5})
-                    ASSERT_EQ(first, search(problem, lanes, estimates, threads));
+        const std::vector<double> first = expect_full_lists_on_every_path(problem, {1, 2, 5});
         with_lists += !first.empty();
     }
     EXPECT_GT(with_lists, 200);
@@ -255,12 +264,7 @@ TEST(ClassNeighbourLists, HardRegimesGiveTheFullListsEntriesOnEveryPathAndThread
             problem.Classes = {1, 2, 3};
             problem.Num_Neighbors = 7;
             problem.List_Length = Num_Ref;
-            const std::vector<double> first = search(problem, DistanceLanes::Two);
-            expect_lists_of_full_order(problem, first);
-            for (DistanceLanes lanes : paths_here())
-                for (EstimateLanes estimates : estimate_paths_here())
-                    for (int32_t threads : {1, 3, 8})
-                        ASSERT_EQ(first, search(problem, lanes, estimates, threads));
+            expect_full_lists_on_every_path(problem, {1, 3, 8});
         }
 }
 
@@ -304,12 +308,7 @@ TEST(ClassNeighbourLists, ManyClassesWithTiesAcrossTilesGiveTheFullListsEntriesO
                 }
                 problem.Num_Neighbors = Num_Neighbors;
                 problem.List_Length = Num_Ref;
-                const std::vector<double> first = search(problem, DistanceLanes::Two);
-                expect_lists_of_full_order(problem, first);
-                for (DistanceLanes lanes : paths_here())
-                    for (EstimateLanes estimates : estimate_paths_here())
-                        for (int32_t threads : {1, 3, 8})
-                            ASSERT_EQ(first, search(problem, lanes, estimates, threads));
+                expect_full_lists_on_every_path(problem, {1, 3, 8});
             }
 }
 
@@ -381,12 +380,7 @@ TEST(ClassNeighbourLists, FewQueriesAgainstManyReferencesGiveTheFullListsEntries
             if (leave_one_out)
                 for (int32_t i = 0; i < in_call; ++i)
                     problem.self.push_back(i == 0 ? 11 : i == 1 ? 100001 : 1.0 + 23456 * i);
-            const std::vector<double> first = search(problem, DistanceLanes::Two);
-            expect_lists_of_full_order(problem, first);
-            for (DistanceLanes lanes : paths_here())
-                for (EstimateLanes estimates : estimate_paths_here())
-                    for (int32_t threads : {2, 4, 7})
-                        ASSERT_EQ(first, search(problem, lanes, estimates, threads));
+            expect_full_lists_on_every_path(problem, {2, 4, 7});
         }
     }
 }
