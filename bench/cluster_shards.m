@@ -6,10 +6,7 @@ function cluster_shards(plugin_dir, classifier_dir, num_references, num_queries)
   num_features = 20;
   num_classes = 5;
   num_neighbors = 10;
-  y_ref = mod(0:num_references - 1, num_classes);
-  X_ref = 3 * sin((1:num_features).' * (1:num_references) * 0.37) + 0.5 * repmat(y_ref, num_features, 1);
-  X_query = 3 * cos((1:num_features).' * (1:num_queries) * 0.29) + ...
-            0.5 * repmat(mod(0:num_queries - 1, num_classes), num_features, 1);
+  [X_ref, y_ref, X_query] = synthetic_problem(num_references, num_queries, num_features);
   reference_mb = 8 * (numel(X_ref) + numel(y_ref)) / 1e6;
   fprintf(['%d references (%.1f MB with the labels), %d features, %d classes, %d neighbours per class, ' ...
            '%d queries; servers and client on this machine (%d cores)\n'], num_references, reference_mb, ...

@@ -9,4 +9,4 @@ build=$(cd "${1:-$root/build}" && pwd)
 references=${2:-200000}
 queries=${3:-3000}
 exec bash "$root/tests/cluster/cluster_sandbox.sh" 3 PLAIN 3600 \
-    "addpath('$root/Utilities/Classifier', '$root/bench', '$root/tests/cluster', '$root/tests/classify'), addpath('$build/octave'), cluster_shards('$build/octave', '$root/Utilities/Classifier', $references, $queries)"
+    "addpath('$root/Utilities/Classifier', '$root/bench', '$root/demo', '$root/tests/cluster', '$root/tests/classify'), addpath('$build/octave'), cluster_shards('$build/octave', '$root/Utilities/Classifier', $references, $queries)"
