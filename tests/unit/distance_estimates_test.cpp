@@ -107,10 +107,13 @@ TEST(DistanceEstimates, NeverRuleOutADistanceBelowItsThresholdAndRuleOutWhatLies
                     for (int32_t w = 0; w < kQueriesPerBlock; ++w)
                         thresholds[w] = std::nextafter(exact[w], kInf);
                     Doubts doubts;
+                    int32_t lanes_run = 0;
                     const EstimateScan one{&centred[j * Fea_Dim], &norms[j], &columns[j], 1, Fea_Dim, block.data(),
                                            block_norms.data(), thresholds, rows.data(), bounds,
-                                           DoubtSink{record, &doubts}, 0, kQueriesPerBlock};
+                                           DoubtSink{record, &doubts}, 0, kQueriesPerBlock, &lanes_run};
                     estimate_references(lanes, one);
+                    // Each path's dispatch runs the kernel of its own width.
+                    ASSERT_EQ(lanes == EstimateLanes::Eight ? 8 : 4, lanes_run);
                     ASSERT_EQ(static_cast<size_t>(kQueriesPerBlock), doubts.heard.size()) << "reference " << j;
                     for (int32_t w = 0; w < kQueriesPerBlock; ++w)
                         ASSERT_EQ(std::make_pair(w, j), doubts.heard[w]);

@@ -158,6 +158,8 @@ __attribute__((always_inline)) inline int32_t estimate_with(const EstimateScan& 
 {
     static_assert(R * kQueriesPerBlock <= 64, "a group's doubts fit one 64-bit mask");
     static_assert(R * kQueriesPerBlock <= kMostDoubts, "a group's doubts fit the batch");
+    if (s.lanes_run != nullptr)
+        *s.lanes_run = lanes_of<V>();
     Doubts doubts;
     doubts.count = 0;
     int64_t doubted = 0;

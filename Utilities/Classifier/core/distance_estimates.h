@@ -72,6 +72,9 @@ struct EstimateScan {
     DoubtSink sink;
     int32_t pairs_per_doubt;
     int32_t lanes_in_use;
+    // Where given, the kernel writes the lanes of its vectors here: every width gives the same
+    // bits, so only this shows which kernel a path's dispatch really ran.
+    int32_t* lanes_run = nullptr;
 };
 
 // Returns the references estimated, count unless the doubts stopped the scan: the caller takes
