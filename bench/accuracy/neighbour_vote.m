@@ -7,7 +7,7 @@ function neighbour_vote(job_list, results_file)
   % by more than two standard errors of the paired difference (sqrt(d - g^2 / N), d the samples
   % that one of the two labels right and the other wrong, g the difference of the counts), so
   % that a vote chosen among fifty is not taken on noise. Models on normal scores keep the
-  % defaults' accuracy in every column (their queries' scores are not reproduced here).
+  % defaults' accuracy in every column (as they did when the vote was measured).
   each_development_job(job_list, results_file, 4, @job_row);
 end
 
