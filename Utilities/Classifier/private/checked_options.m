@@ -74,11 +74,7 @@ function options = checked_options(arguments, num_positional, defaults, kinds, c
 end
 
 function name = option_named(given, spellings, targets, names, caller)
-  % A whole name first, so that a name which is also the start of another stays itself.
-  match = unique(targets(strcmpi(given, spellings)));
-  if isempty(match)
-    match = unique(targets(strncmpi(given, spellings, numel(given))));
-  end
+  match = spelled(given, spellings, targets);
   if isempty(match)
     error([caller ':badOption'], 'Unknown option ''%s''; the options are %s.', given, ...
           strjoin(names.', ', '));
@@ -88,6 +84,16 @@ function name = option_named(given, spellings, targets, names, caller)
           given, strjoin(match.', ' or '));
   end
   name = match{1};
+end
+
+function match = spelled(given, spellings, targets)
+  % The targets that given names, in any case: the one whose spelling it is whole first, so that a
+  % spelling which is also the start of another stays itself, else those of every spelling it
+  % begins.
+  match = unique(targets(strcmpi(given, spellings)));
+  if isempty(match)
+    match = unique(targets(strncmpi(given, spellings, numel(given))));
+  end
 end
 
 function value = checked_value(value, kind, name, caller)
@@ -186,12 +192,11 @@ function word = word_of(value, words)
   % The one word that value spells or begins, in any case; '' when it fits none or several (the
   % caller's error then lists the words).
   word = '';
-  match = words(strcmpi(value, words));
-  if isempty(match) && ~isempty(value)
-    match = words(strncmpi(value, words, numel(value)));
-  end
-  if isscalar(match)
-    word = match{1};
+  if ~isempty(value)
+    match = spelled(value, words, words);
+    if isscalar(match)
+      word = match{1};
+    end
   end
 end
 
