@@ -21,18 +21,20 @@
 %                      thread_argument  (optional) true: job takes one more argument after
 %                                batch_arguments{b}, the threads each process of the server that
 %                                runs it may use: the processors that server reported, shared
-%                                out among its processes (CLUSTER_SERVERS), at least one each.
+%                                out among its processes (BATCH_PLAN's 'servers'), at least one
+%                                each.
 %                      every_server  (optional) true: every server runs every batch, with its
 %                                own job, and outputs(b, :, s) holds server s's outputs of batch b.
 %   outputs          B x N cell; row b holds the outputs of batch b, whichever server ran it
 %                    (B x N x S with every_server, S the servers).
 %
-%   Every server runs its batches one round at a time, side by side on its local processes
-%   (CLUSTER_SERVERS), each a fork of the server's Octave (SERVE_CLUSTER_ROUND). A round starts
-%   with one batch per process and doubles, up to 64 per process, while rounds take less than a
-%   second. While its processes work, a server sends a heartbeat ten times per silence allowed, so
-%   a server counts as lost when it stops answering (stopped, dead, cut off) or its connection
-%   breaks, however long its batches take.
+%   Every server runs its batches one round at a time, side by side on its local processes, each a
+%   fork of the server's Octave (SERVE_CLUSTER_ROUND); BATCH_PLAN gives the processes of every
+%   server, the batches of each round (starting with one per process, doubling up to 64 per
+%   process while rounds take less than a second) and which process runs which of them. While its
+%   processes work, a server sends a heartbeat ten times per silence allowed, so a server counts
+%   as lost when it stops answering (stopped, dead, cut off) or its connection breaks, however long
+%   its batches take.
 %
 %   A server that lacks a plug-in, even after loading this project's package, ends the call with
 %   caller:missingPlugins naming the server, before any batch runs; the connections stay usable.
@@ -52,11 +54,11 @@
 %   It stays on the path rather than in private/: it reads the text of SERVE_CLUSTER_ROUND from
 %   its own folder, and the cluster tests call it on its own.
 %
-%   See also CLUSTER_SERVERS, SERVE_CLUSTER_ROUND, STALL_WATCHDOG, LOCAL_GAUSSIAN_CLASSIFY.
+%   See also BATCH_PLAN, CLUSTER_SERVERS, SERVE_CLUSTER_ROUND, STALL_WATCHDOG, LOCAL_GAUSSIAN_CLASSIFY.
 
 function outputs = run_batches_on_cluster(connections, job, batch_arguments, num_outputs, settings)
   caller = settings.caller;
-  [servers, processes, threads] = cluster_servers(connections, caller);
+  [servers, processes, threads] = batch_plan('servers', connections, caller);
   names = {network_get_info(servers).peername};
   if ~isfield(settings, 'check')
     settings.check = @(varargin) true;
@@ -137,6 +139,7 @@ function outputs = run_rounds(servers, processes, threads, batch_arguments, num_
   round_start = zeros(num_servers, 1, 'uint64');
   heard = zeros(num_servers, 1, 'uint64');
   per_process = ones(num_servers, 1);
+  last_seconds = inf(num_servers, 1);
   done = 0;
   shown = '';
   while done < num_runs
@@ -145,7 +148,8 @@ function outputs = run_rounds(servers, processes, threads, batch_arguments, num_
       if next(q) > num_batches
         continue;
       end
-      take = next(q):min(next(q) + processes(s) * per_process(s) - 1, num_batches);
+      [take, stripes, per_process(s)] = batch_plan('round', next(q), num_batches, processes(s), ...
+                                                   per_process(s), last_seconds(s));
       next(q) = take(end) + 1;
       round_batches{s} = take;
       round_start(s) = tic();
@@ -156,7 +160,7 @@ function outputs = run_rounds(servers, processes, threads, batch_arguments, num_
                                   'UniformOutput', false);
       end
       guarded(@() send_command(servers(s), names{s}, round_command(), ...
-                               {round_arguments, num_outputs, processes(s), settings.silence / 10}, ...
+                               {round_arguments, num_outputs, stripes, settings.silence / 10}, ...
                                settings), ...
               servers, names{s}, caller);
     end
@@ -174,11 +178,7 @@ function outputs = run_rounds(servers, processes, threads, batch_arguments, num_
                                                    servers, names{s});
       done = done + numel(take);
       round_batches{s} = [];
-      % Every round forks the server's processes anew; rounds of a second or more keep that cost
-      % small against the work.
-      if toc(round_start(s)) < 1
-        per_process(s) = min(2 * per_process(s), 64);
-      end
+      last_seconds(s) = toc(round_start(s));
     end
     for s = setdiff(busy, ready)
       if toc(heard(s)) > settings.silence

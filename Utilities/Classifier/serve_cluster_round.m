@@ -1,8 +1,9 @@
 %SERVE_CLUSTER_ROUND The server's side of one round of RUN_BATCHES_ON_CLUSTER, in Octave.
-%   serve_cluster_round(send, job, batches, num_outputs, processes, beat)
+%   serve_cluster_round(send, job, batches, num_outputs, stripes, beat)
 %
-%   Runs the batches of a round in up to processes forked processes (process k of P takes batches
-%   k, k + P, ...) and answers through send, a function handle that sends one message to the
+%   Runs the batches of a round in one forked process per element of stripes (process k runs the
+%   batches numbered in stripes{k}; BATCH_PLAN's 'round' gives them, every batch in one stripe)
+%   and answers through send, a function handle that sends one message to the
 %   client: {'beat', []} at least every beat seconds while the processes work, then
 %   {'done', outputs} with outputs{b, :} the num_outputs outputs of job(batches{b}{:}). The client
 %   thus hears from a server that is alive however long a batch takes, and from a stopped or dead
@@ -17,9 +18,9 @@
 %
 %   See also RUN_BATCHES_ON_CLUSTER.
 
-function serve_cluster_round(send, job, batches, num_outputs, processes, beat)
+function serve_cluster_round(send, job, batches, num_outputs, stripes, beat)
   num_batches = numel(batches);
-  num_processes = min(processes, num_batches);
+  num_processes = numel(stripes);
   children = zeros(1, num_processes);
   pipes = -ones(1, num_processes);
   outputs = cell(num_batches, num_outputs);
@@ -37,7 +38,7 @@ function serve_cluster_round(send, job, batches, num_outputs, processes, beat)
         % happens it ends here, without Octave's exit sequence, which would touch the client's
         % connection that it shares with its parent.
         try
-          mine = k:num_processes:num_batches;
+          mine = stripes{k};
           results = cell(numel(mine), num_outputs);
           for b = 1:numel(mine)
             [results{b, :}] = job(batches{mine(b)}{:});
@@ -75,7 +76,7 @@ function serve_cluster_round(send, job, batches, num_outputs, processes, beat)
         if ~reply{1}
           error('serve_cluster_round:batchFailed', '%s', reply{2});
         end
-        outputs(k:num_processes:num_batches, :) = reply{2};
+        outputs(stripes{k}, :) = reply{2};
       end
       pending = pending(~ismember(pending, pending(ready)));
     end
@@ -95,12 +96,12 @@ function serve_cluster_round(send, job, batches, num_outputs, processes, beat)
   send({'done', outputs});
 end
 
-%!function messages = served (job, batches, num_outputs, processes, beat)
+%!function messages = served (job, batches, num_outputs, stripes, beat)
 %!  % Runs a round with a send that writes to a pipe; returns the messages sent, in order.
 %!  pkg load parallel
 %!  [reader, writer] = pipe ();
 %!  unwind_protect
-%!    serve_cluster_round (@(message) fsave (writer, message), job, batches, num_outputs, processes, beat);
+%!    serve_cluster_round (@(message) fsave (writer, message), job, batches, num_outputs, stripes, beat);
 %!    fsave (writer, "end of round");
 %!    fflush (writer);
 %!    messages = {};
@@ -126,10 +127,11 @@ end
 %!endfunction
 
 %!test
-%! % Every batch's outputs, in batch order, whether one, three or more processes than batches run them.
+%! % Every batch's outputs, in batch order, whether one, three or five processes run them, each its
+%! % stripe in any order.
 %! batches = {{1, 2}; {3, 4}; {5, 6}; {7, 8}; {9, 10}};
-%! for processes = [1 3 8]
-%!   messages = served (@(a, b) deal (a + b, a * b), batches, 2, processes, 60);
+%! for stripes = {{1:5}, {[1 4], [2 5], 3}, {4, [5 1], [3 2]}, num2cell(5:-1:1)}
+%!   messages = served (@(a, b) deal (a + b, a * b), batches, 2, stripes{1}, 60);
 %!   assert (numel (messages), 1);
 %!   assert (messages{1}{1}, "done");
 %!   assert (messages{1}{2}, {3, 2; 7, 12; 11, 30; 15, 56; 19, 90});
@@ -138,7 +140,7 @@ end
 
 %!test
 %! % Batches longer than the beat: beats while they run, then the outputs.
-%! messages = served (@after_pause, {{0.8, 1}; {0.8, 2}}, 1, 2, 0.1);
+%! messages = served (@after_pause, {{0.8, 1}; {0.8, 2}}, 1, {1, 2}, 0.1);
 %! kinds = cellfun (@(m) m{1}, messages, "UniformOutput", false);
 %! assert (numel (kinds) >= 4 && all (strcmp (kinds(1:end - 1), "beat")), strjoin (kinds, " "));
 %! assert (messages{end}, {"done", {1; 2}});
@@ -158,7 +160,7 @@ end
 %!   [job, send, expected] = cases{c, :};
 %!   started = tic ();
 %!   try
-%!     serve_cluster_round (send, job, {{60, 1}; {0.2, 2}}, 1, 2, 0.1);
+%!     serve_cluster_round (send, job, {{60, 1}; {0.2, 2}}, 1, {1, 2}, 0.1);
 %!     message = "(no error)";
 %!   catch failure
 %!     message = failure.message;

@@ -1,6 +1,9 @@
-%BATCH_PLAN Where the batches of a call run, how large they are and how many threads each gets.
+%BATCH_PLAN The placement of a call's batches: where they run, how large they are, the threads of
+%   each, and on a cluster the servers' shares, rounds and stripes.
 %   plan = batch_plan(options, caller, X_query, leave_one_out, list_rows, num_classes, num_ref)
 %   batch_plan(options, caller)
+%   [servers, processes, threads] = batch_plan('servers', connections, caller)
+%   [take, stripes, per_process] = batch_plan('round', next, num_batches, processes, per_process, last_seconds)
 %
 %   options      the caller's options, checked: Workers, Cluster ([] for no cluster, else checked
 %                by CLUSTER_SERVERS), BatchSize and Threads (the cores the whole call may use).
@@ -11,7 +14,8 @@
 %                   the processes of all its servers;
 %     cluster       [] or the connections with the plug-ins that a classification batch needs on
 %                   every server (fields connections, plugins: those the plug-in table marks as
-%                   the batch jobs', from BATCH_JOB_PLUGINS);
+%                   the batch jobs', from BATCH_JOB_PLUGINS) and every server's share (fields
+%                   processes, threads: as the 'servers' form gives them);
 %     batches       batches{b} holds the columns of X_query of batch b, in order;
 %     self_batches  with leave_one_out, self_batches{b} holds their column numbers (the queries
 %                   are the reference samples), otherwise it is empty;
@@ -23,7 +27,7 @@
 %     threads       the threads each process gives its search, the machine not oversubscribed:
 %                   the Threads shared out among the processes that run at once, at least one each,
 %                   max(1, floor(Threads / min(processes, numel(batches)))). Cluster servers use
-%                   their own cores instead (RUN_BATCHES_ON_CLUSTER's thread_argument).
+%                   their own cores instead (cluster.threads).
 %
 %   BatchSize [] picks the default: batches of at most about 64 MiB of what a batch holds per
 %   query (its features, a neighbour list of list_rows entries, moment tables and scores for
@@ -42,21 +46,46 @@
 %   With two arguments it only checks Workers and Cluster: for callers that hand them on to a call
 %   that plans, and want their own identifiers on the errors.
 %
+%   The 'servers' form gives the share of every server of connections (checked by CLUSTER_SERVERS,
+%   errors named by caller): servers, their connections in the order given to pconnect; processes,
+%   the local processes that run a server's batches side by side, its 'nlocaljobs' (network_set)
+%   when set, else the processors it reported when it was connected; threads, the threads of each
+%   of those processes, those processors shared out among them, at least one each.
+%
+%   The 'round' form gives a server's next round (RUN_BATCHES_ON_CLUSTER): take, the batches next
+%   onwards of num_batches, per_process of them for each of its processes, and stripes, which of
+%   them each process runs (process k runs take(stripes{k}): k, k + P, ... of P processes). A
+%   server's first round (last_seconds Inf) holds one batch per process; after a round shorter
+%   than a second (its last_seconds) the next one holds twice as many, up to 64 per process: every
+%   round forks the server's processes anew, and rounds of a second or more keep that cost small
+%   against the work.
+%
 %   Ends with caller:badCluster when both Workers above 1 and a cluster are given.
 %
-%   See also RUN_QUERY_BATCHES, BATCH_JOB_PLUGINS, LOCAL_GAUSSIAN_CLASSIFY, LOCAL_GAUSSIAN_FIT,
-%   DEFAULT_THREAD_COUNT.
+%   See also RUN_QUERY_BATCHES, RUN_BATCHES_ON_CLUSTER, CLUSTER_SERVERS, BATCH_JOB_PLUGINS,
+%   LOCAL_GAUSSIAN_CLASSIFY, LOCAL_GAUSSIAN_FIT, DEFAULT_THREAD_COUNT.
 
-function plan = batch_plan(options, caller, X_query, leave_one_out, list_rows, num_classes, num_ref)
+function varargout = batch_plan(varargin)
+  varargout = cell(1, max(1, nargout));
+  if ischar(varargin{1})
+    forms = struct('servers', @server_shares, 'round', @next_round);
+    [varargout{:}] = forms.(varargin{1})(varargin{2:end});
+  else
+    varargout{1} = call_plan(varargin{:});
+  end
+end
+
+function plan = call_plan(options, caller, X_query, leave_one_out, list_rows, num_classes, num_ref)
   plan = struct('where', 'serial', 'processes', options.Workers, 'cluster', []);
   if ~isempty(options.Cluster)
     if options.Workers > 1
       error([caller ':badCluster'], 'Give Workers or Cluster, not both.');
     end
-    [~, server_processes] = cluster_servers(options.Cluster, caller);
+    [~, server_processes, server_threads] = server_shares(options.Cluster, caller);
     plan.where = 'cluster';
     plan.processes = sum(server_processes);
-    plan.cluster = struct('connections', options.Cluster, 'plugins', {batch_job_plugins()});
+    plan.cluster = struct('connections', options.Cluster, 'plugins', {batch_job_plugins()}, ...
+                          'processes', server_processes, 'threads', server_threads);
   end
   if nargin < 3
     return;
@@ -77,6 +106,24 @@ function plan = batch_plan(options, caller, X_query, leave_one_out, list_rows, n
     plan.where = 'workers';
   end
   plan.threads = max(1, floor(options.Threads / max(1, min(plan.processes, num_batches))));
+end
+
+function [servers, processes, threads] = server_shares(connections, caller)
+  [servers, info] = cluster_servers(connections, caller);
+  processes = [info.nlocaljobs];
+  unset = processes == 0;
+  processes(unset) = [info(unset).nproc];
+  processes = max(1, double(processes(:)));
+  threads = max(1, floor(double([info.nproc](:)) ./ processes));
+end
+
+function [take, stripes, per_process] = next_round(next, num_batches, processes, per_process, last_seconds)
+  if last_seconds < 1
+    per_process = min(2 * per_process, 64);
+  end
+  take = next:min(next + processes * per_process - 1, num_batches);
+  num_processes = min(processes, numel(take));
+  stripes = arrayfun(@(k) k:num_processes:numel(take), 1:num_processes, 'UniformOutput', false);
 end
 
 % No batch holds queries on both sides of a break, the last query of a part.
@@ -167,18 +214,17 @@ end
 %! endfor
 
 %!test
-%! % A cluster of one server, through a stand-in for the parallel package's connections (a class
+%! % A client and four servers, through a stand-in for the parallel package's connections (a class
 %! % of its own whose network_get_info method, dispatched on the object, comes before the
-%! % package's): the plug-ins every server must hold are those the plug-in table marks batch_job,
-%! % the table read here on its own.
+%! % package's): each server runs as many processes as its nlocaljobs, or else its processors, and
+%! % they share out its processors; the plug-ins every server must hold are those the plug-in table
+%! % marks batch_job, the table read here on its own. With Shards and leave-one-out, every batch's
+%! % own samples lie in one server's part.
 %! fake_dir = tempname ();
 %! class_dir = fullfile (fake_dir, "@pconnections");
 %! mkdir (class_dir);
-%! stand_in = {"pconnections.m", ...
-%!             "function c = pconnections ()\n  c = class (struct (), 'pconnections');\nend\n"
-%!             "network_get_info.m", ...
-%!             ["function info = network_get_info (c)\n  info = struct ('local_machine', " ...
-%!              "{true, false}, 'open', true, 'nlocaljobs', 0, 'nproc', 3);\nend\n"]};
+%! stand_in = {"pconnections.m", "function c = pconnections (info)\n  c = class (info, 'pconnections');\nend\n"
+%!             "network_get_info.m", "function info = network_get_info (c)\n  info = struct (c);\nend\n"};
 %! for f = 1:rows (stand_in)
 %!   fid = fopen (fullfile (class_dir, stand_in{f, 1}), "w");
 %!   fputs (fid, stand_in{f, 2});
@@ -186,18 +232,91 @@ end
 %! endfor
 %! addpath (fake_dir);
 %! unwind_protect
-%!   connections = pconnections ();
-%!   plan = batch_plan (struct ("Workers", 1, "Cluster", [connections, connections]), "test");
+%!   % the client first, then per server its processors, its nlocaljobs (0: unset) and the
+%!   % processes and threads of its share
+%!   machines = [15 0 0 0; 8 0 8 1; 8 3 3 2; 2 5 5 1; 16 4 4 4];
+%!   info = struct ("local_machine", num2cell ((1:5) == 1), "open", true, ...
+%!                  "nproc", num2cell (machines(:, 1).'), "nlocaljobs", num2cell (machines(:, 2).'));
+%!   connections = arrayfun (@pconnections, info);
+%!   [servers, processes, threads] = batch_plan ("servers", connections, "test");
+%!   checked = batch_plan (struct ("Workers", 1, "Cluster", connections), "test");
+%!   options = struct ("Workers", 1, "Cluster", connections, "BatchSize", 7, "Threads", 15, "Shards", true);
+%!   plan = batch_plan (options, "test", zeros (2, 1000), true, 1, 2, 1000);
 %! unwind_protect_cleanup
 %!   rmpath (fake_dir);
 %!   clear ("pconnections");
 %!   confirm_recursive_rmdir (false, "local");
 %!   rmdir (fake_dir, "s");
 %! end_unwind_protect
+%! assert (numel (servers) == 4 && isequal ([processes, threads], machines(2:end, 3:4)));
 %! [~, table_file] = batch_job_plugins ();
 %! plugins = jsondecode (fileread (table_file)).plugins;
-%! assert (plan.cluster.plugins, {plugins([plugins.batch_job]).name});
-%! assert (strcmp (plan.where, "cluster") && plan.processes == 3);
+%! assert (checked.cluster.plugins, {plugins([plugins.batch_job]).name});
+%! assert (strcmp (checked.where, "cluster") && checked.processes == 20);
+%! assert (isequal ([plan.cluster.processes, plan.cluster.threads], machines(2:end, 3:4)));
+%! assert (isequal (plan.shard_edges, [0 250 500 750 1000]) && isequal ([plan.self_batches{:}], 1:1000));
+%! part = @(columns) sum (columns(:) > plan.shard_edges(2:end - 1), 2);
+%! assert (all (cellfun (@(self) all (part (self) == part (self(1))), plan.self_batches)));
+
+%!test
+%! % Rounds of servers with 1, 3 and 8 processes whose rounds take random times, each taking the
+%! % next round when its last one is done: every batch runs once, in the order of the rounds, each
+%! % round's stripes share its batches out among at most the server's processes, one stripe each,
+%! % and a round holds twice the batches per process of the last one only after a round shorter
+%! % than a second, never more than 64 per process.
+%! rand ("seed", 7);
+%! processes = [1 3 8];
+%! for num_batches = [0 1 5 100 3000]
+%!   next = 1;
+%!   per_process = ones (size (processes));
+%!   last_seconds = inf (size (processes));
+%!   taken = zeros (1, 0);
+%!   while (next <= num_batches)
+%!     s = randi (numel (processes));
+%!     [take, stripes, grown] = batch_plan ("round", next, num_batches, processes(s), per_process(s), ...
+%!                                          last_seconds(s));
+%!     assert (isequal (take, next:take(end)) && numel (take) <= processes(s) * grown);
+%!     assert (numel (take) == processes(s) * grown || take(end) == num_batches);
+%!     assert (grown == min (64, per_process(s) * (1 + (last_seconds(s) < 1))));
+%!     assert (numel (stripes) <= processes(s) && ! any (cellfun (@isempty, stripes)));
+%!     assert (isequal (sort ([stripes{:}]), 1:numel (take)));
+%!     taken = [taken, take];
+%!     next = take(end) + 1;
+%!     [per_process(s), last_seconds(s)] = deal (grown, 2 * rand ());
+%!   endwhile
+%!   assert (isequal (taken, 1:num_batches), "%d batches", num_batches);
+%! endfor
+
+%!test
+%! % Default batch sizes over a grid of problems: every query in one batch, in order; no batch
+%! % holds more than 64 MiB of its features, lists, tables and scores, unless of one query; none
+%! % searches more than 2^35 terms unless it is within the fixed cost's floor; none could grow by
+%! % one query within both bounds, unless it holds all the queries of the call or of a process;
+%! % the processes share out the threads, never more than given unless one thread each.
+%! for num_features = [1 30 400]
+%!   for num_query = [1 99 5000]
+%!     for num_ref = [10 1e5 1e8]
+%!       % classes, list rows, processes, threads
+%!       for call = [2 5 1 1; 40 1000 4 16; 3 60 3 2].'
+%!         [num_classes, list_rows, processes, num_threads] = num2cell (call){:};
+%!         options = struct ("Workers", processes, "Cluster", [], "BatchSize", [], "Threads", num_threads);
+%!         X = rand (num_features, num_query);
+%!         plan = batch_plan (options, "test", X, false, list_rows, num_classes, num_ref);
+%!         sizes = cellfun (@columns, plan.batches);
+%!         bytes = 8 * (num_features + list_rows + 2 * num_features * num_classes + 2 * num_classes);
+%!         terms = num_ref * (num_features + 4);
+%!         floor_size = ceil (20 * (max (1, floor (num_threads / processes)) + 1.7) / 0.17);
+%!         fits = @(n) n * bytes <= 64 * 2^20 && (n * terms <= 2^35 || n <= floor_size);
+%!         at = sprintf ("%d features, %d queries, %d references", num_features, num_query, num_ref);
+%!         assert (isequal ([plan.batches{:}], X), at);
+%!         assert (all (arrayfun (fits, sizes) | sizes == 1), at);
+%!         assert (fits (sizes(1) + 1) == false || sizes(1) == num_query || sizes(1) == ceil (num_query / processes), at);
+%!         assert (all (sizes(1:end - 1) == sizes(1)) && sizes(end) <= sizes(1), at);
+%!         assert (plan.threads * min (processes, numel (sizes)) <= num_threads || plan.threads == 1, at);
+%!       endfor
+%!     endfor
+%!   endfor
+%! endfor
 
 %!error <Give Workers or Cluster, not both> batch_plan (struct ("Workers", 2, "Cluster", {{"node1"}}), "test")
 %!error id=test:badCluster batch_plan (struct ("Workers", 1, "Cluster", "node1"), "test")

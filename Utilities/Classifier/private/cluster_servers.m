@@ -1,20 +1,19 @@
 %CLUSTER_SERVERS The server connections of a cluster of Octave's parallel package, checked.
-%   [servers, processes, threads] = cluster_servers(connections, caller)
+%   [servers, info] = cluster_servers(connections, caller)
 %
 %   connections  what pconnect returned. The client's own entry is dropped.
 %   caller       the identifier prefix of the errors, e.g. 'local_gaussian_classify'.
 %   servers      the connections of the servers, in the order given to pconnect.
-%   processes    per server, the local processes that run its batches side by side: the server's
-%                'nlocaljobs' (network_set) when set, else its number of processors.
-%   threads      per server, the threads of each of those processes: the processors the server
-%                reported when it was connected, shared out among them, at least one each.
+%   info         per server, what network_get_info tells of it: among others its 'nlocaljobs'
+%                (network_set) and the processors it reported when it was connected ('nproc'),
+%                from which BATCH_PLAN shares its work out.
 %
 %   Ends with caller:badCluster when connections is not a connections object, holds no server or
 %   has been closed (a closed connection must never reach select_sockets, which aborts Octave on it).
 %
-%   See also RUN_BATCHES_ON_CLUSTER, LOCAL_GAUSSIAN_CLASSIFY.
+%   See also BATCH_PLAN, RUN_BATCHES_ON_CLUSTER, LOCAL_GAUSSIAN_CLASSIFY.
 
-function [servers, processes, threads] = cluster_servers(connections, caller)
+function [servers, info] = cluster_servers(connections, caller)
   if ~isa(connections, 'pconnections')
     error([caller ':badCluster'], ['Cluster takes the connections that pconnect of Octave''s ' ...
           'parallel package returned; in MATLAB, open a parallel pool and use Workers.']);
@@ -36,9 +35,4 @@ function [servers, processes, threads] = cluster_servers(connections, caller)
     error([caller ':badCluster'], ...
           'The cluster connections have been closed; connect again with pconnect.');
   end
-  processes = [info.nlocaljobs];
-  unset = processes == 0;
-  processes(unset) = [info(unset).nproc];
-  processes = max(1, double(processes(:)));
-  threads = max(1, floor(double([info.nproc](:)) ./ processes));
 end
