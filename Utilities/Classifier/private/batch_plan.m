@@ -41,7 +41,9 @@
 %   1.0 ns per term of one query's search, plus 1.7 ns shared among the call's threads (one query
 %   against 10,000,000 x 10 references: 0.38 s on one thread, 0.155 s on fifteen); a batch holds
 %   at least the queries whose search costs 20 times that, so that the fixed cost stays within 5%
-%   of it: about 320 queries on one thread, 1,960 on fifteen.
+%   of it: about 320 queries on one thread, 1,960 on fifteen. The threads are those of a process
+%   that runs the batches: here the Threads shared out among the processes, on a cluster those of
+%   the servers' processes (the most of any server).
 %
 %   With two arguments it only checks Workers and Cluster: for callers that hand them on to a call
 %   that plans, and want their own identifiers on the errors.
@@ -98,9 +100,14 @@ function plan = call_plan(options, caller, X_query, leave_one_out, list_rows, nu
   if leave_one_out && ~isempty(plan.shard_edges)
     breaks = plan.shard_edges;
   end
+  % A cluster's searches run on the threads of the servers' own processes.
+  search_threads = max(1, floor(options.Threads / plan.processes));
+  if strcmp(plan.where, 'cluster')
+    search_threads = max(plan.cluster.threads);
+  end
   [plan.batches, plan.self_batches] = cut_batches(X_query, leave_one_out, options.BatchSize, ...
                                                   list_rows, num_classes, plan.processes, num_ref, ...
-                                                  max(1, floor(options.Threads / plan.processes)), breaks);
+                                                  search_threads, breaks);
   num_batches = numel(plan.batches);
   if ~strcmp(plan.where, 'cluster') && plan.processes > 1 && num_batches > 1
     plan.where = 'workers';
@@ -242,6 +249,8 @@ end
 %!   checked = batch_plan (struct ("Workers", 1, "Cluster", connections), "test");
 %!   options = struct ("Workers", 1, "Cluster", connections, "BatchSize", 7, "Threads", 15, "Shards", true);
 %!   plan = batch_plan (options, "test", zeros (2, 1000), true, 1, 2, 1000);
+%!   options = setfield (setfield (options, "Shards", false), "BatchSize", []);
+%!   default_plan = batch_plan (options, "test", zeros (2, 20000), false, 1, 2, 1e9);
 %! unwind_protect_cleanup
 %!   rmpath (fake_dir);
 %!   clear ("pconnections");
@@ -257,6 +266,10 @@ end
 %! assert (isequal (plan.shard_edges, [0 250 500 750 1000]) && isequal ([plan.self_batches{:}], 1:1000));
 %! part = @(columns) sum (columns(:) > plan.shard_edges(2:end - 1), 2);
 %! assert (all (cellfun (@(self) all (part (self) == part (self(1))), plan.self_batches)));
+%! % Past the search bound, the fixed cost's floor for the four threads of the last server's
+%! % processes, ceil (20 * (4 + 1.7) / 0.17), whatever the client's Threads.
+%! sizes = cellfun (@columns, default_plan.batches);
+%! assert (all (sizes(1:end - 1) == 671) && sizes(end) <= 671);
 
 %!test
 %! % Rounds of servers with 1, 3 and 8 processes whose rounds take random times, each taking the

@@ -4,16 +4,16 @@
 %
 %   plan is what BATCH_PLAN gave: the batches, the self batches, where they run and the threads of
 %   each. job is called as [out_1, ..., out_n] = job(plan.batches{b}, plan.self_batches{b}, threads)
-%   for every batch b, n = num_outputs, threads plan.threads, or on a cluster server the server's
-%   own share (RUN_BATCHES_ON_CLUSTER's thread_argument); results{o}{b} is output o of batch b. Where plan.where is 'workers' the
-%   batches run in plan.processes worker processes: parcellfun from Octave's parallel package
-%   (loaded when installed; a warning and a serial run when not), parfor in MATLAB. show_progress
-%   shows an updating line that names the caller. Where it is 'cluster' the batches run on the
-%   servers of plan.cluster (RUN_BATCHES_ON_CLUSTER, whose errors name the caller). check, a
-%   function handle, is true when the outputs of a batch that came from a server are what job
-%   gives: check(outputs, plan.batches{b}, plan.self_batches{b}), outputs the 1 x n cell of them;
-%   a server whose outputs fail it ends the call with caller:serverFailed naming it. The results
-%   do not depend on where a batch ran.
+%   for every batch b, n = num_outputs, threads plan.threads, or on a cluster server the threads of
+%   that server's processes (plan.cluster.threads); results{o}{b} is output o of batch b. Where
+%   plan.where is 'workers' the batches run in plan.processes worker processes: parcellfun from
+%   Octave's parallel package (loaded when installed; a warning and a serial run when not), parfor
+%   in MATLAB. show_progress shows an updating line that names the caller. Where it is 'cluster' the
+%   batches run on the servers of plan.cluster (RUN_BATCHES_ON_CLUSTER, whose errors name the
+%   caller). check, a function handle, is true when the outputs of a batch that came from a server
+%   are what job gives: check(outputs, plan.batches{b}, plan.self_batches{b}), outputs the 1 x n
+%   cell of them; a server whose outputs fail it ends the call with caller:serverFailed naming it.
+%   The results do not depend on where a batch ran.
 %
 %   See also BATCH_PLAN, LOCAL_GAUSSIAN_CLASSIFY, LOCAL_GAUSSIAN_FIT.
 
