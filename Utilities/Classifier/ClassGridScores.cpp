@@ -16,7 +16,7 @@ enum Input {
     IN_Y_S,
     IN_X_T,
     IN_IX_D,
-    IN_COUNTS_D,
+    IN_NEIGHBOR_COUNTS_D,
     IN_FLOORS,
     IN_PRIORS,
     IN_THREADS_D,
@@ -70,21 +70,21 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
     p.IX = input_data(prhs[IN_IX_D]);
     p.Num_X = input_rows(plugin, prhs, IN_IX_D);
     require_same(plugin, IN_IX_D, "columns", input_columns(plugin, prhs, IN_IX_D), p.Num_y_t, IN_X_T);
-    const double* counts = input_data(prhs[IN_COUNTS_D]);
-    const int64_t num_counts = input_elements(prhs[IN_COUNTS_D]);
-    const int64_t bad_count = first_bad_count(counts, num_counts);
+    p.Neighbor_Counts = input_data(prhs[IN_NEIGHBOR_COUNTS_D]);
+    const int64_t num_counts = input_elements(prhs[IN_NEIGHBOR_COUNTS_D]);
+    const int64_t bad_count = first_bad_count(p.Neighbor_Counts, num_counts);
     if (bad_count >= 0)
         raise_error(plugin, "badCount",
                     "Input %d (%s) element %lld is %s; neighbour counts must be whole numbers from 1 to 2147483647.",
-                    IN_COUNTS_D + 1, input_names[IN_COUNTS_D], static_cast<long long>(bad_count + 1),
-                    format_value(counts[bad_count]).text);
+                    IN_NEIGHBOR_COUNTS_D + 1, input_names[IN_NEIGHBOR_COUNTS_D], static_cast<long long>(bad_count + 1),
+                    format_value(p.Neighbor_Counts[bad_count]).text);
     p.floors = input_data(prhs[IN_FLOORS]);
     p.priors = input_data(prhs[IN_PRIORS]);
     p.weights = input_data(prhs[IN_WEIGHTS]);
     p.shrinkage_floors = input_data(prhs[IN_SHRINKAGE_FLOORS]);
     // Element counts beyond 32 bits would make output columns beyond them too: the product checks
     // below report those; here the counts themselves must fit.
-    for (int slot : {IN_COUNTS_D, IN_FLOORS, IN_PRIORS, IN_WEIGHTS, IN_SHRINKAGE_FLOORS})
+    for (int slot : {IN_NEIGHBOR_COUNTS_D, IN_FLOORS, IN_PRIORS, IN_WEIGHTS, IN_SHRINKAGE_FLOORS})
         if (input_elements(prhs[slot]) > 2147483647)
             raise_error(plugin, "tooLarge", "Input %d (%s) holds more than 2147483647 elements.", slot + 1,
                         input_names[slot]);
@@ -125,7 +125,6 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
     if (nlhs < 3)
         p.Num_Weights = 0;
 
-    p.counts = counts;
     const int32_t workers = class_grid_paying_workers(p, class_grid_workers(p, threads));
 
     ClassGridResults out{};

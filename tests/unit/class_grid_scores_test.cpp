@@ -156,14 +156,14 @@ TEST(ClassGridScores, StartsOnlyTheWorkersItsWorkRepays)
     g.Fea_Dim = 8;
     g.Num_Classes = 2;
     g.Num_y_t = 231;
-    g.counts = one_count;
+    g.Neighbor_Counts = one_count;
     g.Num_Counts = 1;
     g.floors = floors;
     g.Num_Floors = 3;
     const int32_t small = class_grid_paying_workers(g, 15);
     EXPECT_GE(small, 1);
     EXPECT_LE(small, 3);
-    g.counts = counts;
+    g.Neighbor_Counts = counts;
     g.Num_Counts = 10;
     g.Num_Floors = 8;
     const int32_t whole = class_grid_paying_workers(g, 15);

@@ -55,7 +55,7 @@ int32_t largest_count(const ClassGridProblem& p)
 {
     int32_t largest = 0;
     for (int32_t i = 0; i < p.Num_Counts; ++i)
-        largest = std::max(largest, static_cast<int32_t>(p.counts[i]));
+        largest = std::max(largest, static_cast<int32_t>(p.Neighbor_Counts[i]));
     return largest;
 }
 
@@ -252,7 +252,7 @@ void score_class(const GridRun& run, int32_t i, int32_t c, const double* class_m
     int32_t summed = 0;
     for (int32_t o = 0; o < p.Num_Counts; ++o) {
         const int32_t count_index = run.order[o];
-        const int32_t count = static_cast<int32_t>(p.counts[count_index]);
+        const int32_t count = static_cast<int32_t>(p.Neighbor_Counts[count_index]);
         const int32_t n = std::min(count, available);
         add_sample_features(p.X, p.Fea_Dim, columns + summed, n - summed, s.sums);
         summed = n;
@@ -376,7 +376,7 @@ int32_t class_grid_paying_workers(const ClassGridProblem& p, int32_t workers)
     constexpr double kPerMomentTerm = 1.5, kPerScoreTerm = 6.0, kPerClass = 170.0, kPerStart = 50000.0;
     double summed = largest_count(p);
     for (int32_t i = 0; i < p.Num_Counts; ++i)
-        summed += p.counts[i];
+        summed += p.Neighbor_Counts[i];
     const double pairs = static_cast<double>(p.Num_Counts) *
                          (static_cast<double>(p.Num_Floors) + static_cast<double>(p.Num_Weights) * p.Num_Shrinkage_Floors);
     const double per_class = kPerMomentTerm * p.Fea_Dim * summed + kPerScoreTerm * p.Fea_Dim * pairs + kPerClass;
@@ -407,9 +407,11 @@ NeighbourEntry class_grid_scores(const ClassGridProblem& p, int32_t workers, voi
     int32_t* order = at<int32_t>(workspace, plan.order);
     for (int32_t o = 0; o < p.Num_Counts; ++o)
         order[o] = o;
-    const double* counts = p.counts;
+    const double* neighbor_counts = p.Neighbor_Counts;
     std::sort(order, order + p.Num_Counts,
-              [counts](int32_t a, int32_t b) { return counts[a] < counts[b] || (counts[a] == counts[b] && a < b); });
+              [neighbor_counts](int32_t a, int32_t b) {
+                  return neighbor_counts[a] < neighbor_counts[b] || (neighbor_counts[a] == neighbor_counts[b] && a < b);
+              });
     NeighbourEntry* bad = at<NeighbourEntry>(workspace, plan.bad);
     std::fill(bad, bad + workers, NeighbourEntry{kAllNeighboursValid, 0});
     const WholeClasses whole{at<double>(workspace, plan.whole_mean), at<double>(workspace, plan.whole_spread),

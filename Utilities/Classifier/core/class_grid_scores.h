@@ -19,7 +19,7 @@ struct ClassGridProblem {
     int32_t Num_y_t;
     const double* IX;      // Num_X x Num_y_t neighbour lists, 1-based columns of X
     int32_t Num_X;
-    const double* counts;  // Num_Counts neighbour counts, whole numbers from 1 to 2^31 - 1, in any order
+    const double* Neighbor_Counts; // Num_Counts neighbour counts, whole numbers from 1 to 2^31 - 1, in any order
     int32_t Num_Counts;
     const double* floors;  // Num_Floors variance floors
     int32_t Num_Floors;

@@ -1,20 +1,20 @@
 %LOCAL_PRIOR_TERM What the class priors of each query's neighbourhood change in its class scores.
-%   term = local_prior_term(IX, class_codes, counts, listed, priors)
+%   term = local_prior_term(IX, class_codes, neighbour_counts, listed, priors)
 %
 %   IX holds the queries' neighbour lists (CLASSNEIGHBORS, nearest first, over every class),
 %   class_codes every reference sample's class 1 .. C. The first n entries of query i's list, its
 %   nearest references of any class, give class c the local prior
 %   p = (votes of c + prior of c) / (n + 1), the global prior counting as one vote spread over the
-%   classes. term(i, c, v) = 2 log(p / prior of c) for n = min(counts(v), listed), so that score -
-%   term is
-%   -2 log(p x density): the score (CLASSSCORE) with the global prior replaced by the local one.
-%   A class of prior 0 gets 0 (its score stays +Inf). listed is the number of entries that every
-%   list holds: a count beyond it votes with those alone, so no list's padding is counted.
+%   classes. term(i, c, v) = 2 log(p / prior of c) for n = min(neighbour_counts(v), listed), so that
+%   score - term is -2 log(p x density): the score (CLASSSCORE) with the global prior replaced by
+%   the local one. A class of prior 0 gets 0 (its score stays +Inf). listed is the number of
+%   entries that every list holds: a count beyond it votes with those alone, so no list's padding
+%   is counted.
 %
 %   See also LOCAL_PRIOR_TABLES, CLASSIFY_QUERY_BATCH, LEAVE_ONE_OUT_COUNTS.
 
-function term = local_prior_term(IX, class_codes, counts, listed, priors)
-  num_votes = min(counts, listed);
+function term = local_prior_term(IX, class_codes, neighbour_counts, listed, priors)
+  num_votes = min(neighbour_counts, listed);
   % The votes of every count from one running sum per class down the lists.
   [num_queries, num_classes] = deal(size(IX, 2), numel(priors));
   most = max(num_votes);
