@@ -1,7 +1,9 @@
 // ClassNeighbors: every query's nearest reference samples of every class, as ClassMoments' lists.
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/class_neighbour_lists.h"
 #include "core/search_paths.h"
@@ -42,11 +44,16 @@ SearchPaths chosen_paths(const PluginSignature& plugin)
     if (forced == nullptr || forced[0] == '\0')
         return widest_search_paths();
     const int32_t index = search_path_index(forced);
-    if (index < 0)
-        raise_error(plugin, "badSearchPath",
-                    "CLASSIFIER_SEARCH_PATH is '%.40s'; it must be sse2, avx2, avx512, avx2-estimates or "
-                    "avx512-estimates.",
-                    forced);
+    if (index < 0) {
+        // The names as a sentence lists them, from the paths' own table: "a, b or c".
+        char names[256] = "";
+        for (int32_t named = 0; named < kNamedSearchPaths; ++named) {
+            const char* joint = named == 0 ? "" : named + 1 < kNamedSearchPaths ? ", " : " or ";
+            std::snprintf(names + std::strlen(names), sizeof names - std::strlen(names), "%s%s", joint,
+                          search_path_name(named));
+        }
+        raise_error(plugin, "badSearchPath", "CLASSIFIER_SEARCH_PATH is '%.40s'; it must be %s.", forced, names);
+    }
     if (!runs_as_named(index))
         raise_error(plugin, "pathMismatch", "CLASSIFIER_SEARCH_PATH is %s, whose paths are not the vectors it names.",
                     forced);

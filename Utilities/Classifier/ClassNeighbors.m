@@ -153,13 +153,24 @@ end
 %! endfor
 
 %!test
-%! % Every forced path gives the same lists, or is one this processor lacks, which is named.
+%! % Every forced path gives the same lists, or is one this processor lacks, which is named. The
+%! % paths are those that the error for a name that is none lists, from the plug-in's own table.
 %! X = sin ((1:9)' * (1:700)); y_s = mod (1:700, 3); Q = cos ((1:9)' * (1:60));
 %! widest = ClassNeighbors (X, y_s, Q, 4, [0; 1; 2], Inf, [], 2);
 %! saved = getenv ("CLASSIFIER_SEARCH_PATH");
 %! unwind_protect
+%!   setenv ("CLASSIFIER_SEARCH_PATH", "avx3");
+%!   err = [];
+%!   try
+%!     IX = ClassNeighbors (X, y_s, Q, 4, [0; 1; 2], Inf, [], 2);
+%!   catch err
+%!   end_try_catch
+%!   assert (err.identifier, "ClassNeighbors:badSearchPath");
+%!   named = regexp (err.message, "CLASSIFIER_SEARCH_PATH is 'avx3'; it must be (.+)\\.$", "tokens", "once");
+%!   paths = strsplit (regexprep (named{1}, " or ([^ ]+)$", ", $1"), ", ");
+%!   assert (numel (unique (paths)) == numel (paths) && any (strcmp (paths, "sse2")), err.message);
 %!   lacked = {};
-%!   for path = {"sse2", "avx2", "avx512", "avx2-estimates", "avx512-estimates"}
+%!   for path = paths
 %!     setenv ("CLASSIFIER_SEARCH_PATH", path{1});
 %!     try
 %!       assert (ClassNeighbors (X, y_s, Q, 4, [0; 1; 2], Inf, [], 2), widest);
@@ -168,12 +179,10 @@ end
 %!       lacked{end + 1} = path{1};
 %!     end_try_catch
 %!   endfor
-%!   assert (numel (lacked) < 5);
+%!   assert (numel (lacked) < numel (paths));
 %!   if (! isempty (lacked))
 %!     printf ("this processor lacks the search paths %s\n", strjoin (lacked, ", "));
 %!   endif
-%!   setenv ("CLASSIFIER_SEARCH_PATH", "avx3");
-%!   fail ("IX = ClassNeighbors (X, y_s, Q, 4, [0; 1; 2], Inf, [], 2)", "CLASSIFIER_SEARCH_PATH is 'avx3'");
 %! unwind_protect_cleanup
 %!   setenv ("CLASSIFIER_SEARCH_PATH", saved);
 %! end_unwind_protect

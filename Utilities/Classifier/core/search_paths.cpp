@@ -7,36 +7,31 @@ SearchPaths widest_search_paths()
     return SearchPaths{widest_distance_lanes(), widest_estimate_lanes()};
 }
 
+namespace {
+struct NamedSearchPath {
+    const char* name;
+    SearchPaths paths;
+};
+
+// The one table of the named paths: the plug-in's error for a name that is none lists them from it,
+// and the tests force each of them by its index.
+constexpr NamedSearchPath kNamed[kNamedSearchPaths] = {
+    {"sse2", {DistanceLanes::Two, EstimateLanes::None}},
+    {"avx2", {DistanceLanes::Four, EstimateLanes::None}},
+    {"avx512", {DistanceLanes::Eight, EstimateLanes::None}},
+    {"avx2-estimates", {DistanceLanes::Four, EstimateLanes::Four}},
+    {"avx512-estimates", {DistanceLanes::Eight, EstimateLanes::Eight}},
+};
+} // namespace
+
 const char* search_path_name(int32_t index)
 {
-    switch (index) {
-    case 0:
-        return "sse2";
-    case 1:
-        return "avx2";
-    case 2:
-        return "avx512";
-    case 3:
-        return "avx2-estimates";
-    default:
-        return "avx512-estimates";
-    }
+    return kNamed[index].name;
 }
 
 SearchPaths named_search_paths(int32_t index)
 {
-    switch (index) {
-    case 0:
-        return SearchPaths{DistanceLanes::Two, EstimateLanes::None};
-    case 1:
-        return SearchPaths{DistanceLanes::Four, EstimateLanes::None};
-    case 2:
-        return SearchPaths{DistanceLanes::Eight, EstimateLanes::None};
-    case 3:
-        return SearchPaths{DistanceLanes::Four, EstimateLanes::Four};
-    default:
-        return SearchPaths{DistanceLanes::Eight, EstimateLanes::Eight};
-    }
+    return kNamed[index].paths;
 }
 
 int32_t search_path_index(const char* name)
