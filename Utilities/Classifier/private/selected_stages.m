@@ -22,8 +22,10 @@ function stages = selected_stages(options, caller)
 end
 
 %!test
-%! options = struct ("FeatureStages", {{"FeatureWeights", "NormalScores"}}, "NormalScores", true, ...
-%!                   "PrincipalAxes", true, "FeatureWeights", true);
+%! % From the fit's own options, so that every stage has its switch.
+%! options = fit_option_table ();
+%! [options.FeatureStages, options.NormalScores, options.PrincipalAxes, options.FeatureWeights] = ...
+%!     deal ({"FeatureWeights", "NormalScores"}, true, true, true);
 %! assert ({selected_stages(options, "c").name}, {"NormalScores", "FeatureWeights"});
 %! options.NormalScores = false;
 %! assert (isempty (selected_stages (setfield (options, "FeatureStages", "NormalScores"), "c")));
