@@ -54,7 +54,8 @@
 %   It stays on the path rather than in private/: it reads the text of SERVE_CLUSTER_ROUND from
 %   its own folder, and the cluster tests call it on its own.
 %
-%   See also BATCH_PLAN, CLUSTER_SERVERS, SERVE_CLUSTER_ROUND, STALL_WATCHDOG, LOCAL_GAUSSIAN_CLASSIFY.
+%   See also BATCH_PLAN, CLUSTER_SERVERS, SERVE_CLUSTER_ROUND, STALL_WATCHDOG,
+%   LOCAL_GAUSSIAN_CLASSIFY.
 
 function outputs = run_batches_on_cluster(connections, job, batch_arguments, num_outputs, settings)
   caller = settings.caller;

@@ -3,8 +3,8 @@
 %
 %   Runs the batches of a round in one forked process per element of stripes (process k runs the
 %   batches numbered in stripes{k}; BATCH_PLAN's 'round' gives them, every batch in one stripe)
-%   and answers through send, a function handle that sends one message to the
-%   client: {'beat', []} at least every beat seconds while the processes work, then
+%   and answers through send, a function handle that sends one message to the client:
+%   {'beat', []} at least every beat seconds while the processes work, then
 %   {'done', outputs} with outputs{b, :} the num_outputs outputs of job(batches{b}{:}). The client
 %   thus hears from a server that is alive however long a batch takes, and from a stopped or dead
 %   one not at all.

@@ -3,7 +3,8 @@
 %   plan = batch_plan(options, caller, X_query, leave_one_out, list_rows, num_classes, num_ref)
 %   batch_plan(options, caller)
 %   [servers, processes, threads] = batch_plan('servers', connections, caller)
-%   [take, stripes, per_process] = batch_plan('round', next, num_batches, processes, per_process, last_seconds)
+%   [take, stripes, per_process] = batch_plan('round', next, num_batches, processes, per_process,
+%                                             last_seconds)
 %
 %   options      the caller's options, checked: Workers, Cluster ([] for no cluster, else checked
 %                by CLUSTER_SERVERS), BatchSize and Threads (the cores the whole call may use).
