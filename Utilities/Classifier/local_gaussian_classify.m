@@ -241,11 +241,12 @@ function [labels, posterior, scores] = local_gaussian_classify(X_ref, y_ref, X_q
   if isempty(plan.shard_edges)
     results = run_query_batches(job, plan, 2, show_progress, 'local_gaussian_classify', check);
   else
+    threads = plan.threads;
     score = @(queries, self, IX) ...
         classify_query_batch(X_ref, class_codes, queries, self, settings, list_length, priors, ...
-                             options.Threads, IX);
+                             threads, IX);
     results = run_sharded_batches(X_ref, class_codes, num_classes, plan, max(settings(:, 1)), list_length, ...
-                                  score, options.Threads, show_progress, 'local_gaussian_classify');
+                                  score, threads, show_progress, 'local_gaussian_classify');
   end
   winner = vertcat(results{1}{:}, zeros(0, 1));
   scores = vertcat(results{2}{:}, zeros(0, num_classes));

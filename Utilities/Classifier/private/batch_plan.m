@@ -25,10 +25,11 @@
 %                   shard_edges(s + 1), as equal in size as can be; otherwise empty. With
 %                   leave_one_out, no batch crosses from one part to the next, so that a batch's
 %                   own samples all lie in one part.
-%     threads       the threads each process gives its search, the machine not oversubscribed:
-%                   the Threads shared out among the processes that run at once, at least one each,
-%                   max(1, floor(Threads / min(processes, numel(batches)))). Cluster servers use
-%                   their own cores instead (cluster.threads).
+%     threads       the threads each process of this machine gives its search, the machine not
+%                   oversubscribed: the Threads shared out among the processes that run at once, at
+%                   least one each, max(1, floor(Threads / min(processes, numel(batches)))). With a
+%                   cluster, whose servers use their own cores (cluster.threads), all the Threads
+%                   go to what runs here (with Shards, the searches among the parts' candidates).
 %
 %   BatchSize [] picks the default: batches of at most about 64 MiB of what a batch holds per
 %   query (its features, a neighbour list of list_rows entries, moment tables and scores for
@@ -114,6 +115,9 @@ function plan = call_plan(options, caller, X_query, leave_one_out, list_rows, nu
     plan.where = 'workers';
   end
   plan.threads = max(1, floor(options.Threads / max(1, min(plan.processes, num_batches))));
+  if strcmp(plan.where, 'cluster')
+    plan.threads = options.Threads;
+  end
 end
 
 function [servers, processes, threads] = server_shares(connections, caller)
@@ -250,6 +254,7 @@ end
 %!   checked = batch_plan (struct ("Workers", 1, "Cluster", connections), "test");
 %!   options = struct ("Workers", 1, "Cluster", connections, "BatchSize", 7, "Threads", 15, "Shards", true);
 %!   plan = batch_plan (options, "test", zeros (2, 1000), true, 1, 2, 1000);
+%!   assert (plan.threads, 15);
 %!   options = setfield (setfield (options, "Shards", false), "BatchSize", []);
 %!   default_plan = batch_plan (options, "test", zeros (2, 20000), false, 1, 2, 1e9);
 %! unwind_protect_cleanup
