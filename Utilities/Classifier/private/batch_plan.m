@@ -15,8 +15,9 @@
 %                   the processes of all its servers;
 %     cluster       [] or the connections with the plug-ins that a classification batch needs on
 %                   every server (fields connections, plugins: those the plug-in table marks as
-%                   the batch jobs', from BATCH_JOB_PLUGINS) and every server's share (fields
-%                   processes, threads: as the 'servers' form gives them);
+%                   the batch jobs', from BATCH_JOB_PLUGINS), every server's share (fields
+%                   processes, threads: as the 'servers' form gives them) and silence, the seconds
+%                   a server may stay silent before it counts as lost (RUN_BATCHES_ON_CLUSTER);
 %     batches       batches{b} holds the columns of X_query of batch b, in order;
 %     self_batches  with leave_one_out, self_batches{b} holds their column numbers (the queries
 %                   are the reference samples), otherwise it is empty;
@@ -89,7 +90,7 @@ function plan = call_plan(options, caller, X_query, leave_one_out, list_rows, nu
     plan.where = 'cluster';
     plan.processes = sum(server_processes);
     plan.cluster = struct('connections', options.Cluster, 'plugins', {batch_job_plugins()}, ...
-                          'processes', server_processes, 'threads', server_threads);
+                          'processes', server_processes, 'threads', server_threads, 'silence', 120);
   end
   if nargin < 3
     return;
