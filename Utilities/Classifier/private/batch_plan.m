@@ -103,8 +103,10 @@ function plan = call_plan(options, caller, X_query, leave_one_out, list_rows, nu
   if leave_one_out && ~isempty(plan.shard_edges)
     breaks = plan.shard_edges;
   end
-  % A cluster's searches run on the threads of the servers' own processes.
-  search_threads = max(1, floor(options.Threads / plan.processes));
+  % A cluster's searches run on the threads of the servers' own processes. Elsewhere the batches'
+  % count is not known yet: as many as the processes, which there are when there are that many
+  % queries.
+  search_threads = threads_each(options.Threads, plan.processes);
   if strcmp(plan.where, 'cluster')
     search_threads = max(plan.cluster.threads);
   end
@@ -115,7 +117,7 @@ function plan = call_plan(options, caller, X_query, leave_one_out, list_rows, nu
   if ~strcmp(plan.where, 'cluster') && plan.processes > 1 && num_batches > 1
     plan.where = 'workers';
   end
-  plan.threads = max(1, floor(options.Threads / max(1, min(plan.processes, num_batches))));
+  plan.threads = threads_each(options.Threads, min(plan.processes, num_batches));
   if strcmp(plan.where, 'cluster')
     plan.threads = options.Threads;
   end
@@ -127,7 +129,12 @@ function [servers, processes, threads] = server_shares(connections, caller)
   unset = processes == 0;
   processes(unset) = [info(unset).nproc];
   processes = max(1, double(processes(:)));
-  threads = max(1, floor(double([info.nproc](:)) ./ processes));
+  threads = threads_each(double([info.nproc](:)), processes);
+end
+
+% The threads of each of processes that share out threads: at least one each.
+function each = threads_each(threads, processes)
+  each = max(1, floor(threads ./ max(1, processes)));
 end
 
 function [take, stripes, per_process] = next_round(next, num_batches, processes, per_process, last_seconds)
