@@ -132,7 +132,7 @@ function [servers, processes, threads] = server_shares(connections, caller)
   threads = threads_each(double([info.nproc](:)), processes);
 end
 
-% The threads of each of processes that share out threads: at least one each.
+% Threads shared out among processes: at least one each.
 function each = threads_each(threads, processes)
   each = max(1, floor(threads ./ max(1, processes)));
 end
