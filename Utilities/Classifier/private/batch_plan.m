@@ -28,16 +28,18 @@
 %   BatchSize [] picks the default: batches of at most about 64 MiB of what a batch holds per
 %   query (its features, a neighbour list of list_rows entries, moment tables and scores for
 %   num_classes classes) and of at most 2^35 terms of the search through num_ref reference samples
-%   (F + 4 per query and reference sample, F features: measured, 0.17 ns each on one core of a
-%   15-CPU AMD EPYC, so about 6 s per batch), unless a call's fixed cost asks for more, and no
-%   fewer batches than processes when there are that many queries. The search bound keeps a batch
-%   short whatever the data, so that progress shows and work spreads over processes and servers in
-%   steps of seconds. The fixed cost of a call (the passes over every reference sample before its
-%   search, and a block of queries' scan even for one query) was measured on the same machine as
-%   1.0 ns per term of one query's search, plus 1.7 ns shared among the call's threads (one query
-%   against 10,000,000 x 10 references: 0.38 s on one thread, 0.155 s on fifteen); a batch holds
-%   at least the queries whose search costs 20 times that, so that the fixed cost stays within 5%
-%   of it: about 320 queries on one thread, 1,960 on fifteen.
+%   for each of the batch's threads (F + 4 per query and reference sample, F features: measured,
+%   0.17 ns each on one core of a 15-CPU AMD EPYC, so about 6 s per batch on its threads), unless
+%   that leaves fewer than 320 queries per thread, and no fewer batches than processes when there
+%   are that many queries. The batches are then made as equal as they can be, none past the
+%   largest size. The search bound keeps a batch short whatever the data, so that progress shows
+%   and work spreads over processes and servers in steps of seconds. The least size weighs what a
+%   call costs beyond its queries' own search, measured on the same machine against 10,000,000 x
+%   10 references: every call passes over all of them before its search (one query took 0.27 s on
+%   one thread, 0.09 s on fifteen: under 3% of 320 queries' search a thread), and its threads read
+%   them once for each group of their queries, groups that are small when a thread has few
+%   queries: 10,000 queries on fifteen threads took 1.7 times as long in batches of 1,965 (131
+%   a thread) as in one call, and as long in batches of 5,000.
 %
 %   With two arguments it only checks Workers and Cluster: for callers that hand them on to a call
 %   that plans, and want their own identifiers on the errors.
@@ -85,10 +87,14 @@ function [batches, self_batches] = cut_batches(X_query, leave_one_out, batch_siz
   [num_features, num_query] = size(X_query);
   if isempty(batch_size)
     bytes_per_query = 8 * (num_features + list_rows + 2 * num_features * num_classes + 2 * num_classes);
-    search_per_query = num_ref * (num_features + 4);
-    fixed_cost_floor = ceil(20 * (1.0 * threads + 1.7) / 0.17);
-    batch_size = max(1, floor(min(64 * 2^20 / bytes_per_query, ...
-                                  max(2^35 / search_per_query, fixed_cost_floor))));
+    memory_bound = 64 * 2^20 / bytes_per_query;
+    most = max(1, floor(min(memory_bound, 2^35 * threads / (num_ref * (num_features + 4)))));
+    least = max(1, floor(min(memory_bound, 320 * threads)));
+    num_batches = max(1, ceil(num_query / most));
+    if num_query / num_batches < least
+      num_batches = max(1, floor(num_query / least));
+    end
+    batch_size = max(1, ceil(num_query / num_batches));
     if processes > 1
       batch_size = min(batch_size, ceil(num_query / processes));
     end
@@ -115,11 +121,14 @@ end
 %! % features, queries, reference samples, list rows, classes, workers, batch size given, the
 %! % batch size expected
 %! cases = {
-%!   50, 21000, 700000, 20, 2, 1, [],  908     % the search bound: 2^35 / (700000 * 54)
-%!   50,   900,    1e9, 20, 2, 1, [],  318     % past the search bound, the fixed cost's floor:
-%!                                             % ceil (20 * 2.7 / 0.17) on one thread
+%!   50, 21000, 700000, 20, 2, 1, [],  875     % the search bound, 2^35 / (700000 * 54) or 908,
+%!                                             % in 24 equal batches
+%!   50,   900,    1e9, 20, 2, 1, [],  450     % past the search bound, the least size, 320 a
+%!                                             % thread: 2 batches
+%!   50,   300,    1e9, 20, 2, 1, [],  300     % fewer queries than the least size: one batch
 %!    4,   150,    150, 30, 3, 1, [],  150     % the memory bound, 131072, is past the queries
-%!  200, 20000,    100, 99, 9, 1, [],  2141    % the memory bound: 64 MiB / (8 * 3917)
+%!  200, 20000,    100, 99, 9, 1, [],  2000    % the memory bound, 64 MiB / (8 * 3917) or 2141,
+%!                                             % in 10 equal batches
 %!    4,  1000,   1000, 30, 3, 4, [],  250     % no fewer batches than workers
 %!   50, 21000, 700000, 20, 2, 1, 5000, 5000   % a given size stands
 %! };
@@ -141,11 +150,16 @@ end
 %! endfor
 
 %!test
-%! % On fifteen threads the search shares out and the fixed cost weighs more: past the search
-%! % bound (2^35 / (1e7 * 14), 245), ceil (20 * (15 + 1.7) / 0.17) queries a batch.
+%! % On fifteen threads the search bound grows fifteen times, to 2^35 * 15 / (1e7 * 14) or 3681
+%! % queries, and so does the least size, to 4800: two batches of 2500 would be smaller, so one
+%! % batch; 10,000 queries make two of 5000.
 %! options = struct ("Workers", 1, "Cluster", [], "BatchSize", [], "Threads", 15);
 %! plan = batch_plan (options, "test", zeros (10, 5000), false, 50, 5, 1e7);
-%! assert (cellfun (@columns, plan.batches), [1965; 1965; 1070]);
+%! assert (cellfun (@columns, plan.batches), 5000);
+%! plan = batch_plan (options, "test", zeros (10, 10000), false, 50, 5, 1e7);
+%! assert (cellfun (@columns, plan.batches), [5000; 5000]);
+%! plan = batch_plan (options, "test", zeros (10, 12000), false, 50, 5, 1e8);
+%! assert (cellfun (@columns, plan.batches), [6000; 6000]);
 
 %!test
 %! % Threads, Workers, batches: the threads per process and where the batches run
