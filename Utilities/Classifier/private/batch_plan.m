@@ -35,11 +35,11 @@
 %   largest size. The search bound keeps a batch short whatever the data, so that progress shows
 %   and work spreads over processes and servers in steps of seconds. The least size weighs what a
 %   call costs beyond its queries' own search, measured on the same machine against 10,000,000 x
-%   10 references: every call passes over all of them before its search (one query took 0.27 s on
-%   one thread, 0.09 s on fifteen: under 3% of 320 queries' search a thread), and its threads read
-%   them once for each group of their queries, groups that are small when a thread has few
-%   queries: 10,000 queries on fifteen threads took 1.7 times as long in batches of 1,965 (131
-%   a thread) as in one call, and as long in batches of 5,000.
+%   10 references: every call passes over all of them before its search (one query took 0.28 s on
+%   one thread, 0.07 s on fifteen: about 4% and 1% of the search of 320 queries a thread), and its
+%   threads read them once for each group of their queries, groups that are small when a thread
+%   has few queries: 10,000 queries on fifteen threads took 1.7 times as long in batches of 1,965
+%   (131 a thread) as in one call, and as long in batches of 5,000.
 %
 %   With two arguments it only checks Workers and Cluster: for callers that hand them on to a call
 %   that plans, and want their own identifiers on the errors.
