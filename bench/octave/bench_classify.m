@@ -73,12 +73,16 @@ function text = large_reference_set (K, C, read_floor)
   N = 1e7; Q = 1e4; F = 10;
   threads = default_thread_count ();
   [X, y, Xq] = bench_problem (N, Q, F, C, 11);
-  ours = seconds_of (@() local_gaussian_classify (X, y, Xq, K, "Progress", false));
-  started = tic;
-  [Z, Zq] = standardize_features (X, Xq);
-  standardisation = toc (started);
+  % The fastest of two runs of each: the load of other work swings between runs of seconds.
+  [ours, standardisation, search] = deal (Inf);
+  for run = 1:2
+    ours = min (ours, seconds_of (@() local_gaussian_classify (X, y, Xq, K, "Progress", false)));
+    started = tic;
+    [Z, Zq] = standardize_features (X, Xq);
+    standardisation = min (standardisation, toc (started));
+    search = min (search, seconds_of (@() ClassNeighbors (Z, y, Zq, K, (1:C)', Inf, [], threads)));
+  endfor
   clear X;
-  search = seconds_of (@() ClassNeighbors (Z, y, Zq, K, (1:C)', Inf, [], threads));
   one_query = Inf;
   for q = 1:5
     one_query = min (one_query, seconds_of (@() ClassNeighbors (Z, y, Zq(:, q), K, (1:C)', Inf, [], threads)));
@@ -91,8 +95,8 @@ function text = large_reference_set (K, C, read_floor)
   loadavg = strsplit (strtrim (fileread ("/proc/loadavg")));
   text = "\n### Octave: ten million references\n\n";
   text = [text sprintf(["%d x %d references (%.0f MB), %d queries, %d classes, %d neighbours of each " ...
-                        "class, %d threads, standardised (the default); one run each, one query the " ...
-                        "fastest of 5. Load average when it ended: %s %s %s.\n\n"], ...
+                        "class, %d threads, standardised (the default); the fastest of two runs each, one " ...
+                        "query the fastest of 5. Load average when it ended: %s %s %s.\n\n"], ...
                        F, N, N * F * 8 / 1e6, Q, C, K, threads, loadavg{1:3})];
   text = [text "| figure | seconds | goal |\n|---|---:|---|\n"];
   text = [text sprintf("| local_gaussian_classify | %.2f | |\n", ours)];
