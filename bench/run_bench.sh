@@ -24,7 +24,7 @@ started=$(date +%s)
 octave-cli --no-gui --norc --quiet --no-history --eval \
     "addpath('$source_dir/bench/octave'); bench_plugins('$build/octave', '$build/bench/empty', '$work/octave.md')"
 octave-cli --no-gui --norc --quiet --eval \
-    "addpath('$source_dir/bench/octave'); bench_classify('$build/octave', '$source_dir/Utilities/Classifier', '$work/classify.md')"
+    "addpath('$source_dir/bench/octave'); bench_classify('$build/octave', '$source_dir/Utilities/Classifier', '$work/classify.md', '$build/bench/bench_read_floor')"
 octave-cli --no-gui --norc --quiet --eval \
     "addpath('$source_dir/bench/octave'); bench_peers('$build/octave', '$source_dir/Utilities/Classifier', '$source_dir/bench/peer_job.py', '$openblas_dir', \"$openblas_name\", $cpu, '$work/peers.md')"
 

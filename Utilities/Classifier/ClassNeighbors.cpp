@@ -1,22 +1,40 @@
 // ClassNeighbors: every query's nearest reference samples of every class, as ClassMoments' lists.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "core/class_neighbour_lists.h"
+#include "core/finite_check.h"
 #include "core/search_paths.h"
 #include "core/threaded_workspace.h"
+#include "core/worker_threads.h"
 #include "shared/gateway_frame.h"
 
 namespace {
 enum Input { IN_X, IN_Y_S, IN_X_T, IN_NUM_NEIGHBORS_D, IN_CLASSES, IN_LIST_LENGTH_D, IN_SELF_D, IN_NUM_THREADS_D, NUM_INPUTS };
 enum Output { OUT_IX_D, NUM_OUTPUTS };
 
+// The threads that the checks of the features read them on, before Num_Threads_d is checked
+// itself: its count where it holds one, else one (its own check then ends the call).
+int32_t check_threads(const mxArray* const* prhs)
+{
+    if (input_elements(prhs[IN_NUM_THREADS_D]) == 0)
+        return 1;
+    const double count = input_data(prhs[IN_NUM_THREADS_D])[0];
+    return count >= 1.0 ? static_cast<int32_t>(std::min(count, static_cast<double>(kMaxThreads))) : 1;
+}
+
 void require_finite(const PluginSignature& plugin, const mxArray* const* prhs, int slot, int32_t rows)
 {
-    const int64_t bad = first_non_finite(input_data(prhs[slot]), input_elements(prhs[slot]));
+    const int64_t bad =
+        first_non_finite_on_threads(input_data(prhs[slot]), input_elements(prhs[slot]), check_threads(prhs));
     if (bad >= 0)
         raise_error(plugin, "badFeature", "Input %d (%s) element (%lld, %lld) is %s; features must be finite.", slot + 1,
                     plugin.input_names[slot], static_cast<long long>(bad % rows + 1),
@@ -34,6 +52,24 @@ void require_matrix(const PluginSignature& plugin, const mxArray* const* prhs, i
     if (dimensions > 2)
         raise_error(plugin, "badSize", "Input %d (%s) has %lld dimensions; it must be a matrix, one column per sample.",
                     slot + 1, plugin.input_names[slot], dimensions);
+}
+
+// The search's working memory, on Linux in huge pages where the system gives them when asked: the
+// scan order and classes of a large reference set then cost few page faults, and freeing them
+// little, in every call.
+void* search_memory(size_t bytes)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr size_t kHugePage = size_t{1} << 21;
+    if (bytes >= kHugePage) {
+        void* memory = nullptr;
+        if (posix_memalign(&memory, kHugePage, bytes) != 0)
+            return nullptr;
+        madvise(memory, bytes, MADV_HUGEPAGE); // advice: a system without huge pages ignores it
+        return memory;
+    }
+#endif
+    return std::malloc(bytes);
 }
 
 // The widest paths, or for tests those that CLASSIFIER_SEARCH_PATH names; a name that is not a
@@ -139,7 +175,7 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
     // Every allocation is made here, on the host's thread: the threads of the search allocate
     // nothing and cannot fail, so the only failure is this one, reported before they start.
     const ThreadedWorkspace workspace = threaded_workspace(
-        threads, [&p](int32_t t) { return class_neighbour_workspace_bytes(p, t); }, std::malloc);
+        threads, [&p](int32_t t) { return class_neighbour_workspace_bytes(p, t); }, search_memory);
     if (workspace.memory == nullptr)
         raise_error(plugin, "outOfMemory",
                     "The search needs %lld bytes of working memory even on one thread, which are not available.",

@@ -130,6 +130,27 @@ end
 %! edge = [-2^31-1 -2^31-1 -2^31 -2^31-0.5 1 1];
 %! assert (ClassNeighbors (X, edge, 0.4, 2, -2^31, Inf, [], 1), [3; 4]);
 
+%!test
+%! % A large X is checked on several threads (a share each of about 4 Mi values): the message names
+%! % its first value that is not finite, whether that lies in the first share or a later one,
+%! % whatever the threads, and comes before the thread count's own check.
+%! X = zeros (3, 3e6); y_s = ones (1, 3e6);
+%! X(2, 2e6) = -Inf; X(3, 2.9e6) = NaN;
+%! for first = {"(2, 2000000) is -Inf", "(1, 1000000) is Inf"}
+%!   if (first{1}(2) == "1")
+%!     X(1, 1e6) = Inf;
+%!   endif
+%!   for threads = [1 2 7 0 NaN]
+%!     try
+%!       IX = ClassNeighbors (X, y_s, 0, 1, 1, Inf, [], threads);
+%!       error ("no error");
+%!     catch err
+%!       assert (err.identifier, "ClassNeighbors:badFeature");
+%!       assert (err.message, ["ClassNeighbors: Input 1 (X) element " first{1} "; features must be finite."]);
+%!     end_try_catch
+%!   endfor
+%! endfor
+
 %!error <Too few output arguments> ClassNeighbors (1, 1, 1, 1, 1, 1, [], 1)
 %!error <Too many input arguments> IX = ClassNeighbors (1, 1, 1, 1, 1, 1, [], 1, 1)
 %!error id=ClassNeighbors:badType IX = ClassNeighbors (single (1), 1, 1, 1, 1, 1, [], 1)

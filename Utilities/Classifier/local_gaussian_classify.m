@@ -81,8 +81,8 @@
 %     'BatchSize'    queries per batch, a positive integer of any size (one past the number of
 %                    queries gives a single batch). The moment tables of a batch hold F x batch x
 %                    C doubles each, its lists min(ListLength, C x num_neighbors) x batch; the
-%                    default keeps a batch within about 64 MiB and about 6 s of search on one core
-%                    (BATCH_PLAN). Results are the same to the last bit for every batch size.
+%                    default keeps a batch within about 64 MiB and about 6 s of search on its
+%                    threads (BATCH_PLAN). Results are the same to the last bit for every batch size.
 %     'Progress'     true or 'on' (default): show an updating line while more than one batch
 %                    runs; false or 'off': quiet.
 %     'Workers'      number of worker processes (default 1). Octave uses parcellfun from the

@@ -56,7 +56,12 @@ end
 
 function standardization = standardization_of(X_ref)
   [num_features, num_samples] = size(X_ref);
-  kept = (max(X_ref, [], 2) > min(X_ref, [], 2)).';
+  high = max(X_ref, [], 2);
+  low = min(X_ref, [], 2);
+  kept = (high > low).';
+  % A power of two at or below each row's largest magnitude, the larger of its extremes' (2^1023 at
+  % most): dividing by it is exact and leaves magnitudes below 2.
+  [~, exponent] = log2(max(abs(high), abs(low)));
   [center, spread, scale] = deal(NaN(num_features, 1));
   % Blocks of features, so that the working copies hold about 2^20 values (one feature of a
   % larger set), not all of X_ref; each row's mean and deviation are summed in the same order
@@ -66,10 +71,7 @@ function standardization = standardization_of(X_ref)
   for first = 1:step:numel(features)
     rows = features(first:min(first + step - 1, numel(features)));
     block = X_ref(rows, :);
-    % A power of two at or below each row's largest magnitude (2^1023 at most): dividing by it is
-    % exact and leaves magnitudes below 2.
-    [~, exponent] = log2(max(abs(block), [], 2));
-    power = pow2(exponent - 1);
+    power = pow2(exponent(rows) - 1);
     scaled = bsxfun(@rdivide, block, power);
     center(rows) = mean(scaled, 2) .* power;
     spread(rows) = std(scaled, 0, 2) .* power;

@@ -35,18 +35,20 @@
 %   BatchSize [] picks the default: batches of at most about 64 MiB of what a batch holds per
 %   query (its features, a neighbour list of list_rows entries, moment tables and scores for
 %   num_classes classes) and of at most 2^35 terms of the search through num_ref reference samples
-%   (F + 4 per query and reference sample, F features: measured, 0.17 ns each on one core of a
-%   15-CPU AMD EPYC, so about 6 s per batch), unless a call's fixed cost asks for more, and no
-%   fewer batches than processes when there are that many queries. The search bound keeps a batch
-%   short whatever the data, so that progress shows and work spreads over processes and servers in
-%   steps of seconds. The fixed cost of a call (the passes over every reference sample before its
-%   search, and a block of queries' scan even for one query) was measured on the same machine as
-%   1.0 ns per term of one query's search, plus 1.7 ns shared among the call's threads (one query
-%   against 10,000,000 x 10 references: 0.38 s on one thread, 0.155 s on fifteen); a batch holds
-%   at least the queries whose search costs 20 times that, so that the fixed cost stays within 5%
-%   of it: about 320 queries on one thread, 1,960 on fifteen. The threads are those of a process
-%   that runs the batches: here the Threads shared out among the processes, on a cluster those of
-%   the servers' processes (the most of any server).
+%   for each of the batch's threads (F + 4 per query and reference sample, F features: measured,
+%   0.17 ns each on one core of a 15-CPU AMD EPYC, so about 6 s per batch on its threads), unless
+%   that leaves fewer than 320 queries per thread, and no fewer batches than processes when there
+%   are that many queries. The batches are then made as equal as they can be, none past the
+%   largest size. The search bound keeps a batch short whatever the data, so that progress shows
+%   and work spreads over processes and servers in steps of seconds. The least size weighs what a
+%   call costs beyond its queries' own search, measured on the same machine against 10,000,000 x
+%   10 references: every call passes over all of them before its search (one query took 0.28 s on
+%   one thread, 0.07 s on fifteen: about 4% and 1% of the search of 320 queries a thread), and its
+%   threads read them once for each group of their queries, groups that are small when a thread
+%   has few queries: 10,000 queries on fifteen threads took 1.7 times as long in batches of 1,965
+%   (131 a thread) as in one call, and as long in batches of 5,000.
+%   The threads are those of a process that runs the batches: here the Threads shared out among
+%   the processes, on a cluster those of the servers' processes (the most of any server).
 %
 %   With two arguments it only checks Workers and Cluster: for callers that hand them on to a call
 %   that plans, and want their own identifiers on the errors.
@@ -152,10 +154,14 @@ function [batches, self_batches] = cut_batches(X_query, leave_one_out, batch_siz
   [num_features, num_query] = size(X_query);
   if isempty(batch_size)
     bytes_per_query = 8 * (num_features + list_rows + 2 * num_features * num_classes + 2 * num_classes);
-    search_per_query = num_ref * (num_features + 4);
-    fixed_cost_floor = ceil(20 * (1.0 * threads + 1.7) / 0.17);
-    batch_size = max(1, floor(min(64 * 2^20 / bytes_per_query, ...
-                                  max(2^35 / search_per_query, fixed_cost_floor))));
+    memory_bound = 64 * 2^20 / bytes_per_query;
+    most = max(1, floor(min(memory_bound, 2^35 * threads / (num_ref * (num_features + 4)))));
+    least = max(1, floor(min(memory_bound, 320 * threads)));
+    num_batches = max(1, ceil(num_query / most));
+    if num_query / num_batches < least
+      num_batches = max(1, floor(num_query / least));
+    end
+    batch_size = max(1, ceil(num_query / num_batches));
     if processes > 1
       batch_size = min(batch_size, ceil(num_query / processes));
     end
@@ -182,11 +188,14 @@ end
 %! % features, queries, reference samples, list rows, classes, workers, batch size given, the
 %! % batch size expected
 %! cases = {
-%!   50, 21000, 700000, 20, 2, 1, [],  908     % the search bound: 2^35 / (700000 * 54)
-%!   50,   900,    1e9, 20, 2, 1, [],  318     % past the search bound, the fixed cost's floor:
-%!                                             % ceil (20 * 2.7 / 0.17) on one thread
+%!   50, 21000, 700000, 20, 2, 1, [],  875     % the search bound, 2^35 / (700000 * 54) or 908,
+%!                                             % in 24 equal batches
+%!   50,   900,    1e9, 20, 2, 1, [],  450     % past the search bound, the least size, 320 a
+%!                                             % thread: 2 batches
+%!   50,   300,    1e9, 20, 2, 1, [],  300     % fewer queries than the least size: one batch
 %!    4,   150,    150, 30, 3, 1, [],  150     % the memory bound, 131072, is past the queries
-%!  200, 20000,    100, 99, 9, 1, [],  2141    % the memory bound: 64 MiB / (8 * 3917)
+%!  200, 20000,    100, 99, 9, 1, [],  2000    % the memory bound, 64 MiB / (8 * 3917) or 2141,
+%!                                             % in 10 equal batches
 %!    4,  1000,   1000, 30, 3, 4, [],  250     % no fewer batches than workers
 %!   50, 21000, 700000, 20, 2, 1, 5000, 5000   % a given size stands
 %! };
@@ -208,11 +217,16 @@ end
 %! endfor
 
 %!test
-%! % On fifteen threads the search shares out and the fixed cost weighs more: past the search
-%! % bound (2^35 / (1e7 * 14), 245), ceil (20 * (15 + 1.7) / 0.17) queries a batch.
+%! % On fifteen threads the search bound grows fifteen times, to 2^35 * 15 / (1e7 * 14) or 3681
+%! % queries, and so does the least size, to 4800: two batches of 2500 would be smaller, so one
+%! % batch; 10,000 queries make two of 5000.
 %! options = struct ("Workers", 1, "Cluster", [], "BatchSize", [], "Threads", 15);
 %! plan = batch_plan (options, "test", zeros (10, 5000), false, 50, 5, 1e7);
-%! assert (cellfun (@columns, plan.batches), [1965; 1965; 1070]);
+%! assert (cellfun (@columns, plan.batches), 5000);
+%! plan = batch_plan (options, "test", zeros (10, 10000), false, 50, 5, 1e7);
+%! assert (cellfun (@columns, plan.batches), [5000; 5000]);
+%! plan = batch_plan (options, "test", zeros (10, 12000), false, 50, 5, 1e8);
+%! assert (cellfun (@columns, plan.batches), [6000; 6000]);
 
 %!test
 %! % Threads, Workers, batches: the threads per process and where the batches run
@@ -280,10 +294,11 @@ end
 %! assert (isequal (plan.shard_edges, [0 250 500 750 1000]) && isequal ([plan.self_batches{:}], 1:1000));
 %! part = @(columns) sum (columns(:) > plan.shard_edges(2:end - 1), 2);
 %! assert (all (cellfun (@(self) all (part (self) == part (self(1))), plan.self_batches)));
-%! % Past the search bound, the fixed cost's floor for the four threads of the last server's
-%! % processes, ceil (20 * (4 + 1.7) / 0.17), whatever the client's Threads.
+%! % Past the search bound, the least size for the four threads of the last server's processes,
+%! % 320 a thread (1,280), whatever the client's Threads (15 among 20 processes would give 320),
+%! % then cut to the 20 processes' shares of the 20,000 queries.
 %! sizes = cellfun (@columns, default_plan.batches);
-%! assert (all (sizes(1:end - 1) == 671) && sizes(end) <= 671);
+%! assert (all (sizes == 1000) && numel (sizes) == 20);
 
 %!test
 %! % Rounds of servers with 1, 3 and 8 processes whose rounds take random times, each taking the
@@ -315,11 +330,12 @@ end
 %! endfor
 
 %!test
-%! % Default batch sizes over a grid of problems: every query in one batch, in order; no batch
-%! % holds more than 64 MiB of its features, lists, tables and scores, unless of one query; none
-%! % searches more than 2^35 terms unless it is within the fixed cost's floor; none could grow by
-%! % one query within both bounds, unless it holds all the queries of the call or of a process;
-%! % the processes share out the threads, never more than given unless one thread each.
+%! % Default batch sizes over a grid of problems: every query in one batch, in order; the batches
+%! % equal; none holds more than 64 MiB of its features, lists, tables and scores, unless of one
+%! % query. Within 2^35 search terms for each of its threads, one batch fewer would break a bound,
+%! % unless there is one batch or one for each process; past it, the batches are of the least
+%! % size (320 queries a thread) or more, under twice it, and one batch more would make them
+%! % smaller. The processes share out the threads, never more than given unless one thread each.
 %! for num_features = [1 30 400]
 %!   for num_query = [1 99 5000]
 %!     for num_ref = [10 1e5 1e8]
@@ -332,12 +348,19 @@ end
 %!         sizes = cellfun (@columns, plan.batches);
 %!         bytes = 8 * (num_features + list_rows + 2 * num_features * num_classes + 2 * num_classes);
 %!         terms = num_ref * (num_features + 4);
-%!         floor_size = ceil (20 * (max (1, floor (num_threads / processes)) + 1.7) / 0.17);
-%!         fits = @(n) n * bytes <= 64 * 2^20 && (n * terms <= 2^35 || n <= floor_size);
+%!         threads = max (1, floor (num_threads / processes));
+%!         least = min (floor (64 * 2^20 / bytes), 320 * threads);
+%!         fits = @(n) n * bytes <= 64 * 2^20 && n * terms <= 2^35 * threads;
 %!         at = sprintf ("%d features, %d queries, %d references", num_features, num_query, num_ref);
 %!         assert (isequal ([plan.batches{:}], X), at);
-%!         assert (all (arrayfun (fits, sizes) | sizes == 1), at);
-%!         assert (fits (sizes(1) + 1) == false || sizes(1) == num_query || sizes(1) == ceil (num_query / processes), at);
+%!         assert (all (sizes * bytes <= 64 * 2^20 | sizes == 1), at);
+%!         num_batches = numel (sizes);
+%!         if (fits (sizes(1)))
+%!           assert (num_batches == 1 || ! fits (ceil (num_query / (num_batches - 1))) ...
+%!                   || sizes(1) == ceil (num_query / processes), at);
+%!         else
+%!           assert (sizes(1) < 2 * least && num_query / (num_batches + 1) < least, at);
+%!         endif
 %!         assert (all (sizes(1:end - 1) == sizes(1)) && sizes(end) <= sizes(1), at);
 %!         assert (plan.threads * min (processes, numel (sizes)) <= num_threads || plan.threads == 1, at);
 %!       endfor

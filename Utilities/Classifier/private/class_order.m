@@ -25,11 +25,36 @@ function [classes, class_codes] = class_order(y_ref, num_ref, caller, class_name
           'Give one label per reference sample: %d labels for %d samples.%s', numel(y_ref), num_ref, ...
           count_hint);
   end
-  [classes, ~, class_codes] = unique(y_ref(:));
+  [classes, class_codes] = sorted_classes(y_ref(:));
   class_codes = double(class_codes(:)).';
   if nargin > 3 && ~isempty(class_names)
     [classes, class_codes] = named_classes(classes, class_codes, class_names, caller);
   end
+end
+
+% unique's classes and codes of the labels y (a column). Whole numbers of a range no wider than
+% their count are tabled over that range instead, for a third of a sort's time on millions of
+% labels: the same classes, each the value of its last label as unique gives it (a class zero
+% keeps the sign of that label's zero), and the same codes. Within 2^52 of zero every offset from
+% the lowest label is exact.
+function [classes, codes] = sorted_classes(y)
+  if isa(y, 'double') && ~isempty(y)
+    low = min(y);
+    high = max(y);
+    width = high - low + 1;
+    if low >= -2^52 && high <= 2^52 && width <= numel(y) && all(y == round(y))
+      offset = y - (low - 1);
+      present = false(width, 1);
+      present(offset) = true;
+      last = zeros(width, 1);
+      last(offset) = 1:numel(y);
+      classes = y(last(present));
+      position = cumsum(present);
+      codes = position(offset);
+      return;
+    end
+  end
+  [classes, ~, codes] = unique(y);
 end
 
 function y = label_values(y, caller)
@@ -96,6 +121,25 @@ end
 %!   [classes, codes] = class_order (cases{c, 1}, 3 + (c <= 3), "caller", cases{c, 2});
 %!   assert (isequal (classes, cases{c, 3}) && strcmp (class (classes), class (cases{c, 3})) ...
 %!           && isequal (codes, cases{c, 4}), "case %d", c);
+%! endfor
+
+%!test
+%! % Whole-number labels take a table of their range in place of unique: the same classes, to the
+%! % sign of a zero, and the same codes, against unique itself, for labels in a narrow range, with
+%! % zeros of both signs, and in ranges too wide for the table, too far out or not whole.
+%! rand ("seed", 3);
+%! signs = [0 -0];
+%! zeros_of_both = signs(randi (2, 1, 400));
+%! labels = {randi(5, 1, 1000), randi([-3 3], 1, 1000) .* (rand (1, 1000) > 0.2), ...
+%!           [zeros_of_both 1], [zeros_of_both(1:end - 1) -0 2], [1e6 -1e6 3], ...
+%!           randi(5, 1, 50) + 0.5, [Inf 1 2], [4 4 4], [1e300 1e300], [-2^60 -2^60], ...
+%!           [2^52 - 1, 2^52], [-2^52, 1 - 2^52]};
+%! for c = 1:numel (labels)
+%!   y = labels{c};
+%!   [classes, codes] = class_order (y, numel (y), "caller");
+%!   [expected, ~, expected_codes] = unique (y(:));
+%!   assert (isequal (num2hex (classes), num2hex (expected)), "case %d", c);
+%!   assert (isequal (codes, expected_codes(:).'), "case %d", c);
 %! endfor
 
 %!test

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <cstdint>
+
+// The position of the first of `count` values that is not finite, -1 when there is none: the
+// position first_non_finite gives, found on up to `threads` threads, each reading a contiguous
+// share of at least kValuesPerCheckThread values (a large reference set is read at the memory's
+// speed rather than one core's).
+constexpr int64_t kValuesPerCheckThread = int64_t{1} << 22;
+int64_t first_non_finite_on_threads(const double* values, int64_t count, int32_t threads);
