@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the benchmarks of a build tree (configured with CLASSIFIER_BENCH) and writes their tables,
 # headed by the machine they ran on, to RESULTS: the plug-ins against their floors and host code,
-# the whole job against its peers, the fit against a classification call, the cluster path and the
-# CSV reader. (make bench then runs the accuracy benchmark and refreshes the documents' quotes.)
+# the whole job against its peers, the fit against a classification call, the cluster path, the
+# shards against one machine and under a memory limit, and the CSV reader. (make bench then runs the accuracy benchmark and refreshes the documents' quotes.)
 #   bench/run_bench.sh BUILD_DIR RESULTS
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -58,6 +58,21 @@ bash "$source_dir/bench/cluster_shards.sh" "$build" 300000 20000 > "$work/shards
     cat "$work/shards.txt"
     echo '```'
 } > "$work/shards.md"
+memory_status=0
+bash "$source_dir/bench/cluster_memory.sh" "$build" 3000000 3000 > "$work/memory.txt" || memory_status=$?
+[ $memory_status = 0 ] || [ $memory_status = 77 ] || { cat "$work/memory.txt"; exit $memory_status; }
+{
+    echo "### Octave: a reference set too large for one server's memory"
+    echo
+    echo "local_gaussian_classify on one machine without a limit against 'Cluster' of one server holding the"
+    echo "whole set and of 3 servers with 'Shards', every server process limited in its address space to less"
+    echo "than the set (ulimit -v), each server on a third of this machine's processors, in a network namespace"
+    echo "of its own, as bench/cluster_memory.sh prints it; one run of each. Load average when it began: $(uptime | sed 's/.*load average: *//')."
+    echo
+    echo '```'
+    cat "$work/memory.txt"
+    echo '```'
+} > "$work/memory.md"
 bash "$source_dir/bench/csv_reader_bench.sh" "$work/csv_reader.md"
 
 {
@@ -68,7 +83,7 @@ bash "$source_dir/bench/csv_reader_bench.sh" "$work/csv_reader.md"
     echo "Release build (-O3, no -march). Load average (uptime) when the run began: $load_before; when it"
     echo "ended: $(uptime | sed 's/.*load average: *//') (other work shares the machine, so only the ratios, each of two figures from"
     echo "the same run, carry over)."
-    for part in cpp octave peers classify fit_cost cluster shards csv_reader; do
+    for part in cpp octave peers classify fit_cost cluster shards memory csv_reader; do
         echo
         cat "$work/$part.md"
     done
