@@ -29,50 +29,7 @@ octave-cli --no-gui --norc --quiet --eval \
     "addpath('$source_dir/bench/octave'); bench_peers('$build/octave', '$source_dir/Utilities/Classifier', '$source_dir/bench/peer_job.py', '$openblas_dir', \"$openblas_name\", $cpu, '$work/peers.md')"
 
 bash "$source_dir/bench/fit_cost.sh" "$build" "$work/fit_cost.md"
-# The cluster path needs root, for the server's network namespace; elsewhere its section says why not.
-cluster_status=0
-bash "$source_dir/bench/cluster_overhead.sh" "$build" 4 "[1000 10000 100000]" > "$work/cluster.txt" || cluster_status=$?
-[ $cluster_status = 0 ] || [ $cluster_status = 77 ] || { cat "$work/cluster.txt"; exit $cluster_status; }
-{
-    echo "### Octave: the cluster path against Workers"
-    echo
-    echo "local_gaussian_classify with 'Workers' 4 against 'Cluster' of one server with 4 local processes, both on"
-    echo "this machine (the server in a network namespace of its own), as bench/cluster_overhead.sh prints it;"
-    echo "one run of each. Load average when it began: $(uptime | sed 's/.*load average: *//')."
-    echo
-    echo '```'
-    cat "$work/cluster.txt"
-    echo '```'
-} > "$work/cluster.md"
-shards_status=0
-bash "$source_dir/bench/cluster_shards.sh" "$build" 300000 20000 > "$work/shards.txt" || shards_status=$?
-[ $shards_status = 0 ] || [ $shards_status = 77 ] || { cat "$work/shards.txt"; exit $shards_status; }
-{
-    echo "### Octave: a reference set split over the servers (Shards)"
-    echo
-    echo "local_gaussian_classify on one machine against 'Cluster' of 2 and 3 servers, each holding the whole set"
-    echo "or, with 'Shards', its part; servers and client on this machine, in network namespaces of their own,"
-    echo "as bench/cluster_shards.sh prints it; one run of each. Load average when it began: $(uptime | sed 's/.*load average: *//')."
-    echo
-    echo '```'
-    cat "$work/shards.txt"
-    echo '```'
-} > "$work/shards.md"
-memory_status=0
-bash "$source_dir/bench/cluster_memory.sh" "$build" 3000000 3000 > "$work/memory.txt" || memory_status=$?
-[ $memory_status = 0 ] || [ $memory_status = 77 ] || { cat "$work/memory.txt"; exit $memory_status; }
-{
-    echo "### Octave: a reference set too large for one server's memory"
-    echo
-    echo "local_gaussian_classify on one machine without a limit against 'Cluster' of one server holding the"
-    echo "whole set and of 3 servers with 'Shards', every server process limited in its address space to less"
-    echo "than the set (ulimit -v), each server on a third of this machine's processors, in a network namespace"
-    echo "of its own, as bench/cluster_memory.sh prints it; one run of each. Load average when it began: $(uptime | sed 's/.*load average: *//')."
-    echo
-    echo '```'
-    cat "$work/memory.txt"
-    echo '```'
-} > "$work/memory.md"
+bash "$source_dir/bench/cluster_sections.sh" "$build" "$work"
 bash "$source_dir/bench/csv_reader_bench.sh" "$work/csv_reader.md"
 
 {
