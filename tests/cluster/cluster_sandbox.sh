@@ -122,10 +122,10 @@ else
     server_options+=" --no-auth"
     auth='' wrong_auth=''
 fi
+limits=''
+[ -n "${SERVER_ADDRESS_SPACE_KB:-}" ] && limits="ulimit -v $SERVER_ADDRESS_SPACE_KB && "
 cpu_lists=(${SERVER_CPUS:-})
 for i in $(seq 1 "$num_servers"); do
-    limits=''
-    [ -n "${SERVER_ADDRESS_SPACE_KB:-}" ] && limits="ulimit -v $SERVER_ADDRESS_SPACE_KB && "
     pinning=''
     [ -n "${cpu_lists[i-1]:-}" ] && pinning="taskset -c ${cpu_lists[i-1]}"
     home=$work/home$i
