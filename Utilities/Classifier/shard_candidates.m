@@ -93,4 +93,20 @@ end
 %!   endfor
 %! endfor
 
+%!test
+%! % The distances are the plain sums, feature by feature from zero, to the bit, on features whose
+%! % sums round otherwise in another order (which some of them do, summed backwards).
+%! X = 1e3 * sin ((1:37)' * (1:60)) + cos (0.5 * (1:37)'); codes = 1 + mod (0:59, 2);
+%! Q = 1e3 * cos ((1:37)' * (1:4));
+%! [IX, D] = shard_candidates (X(:, 21:60), codes(21:60), 21, Q, [], 3, 2, [], 1);
+%! [plain, backwards] = deal (zeros (size (D)));
+%! for e = 1:numel (IX)
+%!   gaps = X(:, IX(e)) - Q(:, ceil (e / rows (IX)));
+%!   for f = 1:37
+%!     plain(e) = plain(e) + gaps(f) * gaps(f);
+%!     backwards(e) = backwards(e) + gaps(38 - f) * gaps(38 - f);
+%!   endfor
+%! endfor
+%! assert (isequal (D, plain) && ! isequal (D, backwards));
+
 %!error id=shard_candidates:splitBatch shard_candidates (zeros (1, 4), [1 1 2 2], 1, zeros (1, 2), [4 5], 1, 2, [], 1)
