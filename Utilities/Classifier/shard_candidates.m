@@ -50,11 +50,11 @@ function [candidates, distances] = shard_candidates(X_part, codes_part, first, X
   candidates = IX + (first - 1);
 end
 
-% A few queries at a time, so that the differences stay small beside the part.
+% A few queries at a time, so that the differences (about 2 MB in all) stay small beside a batch.
 function distances = candidate_distances(X_part, IX, X_query)
   [num_rows, num_queries] = size(IX);
   distances = zeros(num_rows, num_queries);
-  block = max(1, floor(2^20 / (num_rows * size(X_part, 1))));
+  block = max(1, floor(2^16 / (num_rows * size(X_part, 1))));
   for first = 1:block:num_queries
     columns = first:min(first + block - 1, num_queries);
     near = IX(:, columns);
