@@ -14,10 +14,10 @@
 %
 %   Server s takes part s of the reference set once per call, and every batch: it returns its
 %   candidates and their distances (SHARD_CANDIDATES), which hold every entry of each query's list
-%   over the whole set. Here the parts' candidates of a batch are merged by distance and column
-%   (MERGE_SHARD_CANDIDATES) into the lists one machine gives, padding rows too, so the scores are
-%   one machine's bits; the merge costs the candidates alone, not a search. The errors are those
-%   of RUN_BATCHES_ON_CLUSTER.
+%   over the whole set. As soon as every server's candidates of a batch are in, while the servers
+%   work on, they are merged here by distance and column (MERGE_SHARD_CANDIDATES) into the lists
+%   one machine gives, padding rows too, and the batch is scored: one machine's bits. The merge
+%   costs the candidates alone, not a search. The errors are those of RUN_BATCHES_ON_CLUSTER.
 %
 %   See also LOCAL_GAUSSIAN_CLASSIFY, SHARD_CANDIDATES, RUN_BATCHES_ON_CLUSTER, BATCH_PLAN.
 
@@ -43,19 +43,26 @@ function results = run_sharded_batches(X_ref, class_codes, num_classes, plan, nu
                                     size(outputs{1}, 1) <= part_rows && all(outputs{1}(:) >= 1) && ...
                                     is_result_matrix(outputs{2}, size(outputs{1}, 1), size(queries, 2)) && ...
                                     all(outputs{2}(:) >= 0);
-  settings = struct('caller', caller, 'plugins', {plan.cluster.plugins}, 'progress', show_progress, ...
-                    'silence', 120, 'check', check, 'thread_argument', true, 'every_server', true);
-  outputs = run_batches_on_cluster(plan.cluster.connections, jobs, ...
-                                   num2cell([plan.batches, plan.self_batches], 2), 2, settings);
-  num_batches = numel(plan.batches);
-  results = {cell(num_batches, 1); cell(num_batches, 1)};
   list_rows = min(list_length, num_classes * num_neighbors);
-  for b = 1:num_batches
-    [queries, self] = deal(plan.batches{b}, plan.self_batches{b});
-    IX = merge_shard_candidates(squeeze(outputs(b, 1, :)), squeeze(outputs(b, 2, :)), class_codes, ...
-                                num_classes, num_neighbors, list_length, list_rows);
-    [results{1}{b}, results{2}{b}] = score_batch(queries, self, IX);
-  end
+  % Each batch is merged and scored here as soon as every server's candidates of it are in.
+  merge = @(b, outputs) merged_scores(outputs, plan.batches{b}, plan.self_batches{b}, class_codes, ...
+                                      num_classes, num_neighbors, list_length, list_rows, score_batch);
+  settings = struct('caller', caller, 'plugins', {plan.cluster.plugins}, 'progress', show_progress, ...
+                    'silence', 120, 'check', check, 'thread_argument', true, 'every_server', true, ...
+                    'merge', merge);
+  scored = run_batches_on_cluster(plan.cluster.connections, jobs, ...
+                                  num2cell([plan.batches, plan.self_batches], 2), 2, settings);
+  results = {cellfun(@(r) r{1}, scored, 'UniformOutput', false); ...
+             cellfun(@(r) r{2}, scored, 'UniformOutput', false)};
+end
+
+% A batch's winners and scores from every part's candidates and distances (1 x 2 x parts).
+function result = merged_scores(outputs, queries, self, class_codes, num_classes, num_neighbors, ...
+                                list_length, list_rows, score_batch)
+  IX = merge_shard_candidates(squeeze(outputs(1, 1, :)), squeeze(outputs(1, 2, :)), class_codes, ...
+                              num_classes, num_neighbors, list_length, list_rows);
+  result = cell(1, 2);
+  [result{:}] = score_batch(queries, self, IX);
 end
 
 % Made here, so that the handle holds the part alone and not the whole set.
