@@ -1,8 +1,9 @@
 function sampler = namespace_memory_sampler(namespaces)
   % Starts, in the background, a sampler of the memory that every process in each network
-  % namespace holds: every 50 ms the sum of their proportional set sizes (Pss, pages shared
-  % among them counted once in all), whose largest value namespace_memory_peaks then gives. The
-  % forked processes that run a server's batches count with the server's own.
+  % namespace holds: every 50 ms the sum of their proportional set sizes (Pss: a page that n
+  % processes share counts 1/n in each, so shared pages count once in all), whose largest value
+  % namespace_memory_peaks then gives. The forked processes that run a server's batches count
+  % with the server's own.
   sampler = struct('folder', tempname(), 'namespaces', {namespaces});
   mkdir(sampler.folder);
   for n = 1:numel(namespaces)
