@@ -57,8 +57,8 @@ fuzz: full
 	cd $(BUILD) && FUZZ_SECONDS=$(FUZZ_SECONDS) ctest --output-on-failure --parallel $(JOBS) --timeout $$(( $(FUZZ_SECONDS) + 600 )) -R '^fuzz\.'
 
 # Every benchmark, with the release flags: the plug-ins against the floors of their work and
-# against host code, the whole job against its peers, the fit's cost, the cluster path and the CSV
-# reader (tables in bench/results.md), then the held-out accuracy (bench/accuracy/results.md);
+# against host code, the whole job against its peers, the fit's cost, the cluster path, the shards
+# (against one machine and under a memory limit) and the CSV reader (tables in bench/results.md), then the held-out accuracy (bench/accuracy/results.md);
 # the READMEs' quotes of those tables are rewritten from them.
 bench: bench-deps
 	$(CONFIGURE) -DCLASSIFIER_BENCH=ON

@@ -24,6 +24,8 @@ BLOCKS = {
     },
     'USAGE.md': {
         'fit cost': ('bench/results.md', 'Octave: the fit against one classification call'),
+        'shards': ('bench/results.md', 'Octave: a reference set split over the servers (Shards)'),
+        'memory': ('bench/results.md', "Octave: a reference set too large for one server's memory"),
     },
     'bench/README.md': {
         'accuracy': ('bench/accuracy/results.md', 'Held-out accuracy'),

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the benchmarks of a build tree (configured with CLASSIFIER_BENCH) and writes their tables,
 # headed by the machine they ran on, to RESULTS: the plug-ins against their floors and host code,
-# the whole job against its peers, the fit against a classification call, the cluster path and the
-# CSV reader. (make bench then runs the accuracy benchmark and refreshes the documents' quotes.)
+# the whole job against its peers, the fit against a classification call, the cluster path, the
+# shards against one machine and under a memory limit, and the CSV reader. (make bench then runs the accuracy benchmark and refreshes the documents' quotes.)
 #   bench/run_bench.sh BUILD_DIR RESULTS
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -29,35 +29,7 @@ octave-cli --no-gui --norc --quiet --eval \
     "addpath('$source_dir/bench/octave'); bench_peers('$build/octave', '$source_dir/Utilities/Classifier', '$source_dir/bench/peer_job.py', '$openblas_dir', \"$openblas_name\", $cpu, '$work/peers.md')"
 
 bash "$source_dir/bench/fit_cost.sh" "$build" "$work/fit_cost.md"
-# The cluster path needs root, for the server's network namespace; elsewhere its section says why not.
-cluster_status=0
-bash "$source_dir/bench/cluster_overhead.sh" "$build" 4 "[1000 10000 100000]" > "$work/cluster.txt" || cluster_status=$?
-[ $cluster_status = 0 ] || [ $cluster_status = 77 ] || { cat "$work/cluster.txt"; exit $cluster_status; }
-{
-    echo "### Octave: the cluster path against Workers"
-    echo
-    echo "local_gaussian_classify with 'Workers' 4 against 'Cluster' of one server with 4 local processes, both on"
-    echo "this machine (the server in a network namespace of its own), as bench/cluster_overhead.sh prints it;"
-    echo "one run of each. Load average when it began: $(uptime | sed 's/.*load average: *//')."
-    echo
-    echo '```'
-    cat "$work/cluster.txt"
-    echo '```'
-} > "$work/cluster.md"
-shards_status=0
-bash "$source_dir/bench/cluster_shards.sh" "$build" 300000 20000 > "$work/shards.txt" || shards_status=$?
-[ $shards_status = 0 ] || [ $shards_status = 77 ] || { cat "$work/shards.txt"; exit $shards_status; }
-{
-    echo "### Octave: a reference set split over the servers (Shards)"
-    echo
-    echo "local_gaussian_classify on one machine against 'Cluster' of 2 and 3 servers, each holding the whole set"
-    echo "or, with 'Shards', its part; servers and client on this machine, in network namespaces of their own,"
-    echo "as bench/cluster_shards.sh prints it; one run of each. Load average when it began: $(uptime | sed 's/.*load average: *//')."
-    echo
-    echo '```'
-    cat "$work/shards.txt"
-    echo '```'
-} > "$work/shards.md"
+bash "$source_dir/bench/cluster_sections.sh" "$build" "$work"
 bash "$source_dir/bench/csv_reader_bench.sh" "$work/csv_reader.md"
 
 {
@@ -68,7 +40,7 @@ bash "$source_dir/bench/csv_reader_bench.sh" "$work/csv_reader.md"
     echo "Release build (-O3, no -march). Load average (uptime) when the run began: $load_before; when it"
     echo "ended: $(uptime | sed 's/.*load average: *//') (other work shares the machine, so only the ratios, each of two figures from"
     echo "the same run, carry over)."
-    for part in cpp octave peers classify fit_cost cluster shards csv_reader; do
+    for part in cpp octave peers classify fit_cost cluster shards memory csv_reader; do
         echo
         cat "$work/$part.md"
     done

@@ -109,15 +109,15 @@
 %     'Shards'       true, with a Cluster: the reference set is split into one contiguous part per
 %                    server, in column order, and each server takes only its part, once per call
 %                    (about 1/S of the set on each of S servers). Every batch of queries goes to
-%                    every server, which returns its part's candidates (per class its nearest
-%                    num_neighbors, or with a ListLength shorter than the set the first ListLength
-%                    entries of its part's list); this process searches their union again, scores
-%                    the batch and so gives the same bits as one machine, for every ListLength,
-%                    with LeaveOneOut too (RUN_SHARDED_BATCHES). It pays off where each part's
-%                    search is long beside that of the union; a long ListLength makes the union
-%                    large. A server lost or failed ends the call as above (its part is on no
-%                    other server). Not in LOCAL_GAUSSIAN_FIT. Default false: every server holds
-%                    the whole set.
+%                    every server, which returns its part's candidates with their distances (per
+%                    class its nearest num_neighbors, or with a ListLength shorter than the set
+%                    the first ListLength entries of its part's list); this process merges them
+%                    by distance and column, scores the batch and so gives the same bits as one
+%                    machine, for every ListLength, with LeaveOneOut too (RUN_SHARDED_BATCHES).
+%                    The merge costs per query the candidates alone (servers x classes x
+%                    neighbours, or servers x ListLength). A server lost or failed ends the call
+%                    as above (its part is on no other server). Not in LOCAL_GAUSSIAN_FIT.
+%                    Default false: every server holds the whole set.
 %     'Threads'      threads of the neighbour search, a positive integer; default: the cores this
 %                    process may use (DEFAULT_THREAD_COUNT). With Workers they are shared out
 %                    among the processes that run batches side by side, at least one each
@@ -246,7 +246,7 @@ function [labels, posterior, scores] = local_gaussian_classify(X_ref, y_ref, X_q
         classify_query_batch(X_ref, class_codes, queries, self, settings, list_length, priors, ...
                              threads, IX);
     results = run_sharded_batches(X_ref, class_codes, num_classes, plan, max(settings(:, 1)), list_length, ...
-                                  score, threads, show_progress, 'local_gaussian_classify');
+                                  score, show_progress, 'local_gaussian_classify');
   end
   winner = vertcat(results{1}{:}, zeros(0, 1));
   scores = vertcat(results{2}{:}, zeros(0, num_classes));

@@ -25,8 +25,12 @@
 %                                each.
 %                      every_server  (optional) true: every server runs every batch, with its
 %                                own job, and outputs(b, :, s) holds server s's outputs of batch b.
+%                      merge     (optional) function handle: value = merge(b, outputs_b), run here
+%                                on batch b's outputs (1 x N, or 1 x N x S with every_server) as
+%                                soon as they are all in, while the servers work on.
 %   outputs          B x N cell; row b holds the outputs of batch b, whichever server ran it
-%                    (B x N x S with every_server, S the servers).
+%                    (B x N x S with every_server, S the servers); with merge, B x 1: element b
+%                    holds the value of merge for batch b.
 %
 %   Every server runs its batches one round at a time, side by side on its local processes, each a
 %   fork of the server's Octave (SERVE_CLUSTER_ROUND); BATCH_PLAN gives the processes of every
@@ -141,6 +145,11 @@ function outputs = run_rounds(servers, processes, threads, batch_arguments, num_
   heard = zeros(num_servers, 1, 'uint64');
   per_process = ones(num_servers, 1);
   last_seconds = inf(num_servers, 1);
+  % With merge: the runs of each batch that are in, the batches all in and not yet merged.
+  merging = isfield(settings, 'merge');
+  arrived = zeros(num_batches, 1);
+  merged = cell(num_batches, 1);
+  to_merge = [];
   done = 0;
   shown = '';
   while done < num_runs
@@ -167,7 +176,16 @@ function outputs = run_rounds(servers, processes, threads, batch_arguments, num_
     end
     busy = find(~cellfun(@isempty, round_batches)).';
     quiet = arrayfun(@(s) toc(heard(s)), busy);
-    ready = busy(select_ready(servers, busy, max(0, settings.silence - max(quiet)), names, caller));
+    timeout = max(0, settings.silence - max(quiet));
+    % One merge at a time, the servers' next rounds sent first, so that none waits long for them.
+    if ~isempty(to_merge)
+      b = to_merge(1);
+      merged{b} = settings.merge(b, outputs(b, :, :));
+      outputs(b, :, :) = {[]};
+      to_merge(1) = [];
+      timeout = 0;
+    end
+    ready = busy(select_ready(servers, busy, timeout, names, caller));
     for s = ready
       [kind, value] = read_reply(servers, s, names, settings);
       heard(s) = tic();
@@ -178,6 +196,10 @@ function outputs = run_rounds(servers, processes, threads, batch_arguments, num_
       outputs(take, :, queue(s)) = checked_outputs(value, batch_arguments(take), num_outputs, settings, ...
                                                    servers, names{s});
       done = done + numel(take);
+      if merging
+        arrived(take) = arrived(take) + 1;
+        to_merge = [to_merge, take(arrived(take) == max(queue))];
+      end
       round_batches{s} = [];
       last_seconds(s) = toc(round_start(s));
     end
@@ -195,6 +217,12 @@ function outputs = run_rounds(servers, processes, threads, batch_arguments, num_
   end
   if settings.progress
     fprintf(1, '\n');
+  end
+  if merging
+    for b = to_merge
+      merged{b} = settings.merge(b, outputs(b, :, :));
+    end
+    outputs = merged;
   end
 end
 

@@ -15,6 +15,12 @@
 # link, whose counters show the bytes sent to that server), CLUSTER_PACKAGES (TLS: the list of the
 # package prefix to load the parallel package from), CLUSTER_AUTH (TLS: the client's
 # authentication file), CLUSTER_WRONG_AUTH (TLS: one of the same user with a wrong password).
+#
+# Optional, for the benchmarks: SERVER_ADDRESS_SPACE_KB limits the address space of every server
+# process (ulimit -v: the server and the Octave it starts for each connection, and that one's
+# forks), so that a server runs out of memory as a smaller machine would; SERVER_CPUS gives each
+# server the processors it may use, one taskset list per server by spaces ("0-4 5-9 10-14"), which
+# it then reports as its own.
 set -uo pipefail
 
 num_servers=$1 mode=$2 seconds=$3 octave_code=$4
@@ -116,13 +122,18 @@ else
     server_options+=" --no-auth"
     auth='' wrong_auth=''
 fi
+limits=''
+[ -n "${SERVER_ADDRESS_SPACE_KB:-}" ] && limits="ulimit -v $SERVER_ADDRESS_SPACE_KB && "
+cpu_lists=(${SERVER_CPUS:-})
 for i in $(seq 1 "$num_servers"); do
+    pinning=''
+    [ -n "${cpu_lists[i-1]:-}" ] && pinning="taskset -c ${cpu_lists[i-1]}"
     home=$work/home$i
     mkdir -p "$home" && chown nobody "$home"
     # The server starts an Octave for every connection, which reads this first.
     echo "$use_packages" > "$home/.octaverc"
     ip netns exec "${namespaces[i-1]}" unshare --uts sh -c \
-        "hostname ${hosts[i-1]} && HOME=$home setpriv --reuid=nobody --regid=nogroup --clear-groups $server_binary $server_options" \
+        "hostname ${hosts[i-1]} && $limits HOME=$home $pinning setpriv --reuid=nobody --regid=nogroup --clear-groups $server_binary $server_options" \
         >"$work/server$i.log" 2>&1 || { echo "server $i did not start:"; cat "$work/server$i.log"; exit 1; }
 done
 # Wait, for at most 5 seconds each, until every server listens.
