@@ -44,8 +44,8 @@ SearchPaths chosen_paths(const PluginSignature& plugin)
     const int32_t index = search_path_index(forced);
     if (index < 0)
         raise_error(plugin, "badSearchPath",
-                    "CLASSIFIER_SEARCH_PATH is '%.40s'; it must be sse2, avx2, avx512, avx2-estimates or "
-                    "avx512-estimates.",
+                    "CLASSIFIER_SEARCH_PATH is '%.40s'; it must be sse2, avx2, avx512, avx2-estimates, "
+                    "avx512-estimates or avx2-double-estimates.",
                     forced);
     if (!runs_as_named(index))
         raise_error(plugin, "pathMismatch", "CLASSIFIER_SEARCH_PATH is %s, whose paths are not the vectors it names.",
@@ -137,6 +137,6 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
         raise_error(plugin, "outOfMemory",
                     "The search needs %lld bytes of working memory even on one thread, which are not available.",
                     static_cast<long long>(workspace.bytes));
-    class_neighbour_lists(p, paths.exact, paths.estimates, workspace.threads, workspace.memory, IX_d);
+    class_neighbour_lists(p, paths.exact, paths.estimates, paths.precision, workspace.threads, workspace.memory, IX_d);
     std::free(workspace.memory);
 }

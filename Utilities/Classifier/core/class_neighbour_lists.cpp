@@ -130,6 +130,8 @@ struct Shared {
     DistanceLanes lanes;
     EstimateLanes estimates;
     EstimateBounds bounds;
+    bool single;           // whether the estimates may take float32 where its bounds allow
+    EstimateBounds single_bounds;
     bool limited;
     int32_t Num_Rows;
     double* IX;
@@ -165,6 +167,7 @@ struct Block {
     double* bounds;         // kQueriesPerBlock: at least each lane's largest threshold
     double* block_queries;  // Fea_Dim x kQueriesPerBlock
     double* block_centred;  // the same, centred
+    float* single_centred;  // the same in float32, where the estimates may take it
     double* block_norms;    // kQueriesPerBlock squared norms of the centred queries
     double largest_norm;
     int64_t offers;         // references offered to the lists so far
@@ -181,6 +184,7 @@ struct Worker {
     double* scratch;        // Num_Ref, with a list limit only
     double* tile_centred;   // Fea_Dim x tile_references
     double* tile_norms;     // tile_references
+    float* tile_single;     // tile_centred in float32, where the estimates may take it
 };
 
 Workspace lay_out_shared(const ClassNeighbourProblem& p, const SearchShape& shape, void* memory, Shared* s)
@@ -219,6 +223,8 @@ Workspace lay_out_worker(const ClassNeighbourProblem& p, const SearchShape& shap
         block.bounds = w.take<double>(kQueriesPerBlock);
         block.block_queries = w.take<double>(kQueriesPerBlock * static_cast<int64_t>(p.Fea_Dim));
         block.block_centred = w.take<double>(limited ? 0 : kQueriesPerBlock * static_cast<int64_t>(p.Fea_Dim));
+        block.single_centred =
+            w.take<float>(limited ? 0 : kQueriesPerBlock * static_cast<int64_t>(single_stride(p.Fea_Dim)));
         block.block_norms = w.take<double>(kQueriesPerBlock);
         block.rows = w.take<double>(limited ? kQueriesPerBlock * N : 0);
         if (memory != nullptr && fresh)
@@ -229,6 +235,7 @@ Workspace lay_out_worker(const ClassNeighbourProblem& p, const SearchShape& shap
     const int64_t tile = limited ? 0 : shape.tile_references;
     worker->tile_centred = w.take<double>(tile * p.Fea_Dim);
     worker->tile_norms = w.take<double>(tile);
+    worker->tile_single = w.take<float>(tile * single_stride(p.Fea_Dim));
     return w;
 }
 
@@ -420,6 +427,8 @@ void start_block(Block* k, int32_t first, int32_t in_block)
     interleave_query_block(p.X_t, p.Fea_Dim, first, in_block, k->block_queries);
     if (!s.limited)
         k->largest_norm = centre_query_block(p.X_t, p.Fea_Dim, first, in_block, s.centre, k->block_centred, k->block_norms);
+    if (s.single)
+        round_block_to_single(k->block_centred, p.Fea_Dim, k->single_centred);
     for (int32_t w = 0; w < kQueriesPerBlock; ++w) {
         if (w < in_block)
             start_query(k, w, first + w);
@@ -650,7 +659,7 @@ void scan_tile(const Shared& s, const Worker& worker, int64_t tile, int32_t begi
     }
     for (int32_t start = begin; start < end; start += s.shape.tile_references) {
         const int32_t count = std::min(s.shape.tile_references, end - start);
-        bool centred = false;
+        bool centred = false, rounded = false;
         double largest_norm = 0.0;
         for (int32_t b = 0; b < blocks; ++b) {
             Block* k = &worker.blocks[b];
@@ -658,7 +667,7 @@ void scan_tile(const Shared& s, const Worker& worker, int64_t tile, int32_t begi
             for (int32_t w = 0; w < k->in_block; ++w)
                 k->bounds[w] = largest_threshold(k, w);
             const int64_t offers_before = k->offers;
-            bool estimated = false;
+            bool estimated = false, single = false;
             if (k->tiles_to_wait > 0)
                 --k->tiles_to_wait;
             else if (k->estimating && s.estimates != EstimateLanes::None && !s.limited) {
@@ -666,15 +675,27 @@ void scan_tile(const Shared& s, const Worker& worker, int64_t tile, int32_t begi
                     largest_norm = centre_tile(s, start, count, worker);
                     centred = true;
                 }
-                estimated = estimates_can_prune(s.bounds, largest_norm, k->largest_norm, k->bounds, k->in_block);
+                const TileEstimates chosen = tile_estimates(s.bounds, s.single ? &s.single_bounds : nullptr,
+                                                             largest_norm, k->largest_norm, k->bounds, k->in_block);
+                single = chosen == TileEstimates::Single;
+                estimated = chosen != TileEstimates::None;
+            }
+            if (single && !rounded) {
+                round_references_to_single(worker.tile_centred, count, p.Fea_Dim, worker.tile_single);
+                rounded = true;
             }
             int32_t done = 0;
-            if (estimated)
-                done = estimate_references(s.estimates,
-                                           EstimateScan{worker.tile_centred, worker.tile_norms, s.scan_columns + start,
-                                                        count, p.Fea_Dim, k->block_centred, k->block_norms,
-                                                        k->thresholds, s.class_of, s.bounds,
-                                                        DoubtSink{check_exactly, k}, kPairsPerDoubt, k->in_block});
+            if (estimated) {
+                EstimateScan scan{worker.tile_centred, worker.tile_norms, s.scan_columns + start, count, p.Fea_Dim,
+                                  k->block_centred, k->block_norms, k->thresholds, s.class_of,
+                                  single ? s.single_bounds : s.bounds, DoubtSink{check_exactly, k}, kPairsPerDoubt,
+                                  k->in_block};
+                if (single) {
+                    scan.single_centred = worker.tile_single;
+                    scan.single_block_centred = k->single_centred;
+                }
+                done = estimate_references(s.estimates, scan);
+            }
             if (done < count)
                 scan_references(s.lanes, ReferenceScan{p.X, p.Fea_Dim, s.scan_columns + start + done, count - done,
                                                        k->block_queries, k->thresholds, s.limited ? k->rows : nullptr,
@@ -813,7 +834,7 @@ int64_t class_neighbour_workspace_bytes(const ClassNeighbourProblem& p, int32_t 
 }
 
 void class_neighbour_lists(const ClassNeighbourProblem& p, DistanceLanes lanes, EstimateLanes estimates,
-                           int32_t threads, void* workspace, double* IX)
+                           EstimatePrecision precision, int32_t threads, void* workspace, double* IX)
 {
     const int32_t Num_Rows = class_neighbour_rows(p);
     // Nothing to list: the queries may still number 2^31 - 1, so skip their loop.
@@ -826,6 +847,9 @@ void class_neighbour_lists(const ClassNeighbourProblem& p, DistanceLanes lanes, 
     s.estimates = estimates;
     s.bounds = estimate_bounds(p.Fea_Dim);
     s.limited = is_limited(p);
+    // Float32 products exist for the AVX2 path alone.
+    s.single = precision == EstimatePrecision::Single && estimates == EstimateLanes::Four && !s.limited;
+    s.single_bounds = single_estimate_bounds(p.Fea_Dim);
     s.Num_Rows = Num_Rows;
     s.IX = IX;
     s.capacity = candidate_capacity(p);

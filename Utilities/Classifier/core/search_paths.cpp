@@ -4,7 +4,7 @@
 
 SearchPaths widest_search_paths()
 {
-    return SearchPaths{widest_distance_lanes(), widest_estimate_lanes()};
+    return SearchPaths{widest_distance_lanes(), widest_estimate_lanes(), EstimatePrecision::Single};
 }
 
 const char* search_path_name(int32_t index)
@@ -18,8 +18,10 @@ const char* search_path_name(int32_t index)
         return "avx512";
     case 3:
         return "avx2-estimates";
-    default:
+    case 4:
         return "avx512-estimates";
+    default:
+        return "avx2-double-estimates";
     }
 }
 
@@ -27,15 +29,17 @@ SearchPaths named_search_paths(int32_t index)
 {
     switch (index) {
     case 0:
-        return SearchPaths{DistanceLanes::Two, EstimateLanes::None};
+        return SearchPaths{DistanceLanes::Two, EstimateLanes::None, EstimatePrecision::Single};
     case 1:
-        return SearchPaths{DistanceLanes::Four, EstimateLanes::None};
+        return SearchPaths{DistanceLanes::Four, EstimateLanes::None, EstimatePrecision::Single};
     case 2:
-        return SearchPaths{DistanceLanes::Eight, EstimateLanes::None};
+        return SearchPaths{DistanceLanes::Eight, EstimateLanes::None, EstimatePrecision::Single};
     case 3:
-        return SearchPaths{DistanceLanes::Four, EstimateLanes::Four};
+        return SearchPaths{DistanceLanes::Four, EstimateLanes::Four, EstimatePrecision::Single};
+    case 4:
+        return SearchPaths{DistanceLanes::Eight, EstimateLanes::Eight, EstimatePrecision::Single};
     default:
-        return SearchPaths{DistanceLanes::Eight, EstimateLanes::Eight};
+        return SearchPaths{DistanceLanes::Four, EstimateLanes::Four, EstimatePrecision::Double};
     }
 }
 
@@ -52,11 +56,13 @@ bool runs_as_named(int32_t index)
     const char* name = search_path_name(index);
     const int32_t named_lanes = std::strncmp(name, "avx512", 6) == 0 ? 8 : std::strncmp(name, "avx2", 4) == 0 ? 4 : 2;
     const bool named_estimates = std::strstr(name, "-estimates") != nullptr;
+    const bool named_double = std::strstr(name, "-double") != nullptr;
     const SearchPaths paths = named_search_paths(index);
     const int32_t exact_lanes = paths.exact == DistanceLanes::Eight ? 8 : paths.exact == DistanceLanes::Four ? 4 : 2;
     const int32_t estimate_lanes =
         paths.estimates == EstimateLanes::Eight ? 8 : paths.estimates == EstimateLanes::Four ? 4 : 0;
-    return exact_lanes == named_lanes && estimate_lanes == (named_estimates ? named_lanes : 0);
+    return exact_lanes == named_lanes && estimate_lanes == (named_estimates ? named_lanes : 0) &&
+           (paths.precision == EstimatePrecision::Double) == named_double;
 }
 
 bool processor_has(const SearchPaths& paths)
