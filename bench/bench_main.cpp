@@ -659,7 +659,7 @@ std::string tables(const std::map<std::string, double>& medians)
     say(&out, "| ClassNeighbors search, estimates in double alone |");
     for (int32_t features : {10, 64}) {
         const std::string name = "ClassNeighbors.kernel/" + std::to_string(features);
-        say(&out, " %.1f | default / this: %.2f | |", t(name + ":double_us") / 1e3, 1.0 / t(name + ":per_double"));
+        say(&out, " %.1f | default / this: %.2f | |", t(name + ":double_us") / 1e3, t(name + ":per_double"));
     }
     say(&out, " default never slower |\n");
     say(&out, "\nWhere the estimates can prune nothing (16 features, 200,000 references, 2,000 queries, 5 classes, "

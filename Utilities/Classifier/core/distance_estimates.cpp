@@ -316,6 +316,22 @@ EstimateBounds single_estimate_bounds(int32_t Fea_Dim)
     return EstimateBounds{(2.0 * n + 16.0) * v, 1.0 + (4.0 * n + 16.0) * u, 16.0 * (n + 1.0) * mu, limit};
 }
 
+namespace {
+
+// The nearest float32, and beyond float32's largest (where the norms' limit keeps the float32
+// estimates from serving) infinity of the same sign, without a conversion out of range.
+float to_single(double value)
+{
+    const double largest = std::numeric_limits<float>::max();
+    if (value > largest)
+        return std::numeric_limits<float>::infinity();
+    if (value < -largest)
+        return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(value);
+}
+
+} // namespace
+
 int32_t single_stride(int32_t Fea_Dim)
 {
     return Fea_Dim + Fea_Dim % 2;
@@ -327,7 +343,7 @@ void round_references_to_single(const double* centred, int32_t count, int32_t Fe
     for (int32_t m = 0; m < count; ++m) {
         float* to = rounded + static_cast<int64_t>(m) * stride;
         for (int32_t k = 0; k < Fea_Dim; ++k)
-            to[k] = static_cast<float>(centred[static_cast<int64_t>(m) * Fea_Dim + k]);
+            to[k] = to_single(centred[static_cast<int64_t>(m) * Fea_Dim + k]);
         if (stride > Fea_Dim)
             to[Fea_Dim] = 0.0f;
     }
@@ -345,7 +361,7 @@ void round_block_to_single(const double* block_centred, int32_t Fea_Dim, float* 
                 float* to = rounded + static_cast<int64_t>(k) * kQueriesPerBlock + 8 * h + 2 * j;
                 for (int32_t e = 0; e < 2; ++e) {
                     const int64_t from = static_cast<int64_t>(k + e) * kQueriesPerBlock + w;
-                    to[e] = k + e < Fea_Dim ? static_cast<float>(block_centred[from]) : 0.0f;
+                    to[e] = k + e < Fea_Dim ? to_single(block_centred[from]) : 0.0f;
                 }
             }
 }

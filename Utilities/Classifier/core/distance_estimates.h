@@ -99,7 +99,8 @@ struct EstimateScan {
     int32_t* lanes_run = nullptr;
     // Where both are given, the dot products come from these float32 copies of centred and
     // block_centred (round_references_to_single, round_block_to_single), and bounds must be
-    // single_estimate_bounds. The AVX2 path alone has float32 products.
+    // single_estimate_bounds. The AVX2 path alone has float32 products; the AVX-512 path forms
+    // them in double, which those wider bounds cover too.
     const float* single_centred = nullptr;
     const float* single_block_centred = nullptr;
 };
