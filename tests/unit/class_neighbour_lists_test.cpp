@@ -293,6 +293,37 @@ TEST(ClassNeighbourLists, HardRegimesGiveTheFullListsEntriesOnEveryPathAndThread
         }
 }
 
+// References within 1e-6 of the unit sphere against queries within 1e-8 of its centre: the
+// distances lie closer together than float32's band of doubt but not double's, so the float32
+// estimates stop on their doubts and the double ones take the later tiles. Every path and thread
+// count gives the full lists' entries.
+TEST(ClassNeighbourLists, DistancesCloserThanFloat32sBandGiveTheFullListsEntriesOnEveryPath)
+{
+    std::mt19937_64 random(61);
+    std::normal_distribution<double> normal;
+    Problem problem;
+    problem.Fea_Dim = 16;
+    const int32_t Num_Ref = 5000;
+    std::vector<double> point(problem.Fea_Dim);
+    for (int32_t j = 0; j < Num_Ref; ++j) {
+        double norm = 0.0;
+        for (double& v : point) {
+            v = normal(random);
+            norm += v * v;
+        }
+        const double radius = 1.0 + 1e-6 * normal(random);
+        for (double v : point)
+            problem.X.push_back(v * radius / std::sqrt(norm));
+        problem.y_s.push_back(1.0 + static_cast<double>(random() % 2));
+    }
+    for (int32_t e = 0; e < problem.Fea_Dim * 24; ++e)
+        problem.X_t.push_back(1e-8 * normal(random));
+    problem.Classes = {1, 2};
+    problem.Num_Neighbors = 3;
+    problem.List_Length = Num_Ref;
+    expect_full_lists_on_every_path(problem, {1, 3});
+}
+
 // Many classes over several tiles of references (1,024 a tile at 16 features), one neighbour each
 // (whose thresholds fall soon enough for the estimates to serve the later tiles) or ten (which
 // leave most tiles to the exact scan): features on a grid of three values, where distances tie by

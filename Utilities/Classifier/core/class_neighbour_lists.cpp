@@ -171,6 +171,7 @@ struct Block {
     double* block_norms;    // kQueriesPerBlock squared norms of the centred queries
     double largest_norm;
     int64_t offers;         // references offered to the lists so far
+    int64_t doubts;         // pairs the estimates have left to their exact sums so far
     bool estimating;        // whether the last exact tile's offers let the estimates try the next
     int32_t tiles_to_wait;  // tiles left before the estimates try again after they stopped
     int32_t wait_after_stop;
@@ -185,6 +186,9 @@ struct Worker {
     double* tile_centred;   // Fea_Dim x tile_references
     double* tile_norms;     // tile_references
     float* tile_single;     // tile_centred in float32, where the estimates may take it
+    // Whether float32 estimates left too many in doubt for one of its blocks: double for all of
+    // them from then on, as the data that did so is likely the others' too.
+    bool single_stopped;
 };
 
 Workspace lay_out_shared(const ClassNeighbourProblem& p, const SearchShape& shape, void* memory, Shared* s)
@@ -418,6 +422,7 @@ void start_block(Block* k, int32_t first, int32_t in_block)
     k->first = first;
     k->in_block = in_block;
     k->offers = 0;
+    k->doubts = 0;
     k->estimating = true;
     k->tiles_to_wait = 0;
     k->wait_after_stop = 1;
@@ -484,6 +489,7 @@ void check_exactly(void* context, const int32_t* lanes, const int32_t* columns, 
         queries[n] = p.X_t + static_cast<int64_t>(k->first + w) * p.Fea_Dim;
         kept[n++] = e;
     }
+    k->doubts += n;
     double distances[kMostDoubts];
     reference_distances(s.lanes, references, queries, n, p.Fea_Dim, distances);
     for (int32_t e = 0; e < n; ++e) {
@@ -636,7 +642,11 @@ double centre_tile(const Shared& s, int32_t start, int32_t count, const Worker& 
 // estimates what they save (20 points repeated 10,000 times leave one in 20 in doubt: 1.37 times
 // the exact scan's time before this limit, 1.02 with it). With the doubts summed in batches of
 // eight pairs the break-even barely moved: one in 32 gained 2% with 26 classes and lost 3% on the
-// repeated points, one in 16 lost 22% on them.
+// repeated points, one in 16 lost 22% on them. Where float32 estimates stop so with most of their
+// doubts not offered to the lists, the block takes double ones from its next tile on, without a
+// wait: distances closer together than float32's
+// band (references within 1e-6 of the unit sphere against queries at the origin, 16 features)
+// took 1.29 times the double estimates' time in float32 alone, about the exact scan's.
 constexpr int64_t kOffersPerPairForEstimates = 20;
 constexpr int32_t kPairsPerDoubt = 64;
 constexpr int32_t kMostTilesBetweenTries = 16;
@@ -648,7 +658,7 @@ int32_t blocks_of_tile(const Shared& s, int64_t tile)
 
 // One tile of queries against the scan's references from position `begin` to `end`, their
 // candidates left in the worker's blocks.
-void scan_tile(const Shared& s, const Worker& worker, int64_t tile, int32_t begin, int32_t end)
+void scan_tile(const Shared& s, Worker& worker, int64_t tile, int32_t begin, int32_t end)
 {
     const ClassNeighbourProblem& p = *s.p;
     const int64_t first_block = tile * s.shape.blocks_per_tile;
@@ -666,7 +676,7 @@ void scan_tile(const Shared& s, const Worker& worker, int64_t tile, int32_t begi
             // The thresholds only come down, so bounds brought up to date once a tile stay bounds.
             for (int32_t w = 0; w < k->in_block; ++w)
                 k->bounds[w] = largest_threshold(k, w);
-            const int64_t offers_before = k->offers;
+            const int64_t offers_before = k->offers, doubts_before = k->doubts;
             bool estimated = false, single = false;
             if (k->tiles_to_wait > 0)
                 --k->tiles_to_wait;
@@ -675,7 +685,8 @@ void scan_tile(const Shared& s, const Worker& worker, int64_t tile, int32_t begi
                     largest_norm = centre_tile(s, start, count, worker);
                     centred = true;
                 }
-                const TileEstimates chosen = tile_estimates(s.bounds, s.single ? &s.single_bounds : nullptr,
+                const bool offer_single = s.single && !worker.single_stopped;
+                const TileEstimates chosen = tile_estimates(s.bounds, offer_single ? &s.single_bounds : nullptr,
                                                              largest_norm, k->largest_norm, k->bounds, k->in_block);
                 single = chosen == TileEstimates::Single;
                 estimated = chosen != TileEstimates::None;
@@ -700,7 +711,12 @@ void scan_tile(const Shared& s, const Worker& worker, int64_t tile, int32_t begi
                 scan_references(s.lanes, ReferenceScan{p.X, p.Fea_Dim, s.scan_columns + start + done, count - done,
                                                        k->block_queries, k->thresholds, s.limited ? k->rows : nullptr,
                                                        p.Num_Ref, CandidateSink{offer, k}, s.class_of, k->bounds});
-            if (estimated && done < count) {
+            // Most doubts not offered: they came of float32's band, not of thresholds still high,
+            // and double's narrower band may resolve them.
+            const int64_t offered = k->offers - offers_before;
+            if (estimated && done < count && single && k->doubts - doubts_before > 2 * offered) {
+                worker.single_stopped = true;
+            } else if (estimated && done < count) {
                 k->tiles_to_wait = k->wait_after_stop;
                 k->wait_after_stop = std::min(2 * k->wait_after_stop, kMostTilesBetweenTries);
             } else if (estimated) {
@@ -713,7 +729,7 @@ void scan_tile(const Shared& s, const Worker& worker, int64_t tile, int32_t begi
     }
 }
 
-void search_tile(const Shared& s, const Worker& worker, int64_t tile)
+void search_tile(const Shared& s, Worker& worker, int64_t tile)
 {
     scan_tile(s, worker, tile, 0, s.scan_count);
     for (int32_t b = 0; b < blocks_of_tile(s, tile); ++b)

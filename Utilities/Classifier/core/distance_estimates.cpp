@@ -318,16 +318,12 @@ EstimateBounds single_estimate_bounds(int32_t Fea_Dim)
 
 namespace {
 
-// The nearest float32, and beyond float32's largest (where the norms' limit keeps the float32
-// estimates from serving) infinity of the same sign, without a conversion out of range.
+// The nearest float32 (beyond float32's range an infinity of the same sign, where the norms'
+// limit keeps the float32 estimates from serving): the processor's conversion, with no
+// conversion out of range in the language's terms. SSE2, which every x86-64 processor has.
 float to_single(double value)
 {
-    const double largest = std::numeric_limits<float>::max();
-    if (value > largest)
-        return std::numeric_limits<float>::infinity();
-    if (value < -largest)
-        return -std::numeric_limits<float>::infinity();
-    return static_cast<float>(value);
+    return _mm_cvtss_f32(_mm_cvtsd_ss(_mm_setzero_ps(), _mm_set_sd(value)));
 }
 
 } // namespace
@@ -341,9 +337,14 @@ void round_references_to_single(const double* centred, int32_t count, int32_t Fe
 {
     const int32_t stride = single_stride(Fea_Dim);
     for (int32_t m = 0; m < count; ++m) {
+        const double* from = centred + static_cast<int64_t>(m) * Fea_Dim;
         float* to = rounded + static_cast<int64_t>(m) * stride;
-        for (int32_t k = 0; k < Fea_Dim; ++k)
-            to[k] = to_single(centred[static_cast<int64_t>(m) * Fea_Dim + k]);
+        int32_t k = 0;
+        // Two at a time: a tile of references is rounded once for every block that takes it.
+        for (; k + 2 <= Fea_Dim; k += 2)
+            _mm_storel_pi(reinterpret_cast<__m64*>(to + k), _mm_cvtpd_ps(_mm_loadu_pd(from + k)));
+        for (; k < Fea_Dim; ++k)
+            to[k] = to_single(from[k]);
         if (stride > Fea_Dim)
             to[Fea_Dim] = 0.0f;
     }
