@@ -181,18 +181,17 @@ TEST(DistanceEstimates, NeverRuleOutADistanceBelowItsThresholdAndRuleOutWhatLies
                 }
         }
     // The filter served in most regimes (not with distances of zero, subnormal ones or ties), and
-    // float32 in several.
-    EXPECT_GT(pruned_cases, 400);
-    if (widest_estimate_lanes() != EstimateLanes::None && estimate_paths_here().front() == EstimateLanes::Four)
-        EXPECT_GT(pruned_in_float32, 150);
+    // float32 in several (717 cases of 2,340 on AVX2).
+    EXPECT_GT(pruned_cases - pruned_in_float32, 1200);
+    if (kernels.front().lanes == EstimateLanes::Four)
+        EXPECT_GT(pruned_in_float32, 500);
 }
 
 // Pairs climbed against the kernel until their estimates overshoot their exact distances by more
 // than 8 units of the kernel's precision (2^-53, or 2^-24 in float32) times the norms' sum (the
-// climb reaches about 13 at 16 features and 37 at 64 in double, 7.4 and 19 in float32, which at
-// 16 features rounds far less often): each must still be heard of at every threshold above its
-// distance. A band of doubt below what the proof needs (8 units, say, or none) rules some of them
-// out.
+// climb reaches about 13 at 16 features and 37 at 64 in double, 7.4 and 19 in float32, so more
+// than 7 there): each must still be heard of at every threshold above its distance. A band of
+// doubt below what the proof needs (8 units, say, or none) rules some of them out.
 TEST(DistanceEstimates, PairsClimbedToOvershootTheirDistancesAreStillHeardOfAtTheTightestThreshold)
 {
     const std::vector<EstimateKernel> kernels = kernels_here();
