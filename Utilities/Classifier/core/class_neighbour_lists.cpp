@@ -642,11 +642,11 @@ double centre_tile(const Shared& s, int32_t start, int32_t count, const Worker& 
 // estimates what they save (20 points repeated 10,000 times leave one in 20 in doubt: 1.37 times
 // the exact scan's time before this limit, 1.02 with it). With the doubts summed in batches of
 // eight pairs the break-even barely moved: one in 32 gained 2% with 26 classes and lost 3% on the
-// repeated points, one in 16 lost 22% on them. Where float32 estimates stop so with most of their
-// doubts not offered to the lists, the block takes double ones from its next tile on, without a
-// wait: distances closer together than float32's
-// band (references within 1e-6 of the unit sphere against queries at the origin, 16 features)
-// took 1.29 times the double estimates' time in float32 alone, about the exact scan's.
+// repeated points, one in 16 lost 22% on them. Where float32 estimates stop so, the lists full
+// and most of their doubts not offered to them, the thread takes double ones from its next tile
+// on, without a wait: distances closer together than float32's band (references within 1e-6 of
+// the unit sphere against queries at the origin, 16 features) took 1.29 times the double
+// estimates' time in float32 alone, about the exact scan's.
 constexpr int64_t kOffersPerPairForEstimates = 20;
 constexpr int32_t kPairsPerDoubt = 64;
 constexpr int32_t kMostTilesBetweenTries = 16;
@@ -677,6 +677,9 @@ void scan_tile(const Shared& s, Worker& worker, int64_t tile, int32_t begin, int
             for (int32_t w = 0; w < k->in_block; ++w)
                 k->bounds[w] = largest_threshold(k, w);
             const int64_t offers_before = k->offers, doubts_before = k->doubts;
+            // Whether every lane's thresholds are distances already, none still +Inf.
+            const bool lists_full =
+                std::all_of(k->bounds, k->bounds + k->in_block, [](double bound) { return bound < kInfinity; });
             bool estimated = false, single = false;
             if (k->tiles_to_wait > 0)
                 --k->tiles_to_wait;
@@ -711,10 +714,11 @@ void scan_tile(const Shared& s, Worker& worker, int64_t tile, int32_t begin, int
                 scan_references(s.lanes, ReferenceScan{p.X, p.Fea_Dim, s.scan_columns + start + done, count - done,
                                                        k->block_queries, k->thresholds, s.limited ? k->rows : nullptr,
                                                        p.Num_Ref, CandidateSink{offer, k}, s.class_of, k->bounds});
-            // Most doubts not offered: they came of float32's band, not of thresholds still high,
-            // and double's narrower band may resolve them.
+            // Lists full from the start of the tile and most doubts not offered: they came of
+            // float32's band, not of thresholds still high, and double's narrower band may
+            // resolve them.
             const int64_t offered = k->offers - offers_before;
-            if (estimated && done < count && single && k->doubts - doubts_before > 2 * offered) {
+            if (estimated && done < count && single && lists_full && k->doubts - doubts_before > 2 * offered) {
                 worker.single_stopped = true;
             } else if (estimated && done < count) {
                 k->tiles_to_wait = k->wait_after_stop;
