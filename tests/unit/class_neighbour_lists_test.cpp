@@ -293,6 +293,45 @@ TEST(ClassNeighbourLists, HardRegimesGiveTheFullListsEntriesOnEveryPathAndThread
         }
 }
 
+// Distances one float32 unit in the last place apart: behind two tiles of far references (so
+// that the lists are full and the estimates serve), references at squared distances
+// scale^2 (1 + j 2^-23) from the queries in shuffled order, at offsets of 0 to 1e12 and scales at
+// which float32, double or only the exact scan serves. Every path and thread count gives the full
+// lists' entries.
+TEST(ClassNeighbourLists, DistancesOneFloat32UnitApartGiveTheFullListsEntriesOnEveryPath)
+{
+    std::mt19937_64 random(23);
+    std::normal_distribution<double> normal;
+    const int32_t Fea_Dim = 16, far_count = 2 * 1024, near_count = 40;
+    for (double offset : {0.0, 1e6, 1e12})
+        for (double scale : {1.0, 1e-20, 1e20}) {
+            SCOPED_TRACE("offset " + std::to_string(offset) + ", scale " + std::to_string(scale));
+            Problem problem;
+            problem.Fea_Dim = Fea_Dim;
+            for (int32_t j = 0; j < far_count; ++j)
+                for (int32_t k = 0; k < Fea_Dim; ++k)
+                    problem.X.push_back(offset + 40.0 * scale * normal(random));
+            std::vector<int32_t> order(near_count);
+            for (int32_t j = 0; j < near_count; ++j)
+                order[j] = j;
+            std::shuffle(order.begin(), order.end(), random);
+            for (int32_t j : order) {
+                std::vector<double> near(Fea_Dim, offset);
+                near[j % Fea_Dim] += scale * std::sqrt(1.0 + j * 0x1p-23);
+                problem.X.insert(problem.X.end(), near.begin(), near.end());
+            }
+            for (int32_t j = 0; j < far_count + near_count; ++j)
+                problem.y_s.push_back(1.0 + j % 2);
+            for (int32_t i = 0; i < 9; ++i)
+                for (int32_t k = 0; k < Fea_Dim; ++k)
+                    problem.X_t.push_back(offset);
+            problem.Classes = {1, 2};
+            problem.Num_Neighbors = 5;
+            problem.List_Length = far_count + near_count;
+            expect_full_lists_on_every_path(problem, {1, 2});
+        }
+}
+
 // References within 1e-6 of the unit sphere against queries within 1e-8 of its centre: the
 // distances lie closer together than float32's band of doubt but not double's, so the float32
 // estimates stop on their doubts and the double ones take the later tiles. Every path and thread
