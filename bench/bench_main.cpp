@@ -26,6 +26,7 @@
 #include "core/class_neighbour_lists.h"
 #include "core/class_scores.h"
 #include "core/rival_moment_tables.h"
+#include "core/search_paths.h"
 #include "estimate_floor.h"
 #include "floors.h"
 #include "host_call.h"
@@ -336,9 +337,13 @@ SearchData& search_data(int32_t Fea_Dim)
 void search_bench(benchmark::State& state, int32_t Fea_Dim, bool plugin)
 {
     SearchData& d = search_data(Fea_Dim);
-    const TimedRun core = [&d] {
-        return seconds_of([&] { class_neighbour_lists(d.p, widest_distance_lanes(), widest_estimate_lanes(), 1, d.workspace.data(),
-                                                d.IX.data()); });
+    auto run = [&d](EstimatePrecision precision) -> TimedRun {
+        return [&d, precision] {
+            return seconds_of([&] {
+                class_neighbour_lists(d.p, widest_distance_lanes(), widest_estimate_lanes(), precision, 1,
+                                      d.workspace.data(), d.IX.data());
+            });
+        };
     };
     const TimedRun floor = [&d] {
         double sink = 0.0;
@@ -347,7 +352,10 @@ void search_bench(benchmark::State& state, int32_t Fea_Dim, bool plugin)
         benchmark::DoNotOptimize(sink);
         return seconds;
     };
-    paired(state, plugin ? plugin_call(d.call) : core, {{"floor", floor}});
+    if (plugin)
+        paired(state, plugin_call(d.call), {{"floor", floor}});
+    else
+        paired(state, run(widest_search_paths().precision), {{"floor", floor}, {"double", run(EstimatePrecision::Double)}});
 }
 
 // Data where the estimates can prune nothing, 16 features, 200,000 references of 5 classes, 2,000
@@ -402,7 +410,8 @@ void unprunable_bench(benchmark::State& state, bool sphere)
     auto run = [&d](EstimateLanes estimates) -> TimedRun {
         return [&d, estimates] {
             return seconds_of([&] {
-                class_neighbour_lists(d.p, widest_distance_lanes(), estimates, 1, d.workspace.data(), d.IX.data());
+                class_neighbour_lists(d.p, widest_distance_lanes(), estimates, EstimatePrecision::Single, 1, d.workspace.data(),
+                                      d.IX.data());
             });
         };
     };
@@ -413,11 +422,11 @@ void unprunable_bench(benchmark::State& state, bool sphere)
 // OpenBLAS's dgemm and sgemm of X' * X_t on one thread, when the bench was given OpenBLAS.
 bool openblas_loaded = false;
 
-void estimate_floor_bench(benchmark::State& state)
+void estimate_floor_bench(benchmark::State& state, EstimatePrecision precision)
 {
     SearchData& s = search_data(64);
     static std::unique_ptr<EstimateFloorData> d(make_estimate_floor_data(s.X.data(), 64, kSearchSize, s.X_t.data(), kSearchSize));
-    const TimedRun kernel = [] { return estimate_kernel_seconds(*d, widest_estimate_lanes()); };
+    const TimedRun kernel = [precision] { return estimate_kernel_seconds(*d, widest_estimate_lanes(), precision); };
     std::vector<Reference> products;
     if (openblas_loaded)
         products = {{"dgemm", [] { return dgemm_seconds(*d); }}, {"sgemm", [] { return sgemm_seconds(*d); }}};
@@ -562,7 +571,9 @@ void register_all()
                      true);
     }
     if (widest_estimate_lanes() != EstimateLanes::None)
-        add_repeated(kSearchRepetitions, "floor.estimates", estimate_floor_bench);
+        add_repeated(kSearchRepetitions, "floor.estimates", estimate_floor_bench, EstimatePrecision::Double);
+    if (widest_estimate_lanes() == EstimateLanes::Four)
+        add_repeated(kSearchRepetitions, "floor.estimates32", estimate_floor_bench, EstimatePrecision::Single);
     add_repeated(kSearchRepetitions, "ClassNeighbors.unprunable/sphere", unprunable_bench, true);
     add_repeated(kSearchRepetitions, "ClassNeighbors.unprunable/repeated", unprunable_bench, false);
 }
@@ -644,6 +655,13 @@ std::string tables(const std::map<std::string, double>& medians)
         }
         say(&out, " %s |\n", what == "kernel" ? "<= 1.5 x floor" : "");
     }
+    // The same search with its estimates held to double, run side by side with the default.
+    say(&out, "| ClassNeighbors search, estimates in double alone |");
+    for (int32_t features : {10, 64}) {
+        const std::string name = "ClassNeighbors.kernel/" + std::to_string(features);
+        say(&out, " %.1f | default / this: %.2f | |", t(name + ":double_us") / 1e3, t(name + ":per_double"));
+    }
+    say(&out, " default never slower |\n");
     say(&out, "\nWhere the estimates can prune nothing (16 features, 200,000 references, 2,000 queries, 5 classes, "
               "Num_Neighbors 10): the search on its default paths against the exact scan forced alone, "
               "milliseconds, one thread.\n\n");
@@ -676,6 +694,18 @@ std::string tables(const std::map<std::string, double>& medians)
         else
             say(&out, "| estimate kernel alone | %.1f | (no OpenBLAS given) | | | | %.2f | >= 0.5 of the peak |\n",
                 kernel * 1e3, t("floor.estimates:products") / kernel / peak);
+        // Float32 lanes are twice as many per vector: its peak is twice double's.
+        if (widest_estimate_lanes() == EstimateLanes::Four) {
+            const double single = t("floor.estimates32") / 1e6;
+            if (openblas_loaded)
+                say(&out, "| estimate kernel alone, float32 | %.1f | %.1f | %.2f | %.1f | %.2f | %.2f of float32's | |\n",
+                    single * 1e3, t("floor.estimates32:dgemm_us") / 1e3, t("floor.estimates32:per_dgemm"),
+                    t("floor.estimates32:sgemm_us") / 1e3, t("floor.estimates32:per_sgemm"),
+                    t("floor.estimates:products") / single / (2 * peak));
+            else
+                say(&out, "| estimate kernel alone, float32 | %.1f | (no OpenBLAS given) | | | | %.2f of float32's | |\n",
+                    single * 1e3, t("floor.estimates:products") / single / (2 * peak));
+        }
     }
     say(&out, "\n### C++: ClassMoments plug-in scaling (test host, N = 5,000)\n\n");
     say(&out, "One quantity varies from the reference batch above; time relative to its first row, "

@@ -99,6 +99,12 @@ EstimateFloorData* make_estimate_floor_data(const double* X, int32_t Fea_Dim, in
         centre_query_block(X_t, Fea_Dim, b * kQueriesPerBlock, std::min(kQueriesPerBlock, Num_y_t - b * kQueriesPerBlock),
                            centre.data(), &d->blocks[static_cast<size_t>(b) * kQueriesPerBlock * Fea_Dim],
                            &d->block_norms[static_cast<size_t>(b) * kQueriesPerBlock]);
+    d->single_centred.resize(static_cast<size_t>(Num_Ref) * single_stride(Fea_Dim));
+    round_references_to_single(d->centred.data(), Num_Ref, Fea_Dim, d->single_centred.data());
+    d->single_blocks.resize(static_cast<size_t>(blocks) * kQueriesPerBlock * single_stride(Fea_Dim));
+    for (int32_t b = 0; b < blocks; ++b)
+        round_block_to_single(&d->blocks[static_cast<size_t>(b) * kQueriesPerBlock * Fea_Dim], Fea_Dim,
+                              &d->single_blocks[static_cast<size_t>(b) * kQueriesPerBlock * single_stride(Fea_Dim)]);
     d->columns.resize(Num_Ref);
     for (int32_t j = 0; j < Num_Ref; ++j)
         d->columns[j] = j;
@@ -106,24 +112,31 @@ EstimateFloorData* make_estimate_floor_data(const double* X, int32_t Fea_Dim, in
     return d;
 }
 
-double estimate_kernel_seconds(const EstimateFloorData& d, EstimateLanes lanes)
+double estimate_kernel_seconds(const EstimateFloorData& d, EstimateLanes lanes, EstimatePrecision precision)
 {
+    const bool single = precision == EstimatePrecision::Single;
+    const int32_t stride = single_stride(d.Fea_Dim);
     const int32_t F = d.Fea_Dim;
     const int32_t tile = static_cast<int32_t>(std::max<int64_t>(kQueriesPerBlock, kTileBytes / (8 * F)));
     const int32_t blocks = static_cast<int32_t>(d.block_norms.size() / kQueriesPerBlock);
     // Thresholds of -Inf: every pair is estimated and tested, none is left in doubt.
     const std::vector<double> thresholds(kQueriesPerBlock, -std::numeric_limits<double>::infinity());
-    const EstimateBounds bounds = estimate_bounds(F);
+    const EstimateBounds bounds = single ? single_estimate_bounds(F) : estimate_bounds(F);
     return seconds_of([&] {
         for (int32_t first = 0; first < blocks; first += kBlocksPerTile)
             for (int32_t start = 0; start < d.Num_Ref; start += tile)
-                for (int32_t b = first; b < std::min(blocks, first + kBlocksPerTile); ++b)
-                    estimate_references(lanes, EstimateScan{&d.centred[static_cast<int64_t>(start) * F], &d.norms[start],
-                                                            &d.columns[start], std::min(tile, d.Num_Ref - start), F,
-                                                            &d.blocks[static_cast<size_t>(b) * kQueriesPerBlock * F],
-                                                            &d.block_norms[static_cast<size_t>(b) * kQueriesPerBlock],
-                                                            thresholds.data(), d.rows.data(), bounds,
-                                                            DoubtSink{no_doubts, nullptr}, 0, kQueriesPerBlock});
+                for (int32_t b = first; b < std::min(blocks, first + kBlocksPerTile); ++b) {
+                    EstimateScan scan{&d.centred[static_cast<int64_t>(start) * F], &d.norms[start], &d.columns[start],
+                                      std::min(tile, d.Num_Ref - start), F,
+                                      &d.blocks[static_cast<size_t>(b) * kQueriesPerBlock * F],
+                                      &d.block_norms[static_cast<size_t>(b) * kQueriesPerBlock], thresholds.data(),
+                                      d.rows.data(), bounds, DoubtSink{no_doubts, nullptr}, 0, kQueriesPerBlock};
+                    if (single) {
+                        scan.single_centred = &d.single_centred[static_cast<int64_t>(start) * stride];
+                        scan.single_block_centred = &d.single_blocks[static_cast<size_t>(b) * kQueriesPerBlock * stride];
+                    }
+                    estimate_references(lanes, scan);
+                }
     });
 }
 

@@ -15,6 +15,7 @@ struct EstimateFloorData {
     std::vector<double> X, X_t;              // as given, for the products
     std::vector<double> centred, norms;      // the references centred
     std::vector<double> blocks, block_norms; // the queries centred, block by block
+    std::vector<float> single_centred, single_blocks; // both rounded to float32, as the estimates read them
     std::vector<int32_t> columns, rows;
 };
 
@@ -23,9 +24,10 @@ struct EstimateFloorData {
 EstimateFloorData* make_estimate_floor_data(const double* X, int32_t Fea_Dim, int32_t Num_Ref, const double* X_t,
                                             int32_t Num_y_t);
 
-// Every pair's estimate and its test against thresholds that rule nothing in, on `lanes`, in the
-// search's order: tiles of 16 blocks of queries, each against every tile of references.
-double estimate_kernel_seconds(const EstimateFloorData& d, EstimateLanes lanes);
+// Every pair's estimate and its test against thresholds that rule nothing in, on `lanes` in
+// `precision` (float32 on AVX2 alone), in the search's order: tiles of 16 blocks of queries, each
+// against every tile of references.
+double estimate_kernel_seconds(const EstimateFloorData& d, EstimateLanes lanes, EstimatePrecision precision);
 
 // The pairs' fused multiply-adds, one per feature and pair.
 double estimate_kernel_products(const EstimateFloorData& d);

@@ -180,6 +180,6 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
         raise_error(plugin, "outOfMemory",
                     "The search needs %lld bytes of working memory even on one thread, which are not available.",
                     static_cast<long long>(workspace.bytes));
-    class_neighbour_lists(p, paths.exact, paths.estimates, workspace.threads, workspace.memory, IX_d);
+    class_neighbour_lists(p, paths.exact, paths.estimates, paths.precision, workspace.threads, workspace.memory, IX_d);
     std::free(workspace.memory);
 }

@@ -45,16 +45,16 @@
 %   left over share out the references too, each keeping candidates of its own slice, which then
 %   merge in the list's order. The references are met a cache-sized tile at a time by a tile of
 %   queries. A fast estimate of each distance (fused multiply-adds on features centred near the
-%   references' mean, where the processor has them), with a proven bound on its error, rules out
-%   the references that cannot enter a list, as long as it leaves few in doubt (else the plain
-%   scan takes over); every other distance is the plain sum, formed with the processor's widest
+%   references' mean, where the processor has them, in float32 where its wider bound still
+%   prunes), with a proven bound on its error, rules out the references that cannot enter a list,
+%   as long as it leaves few in doubt (else the plain scan takes over); every other distance is the plain sum, formed with the processor's widest
 %   vector instructions, each query in a lane of its own. So the bits are those of the plain sum
 %   on every processor. All working memory is taken before the threads start, and they call
 %   nothing of the host.
 %
 %   For tests, the environment variable CLASSIFIER_SEARCH_PATH forces a path: sse2, avx2 or avx512
 %   (the exact sums alone, 2, 4 or 8 lanes) or avx2-estimates or avx512-estimates (with the
-%   estimates, as wide); unset or empty, the widest the processor supports. Another name ends the
+%   estimates, as wide), or avx2-double-estimates (the estimates never in float32); unset or empty, the widest the processor supports. Another name ends the
 %   call with ClassNeighbors:badSearchPath, a path the processor lacks with
 %   ClassNeighbors:pathUnavailable, and a path whose vectors are not those its name gives (a fault
 %   of the plug-in, which would run another path's code with the same lists) with

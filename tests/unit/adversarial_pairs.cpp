@@ -1,5 +1,6 @@
 #include "adversarial_pairs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -16,25 +17,50 @@ void count_doubts(void* context, const int32_t*, const int32_t*, int32_t count)
     static_cast<Heard*>(context)->doubts += count;
 }
 
-// Whether the kernel rules the reference out in every lane at `threshold`.
-bool ruled_out(EstimateLanes lanes, const std::vector<double>& reference, const std::vector<double>& query,
-               double threshold)
+EstimateBounds bounds_of(EstimatePrecision precision, int32_t Fea_Dim)
 {
-    const int32_t Fea_Dim = static_cast<int32_t>(reference.size());
-    const std::vector<double> origin(Fea_Dim, 0.0);
-    std::vector<double> centred(Fea_Dim), block(static_cast<size_t>(Fea_Dim) * kQueriesPerBlock),
-        block_norms(kQueriesPerBlock), thresholds(kQueriesPerBlock, threshold);
-    const double norm = centre_features(reference.data(), origin.data(), Fea_Dim, centred.data());
-    centre_query_block(query.data(), Fea_Dim, 0, 1, origin.data(), block.data(), block_norms.data());
-    const int32_t column = 0, row = 0;
-    Heard heard;
-    const EstimateScan scan{centred.data(), &norm,          &column,        1,
-                            Fea_Dim,        block.data(),   block_norms.data(), thresholds.data(),
-                            &row,           estimate_bounds(Fea_Dim), DoubtSink{count_doubts, &heard}, 0,
-                            kQueriesPerBlock};
-    estimate_references(lanes, scan);
-    return heard.doubts == 0;
+    return precision == EstimatePrecision::Single ? single_estimate_bounds(Fea_Dim) : estimate_bounds(Fea_Dim);
 }
+
+// One pair ready for the kernel: centred on the origin, and rounded to float32 where it takes them.
+struct Probe {
+    EstimateKernel kernel;
+    int32_t Fea_Dim;
+    std::vector<double> centred, block, block_norms, thresholds;
+    double norm;
+    std::vector<float> single_reference, single_block;
+
+    Probe(EstimateKernel kernel, const std::vector<double>& reference, const std::vector<double>& query)
+        : kernel(kernel), Fea_Dim(static_cast<int32_t>(reference.size())), centred(Fea_Dim),
+          block(static_cast<size_t>(Fea_Dim) * kQueriesPerBlock), block_norms(kQueriesPerBlock),
+          thresholds(kQueriesPerBlock), single_reference(single_stride(Fea_Dim)),
+          single_block(kQueriesPerBlock * single_stride(Fea_Dim))
+    {
+        const std::vector<double> origin(Fea_Dim, 0.0);
+        norm = centre_features(reference.data(), origin.data(), Fea_Dim, centred.data());
+        centre_query_block(query.data(), Fea_Dim, 0, 1, origin.data(), block.data(), block_norms.data());
+        round_references_to_single(centred.data(), 1, Fea_Dim, single_reference.data());
+        round_block_to_single(block.data(), Fea_Dim, single_block.data());
+    }
+
+    // Whether the kernel rules the reference out in every lane at `threshold`.
+    bool ruled_out(double threshold)
+    {
+        std::fill(thresholds.begin(), thresholds.end(), threshold);
+        const int32_t column = 0, row = 0;
+        Heard heard;
+        EstimateScan scan{centred.data(), &norm,          &column,        1,
+                          Fea_Dim,        block.data(),   block_norms.data(), thresholds.data(),
+                          &row,           bounds_of(kernel.precision, Fea_Dim), DoubtSink{count_doubts, &heard}, 0,
+                          kQueriesPerBlock};
+        if (kernel.precision == EstimatePrecision::Single) {
+            scan.single_centred = single_reference.data();
+            scan.single_block_centred = single_block.data();
+        }
+        estimate_references(kernel.lanes, scan);
+        return heard.doubts == 0;
+    }
+};
 
 double from_bits(uint64_t bits)
 {
@@ -70,30 +96,31 @@ double exact_distance(const std::vector<double>& a, const std::vector<double>& b
 
 // The estimate's excess over the exact distance, in units of the norms' sum: the kernel rules
 // the reference out from about estimate - band x norms, so its largest such threshold gives it.
-double overshoot(EstimateLanes lanes, const std::vector<double>& reference, const std::vector<double>& query,
+double overshoot(EstimateKernel kernel, const std::vector<double>& reference, const std::vector<double>& query,
                  double distance)
 {
     const double norms = squared_norm(reference) + squared_norm(query);
-    const double largest = largest_threshold_ruled_out(lanes, reference, query);
-    return (largest - distance) / norms + estimate_bounds(static_cast<int32_t>(reference.size())).band;
+    const double largest = largest_threshold_ruled_out(kernel, reference, query);
+    return (largest - distance) / norms + bounds_of(kernel.precision, static_cast<int32_t>(reference.size())).band;
 }
 
 } // namespace
 
-double largest_threshold_ruled_out(EstimateLanes lanes, const std::vector<double>& reference,
+double largest_threshold_ruled_out(EstimateKernel kernel, const std::vector<double>& reference,
                                    const std::vector<double>& query)
 {
-    if (!ruled_out(lanes, reference, query, 0.0))
+    Probe probe(kernel, reference, query);
+    if (!probe.ruled_out(0.0))
         return -1.0;
     // The estimate lies below the norms' sum, so a kernel that rules the reference out there hears
     // of no doubt at all. Otherwise ruled out at low, not at high.
     const double norms = squared_norm(reference) + squared_norm(query);
-    if (ruled_out(lanes, reference, query, norms))
+    if (probe.ruled_out(norms))
         return std::numeric_limits<double>::infinity();
     uint64_t low = 0, high = to_bits(norms);
     while (high - low > 1) {
         const uint64_t middle = low + (high - low) / 2;
-        if (ruled_out(lanes, reference, query, from_bits(middle)))
+        if (probe.ruled_out(from_bits(middle)))
             low = middle;
         else
             high = middle;
@@ -101,12 +128,16 @@ double largest_threshold_ruled_out(EstimateLanes lanes, const std::vector<double
     return from_bits(low);
 }
 
-std::vector<AdversarialPair> adversarial_pairs(EstimateLanes lanes, int32_t Fea_Dim, int32_t count, int32_t steps,
+std::vector<AdversarialPair> adversarial_pairs(EstimateKernel kernel, int32_t Fea_Dim, int32_t count, int32_t steps,
                                                uint64_t seed)
 {
     std::mt19937_64 random(seed);
     std::normal_distribution<double> normal;
-    std::uniform_real_distribution<double> nudge(-0x1p-44, 0x1p-44);
+    const bool single = kernel.precision == EstimatePrecision::Single;
+    // The last ten bits of the precision the kernel rounds to.
+    const double last_bits = single ? 0x1p-14 : 0x1p-44;
+    std::uniform_real_distribution<double> nudge(-last_bits, last_bits);
+    const double apart = single ? 0.1 : 1e-3;
     std::vector<AdversarialPair> pairs;
     for (int32_t n = 0; n < count; ++n) {
         // Feature by feature: of `steps` tries at the next feature, the one whose estimate on the
@@ -115,7 +146,7 @@ std::vector<AdversarialPair> adversarial_pairs(EstimateLanes lanes, int32_t Fea_
         AdversarialPair pair;
         for (int32_t k = 0; k < Fea_Dim; ++k) {
             const double q = normal(random) * (k == 0 ? 8.0 : 1.0);
-            const double x = q + 1e-3 * normal(random);
+            const double x = q + apart * normal(random);
             AdversarialPair best;
             best.overshoot = -1.0;
             for (int32_t step = 0; step < steps; ++step) {
@@ -123,7 +154,7 @@ std::vector<AdversarialPair> adversarial_pairs(EstimateLanes lanes, int32_t Fea_
                 tried.query.push_back(q * (1.0 + nudge(random)));
                 tried.reference.push_back(x * (1.0 + nudge(random)));
                 tried.distance = exact_distance(tried.reference, tried.query);
-                tried.overshoot = overshoot(lanes, tried.reference, tried.query, tried.distance);
+                tried.overshoot = overshoot(kernel, tried.reference, tried.query, tried.distance);
                 if (tried.overshoot > best.overshoot)
                     best = tried;
             }
@@ -149,12 +180,20 @@ AdversarialSearch adversarial_search(const AdversarialPair& pair)
             }
         }
     AdversarialSearch search;
-    const std::vector<double>* references[] = {&beyond, &pair.reference};
-    for (const std::vector<double>* reference : references) {
-        search.X.insert(search.X.end(), reference->begin(), reference->end());
-        for (double feature : *reference)
+    auto add_with_antipode = [&search](const std::vector<double>& reference) {
+        search.X.insert(search.X.end(), reference.begin(), reference.end());
+        for (double feature : reference)
             search.X.push_back(-feature);
-    }
+    };
+    add_with_antipode(beyond);
+    const int32_t Fea_Dim = static_cast<int32_t>(pair.reference.size());
+    const int32_t tile = std::max(8, 128 * 1024 / (8 * Fea_Dim));
+    std::vector<double> far(Fea_Dim, 0.0);
+    far[0] = 1e3;
+    while (search.X.size() < static_cast<size_t>(2 * tile) * Fea_Dim)
+        add_with_antipode(far);
+    add_with_antipode(pair.reference);
+    search.listed = static_cast<double>(search.X.size() / Fea_Dim - 1);
     search.X_t = pair.query;
     return search;
 }

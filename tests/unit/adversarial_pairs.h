@@ -10,6 +10,12 @@
 
 #include "core/distance_estimates.h"
 
+// The estimate kernel of a path in a precision (float32 on AVX2 alone).
+struct EstimateKernel {
+    EstimateLanes lanes;
+    EstimatePrecision precision;
+};
+
 struct AdversarialPair {
     std::vector<double> reference, query; // Fea_Dim features each, centred on the origin
     double distance;                      // the exact squared distance
@@ -17,31 +23,36 @@ struct AdversarialPair {
                                           // sum of the two squared norms
 };
 
-// The largest threshold at which the kernel on `lanes` rules `reference` out for `query` (both
+// The largest threshold at which the kernel rules `reference` out for `query` (both
 // centred on the origin), found by bisection over the nonnegative doubles; -1 when it rules the
 // reference out at none of them, +Inf when it hears of no doubt even at the norms' sum, above any
 // estimate. Where the band of doubt is right, it lies below the exact
 // distance; the estimate lies about a band of doubt times the norms' sum above it.
-double largest_threshold_ruled_out(EstimateLanes lanes, const std::vector<double>& reference,
+double largest_threshold_ruled_out(EstimateKernel kernel, const std::vector<double>& reference,
                                    const std::vector<double>& query);
 
 // `count` pairs of Fea_Dim features: each query a standard normal point, its reference the query
-// moved by about 1e-3 in every feature (the first feature's scale 8, so that the partial sums are
-// large from the start and every rounding weighs), chosen feature by feature: of `steps` nudges
-// of both values in their last ten bits, the one whose estimate on the features so far overshoots
-// most, by the threshold above. The same pairs for a seed on every estimate path, whose estimates
-// agree.
-std::vector<AdversarialPair> adversarial_pairs(EstimateLanes lanes, int32_t Fea_Dim, int32_t count, int32_t steps,
+// moved by about 1e-3 in every feature (0.1 in float32, whose band of doubt prunes only distances
+// that far apart; the first feature's scale 8, so that the partial sums are large from the start
+// and every rounding weighs), chosen feature by feature: of `steps` nudges of both values in the
+// last ten bits of the kernel's precision, the one whose estimate on the features so far
+// overshoots most, by the threshold above. The same pairs for a seed on every estimate path of a
+// precision, whose estimates agree.
+std::vector<AdversarialPair> adversarial_pairs(EstimateKernel kernel, int32_t Fea_Dim, int32_t count, int32_t steps,
                                                uint64_t seed);
 
-// A search that the pair decides: its query against four references of one class, in column
-// order a reference one unit in the last place of one feature beyond the pair's reference (of all
-// such, the one whose exact distance lies nearest above the pair's: the class takes it before the
-// scan, so it sets the threshold at which the pair's reference is estimated), its antipode, the
-// pair's reference, which the list of one neighbour must hold, and its antipode. The antipodes
-// bring the references' running sum back to zero exactly, so the estimates' centre is the origin,
-// as in the climb, and lie far beyond the threshold, so nothing else is left in doubt.
+// A search that the pair decides: its query against references of one class, in column order a
+// reference one unit in the last place of one feature beyond the pair's reference (of all such,
+// the one whose exact distance lies nearest above the pair's) and its antipode, then far ones in
+// antipodal pairs up to two tiles of the search's references (128 KiB of features each), then the
+// pair's reference, which the list of one neighbour must hold, and its antipode. The first tile's
+// doubts (its threshold +Inf to begin with) stop its estimates and give the class the threshold
+// of the reference beyond; after one tile of the exact scan the estimates start again, and test
+// the pair's reference at that threshold, one step above its distance. The antipodes bring the
+// references' running sum back to zero exactly, so the estimates' centre is the origin, as in the
+// climb, and lie far beyond the threshold, as do the far ones, so nothing else is left in doubt.
 struct AdversarialSearch {
-    std::vector<double> X, X_t; // Fea_Dim x 4 and Fea_Dim x 1
+    std::vector<double> X, X_t; // Fea_Dim x references and Fea_Dim x 1
+    double listed;              // the pair's reference's column, from 1
 };
 AdversarialSearch adversarial_search(const AdversarialPair& pair);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -57,6 +58,23 @@ std::vector<EstimateLanes> estimate_paths_here()
     return paths;
 }
 
+// The estimates of each path in each precision it has: float32 on AVX2.
+struct Estimates {
+    EstimateLanes lanes;
+    EstimatePrecision precision;
+};
+
+std::vector<Estimates> estimates_here()
+{
+    std::vector<Estimates> all;
+    for (EstimateLanes lanes : estimate_paths_here()) {
+        all.push_back({lanes, EstimatePrecision::Double});
+        if (lanes == EstimateLanes::Four)
+            all.push_back({lanes, EstimatePrecision::Single});
+    }
+    return all;
+}
+
 TEST(ClassNeighbourLists, TheWidestPathsAreThoseTheProcessorReports)
 {
     const std::vector<DistanceLanes> exact = paths_here();
@@ -101,13 +119,13 @@ struct Problem {
     }
 };
 
-std::vector<double> search(const Problem& problem, DistanceLanes lanes, EstimateLanes estimates = EstimateLanes::None,
-                           int32_t threads = 1)
+std::vector<double> search(const Problem& problem, DistanceLanes lanes,
+                           Estimates estimates = {EstimateLanes::None, EstimatePrecision::Double}, int32_t threads = 1)
 {
     const ClassNeighbourProblem p = problem.view();
     std::vector<double> IX(static_cast<size_t>(class_neighbour_rows(p)) * p.Num_y_t, -7.0);
     std::vector<double> workspace(static_cast<size_t>(class_neighbour_workspace_bytes(p, threads)) / sizeof(double) + 1);
-    class_neighbour_lists(p, lanes, estimates, threads, workspace.data(), IX.data());
+    class_neighbour_lists(p, lanes, estimates.lanes, estimates.precision, threads, workspace.data(), IX.data());
     return IX;
 }
 
@@ -169,7 +187,7 @@ std::vector<double> expect_full_lists_on_every_path(const Problem& problem, std:
     const std::vector<double> first = search(problem, DistanceLanes::Two);
     expect_lists_of_full_order(problem, first);
     for (DistanceLanes lanes : paths_here())
-        for (EstimateLanes estimates : estimate_paths_here())
+        for (Estimates estimates : estimates_here())
             for (int32_t threads : thread_counts)
                 EXPECT_EQ(first, search(problem, lanes, estimates, threads));
     return first;
@@ -235,9 +253,16 @@ TEST(ClassNeighbourLists, HardRegimesGiveTheFullListsEntriesOnEveryPathAndThread
         double offset, spread;
         bool last_bits;
     };
+    // Then float32's: features one float32 unit in the last place apart, offsets of 1e6 and 1e9
+    // with small spreads, values about its largest and beyond (norms past its limit), and about its
+    // subnormals.
     const Regime regimes[] = {{"offset 1e12, spread 1e-3", 1e12, 1e-3, false}, {"near 1e-150", 0.0, 1e-150, false},
                               {"near 1e150", 0.0, 1e150, false},               {"subnormal distances", 0.0, 1e-161, false},
-                              {"last-bit ties", 1.0, 0x1p-52, true},           {"standard normal", 0.0, 1.0, false}};
+                              {"last-bit ties", 1.0, 0x1p-52, true},           {"standard normal", 0.0, 1.0, false},
+                              {"float32 last-bit ties", 1.0, 0x1p-23, true},   {"offset 1e6, spread 1e-3", 1e6, 1e-3, false},
+                              {"offset 1e9, spread 1", 1e9, 1.0, false},       {"near 2^50", 0.0, 0x1p50, false},
+                              {"near 3e38", 0.0, 3e38, false},                 {"near 1e39", 0.0, 1e39, false},
+                              {"float32 subnormal, 1e-41", 0.0, 1e-41, false}, {"near 1e-38", 0.0, 1e-38, false}};
     std::mt19937_64 random(2026);
     std::normal_distribution<double> normal;
     for (const Regime& regime : regimes)
@@ -266,6 +291,76 @@ TEST(ClassNeighbourLists, HardRegimesGiveTheFullListsEntriesOnEveryPathAndThread
             problem.List_Length = Num_Ref;
             expect_full_lists_on_every_path(problem, {1, 3, 8});
         }
+}
+
+// Distances one float32 unit in the last place apart: behind two tiles of far references (so
+// that the lists are full and the estimates serve), references at squared distances
+// scale^2 (1 + j 2^-23) from the queries in shuffled order, at offsets of 0 to 1e12 and scales at
+// which float32, double or only the exact scan serves. Every path and thread count gives the full
+// lists' entries.
+TEST(ClassNeighbourLists, DistancesOneFloat32UnitApartGiveTheFullListsEntriesOnEveryPath)
+{
+    std::mt19937_64 random(23);
+    std::normal_distribution<double> normal;
+    const int32_t Fea_Dim = 16, far_count = 2 * 1024, near_count = 40;
+    for (double offset : {0.0, 1e6, 1e12})
+        for (double scale : {1.0, 1e-20, 1e20}) {
+            SCOPED_TRACE("offset " + std::to_string(offset) + ", scale " + std::to_string(scale));
+            Problem problem;
+            problem.Fea_Dim = Fea_Dim;
+            for (int32_t j = 0; j < far_count; ++j)
+                for (int32_t k = 0; k < Fea_Dim; ++k)
+                    problem.X.push_back(offset + 40.0 * scale * normal(random));
+            std::vector<int32_t> order(near_count);
+            for (int32_t j = 0; j < near_count; ++j)
+                order[j] = j;
+            std::shuffle(order.begin(), order.end(), random);
+            for (int32_t j : order) {
+                std::vector<double> near(Fea_Dim, offset);
+                near[j % Fea_Dim] += scale * std::sqrt(1.0 + j * 0x1p-23);
+                problem.X.insert(problem.X.end(), near.begin(), near.end());
+            }
+            for (int32_t j = 0; j < far_count + near_count; ++j)
+                problem.y_s.push_back(1.0 + j % 2);
+            for (int32_t i = 0; i < 9; ++i)
+                for (int32_t k = 0; k < Fea_Dim; ++k)
+                    problem.X_t.push_back(offset);
+            problem.Classes = {1, 2};
+            problem.Num_Neighbors = 5;
+            problem.List_Length = far_count + near_count;
+            expect_full_lists_on_every_path(problem, {1, 2});
+        }
+}
+
+// References within 1e-6 of the unit sphere against queries within 1e-8 of its centre: the
+// distances lie closer together than float32's band of doubt but not double's, so the float32
+// estimates stop on their doubts and the double ones take the later tiles. Every path and thread
+// count gives the full lists' entries.
+TEST(ClassNeighbourLists, DistancesCloserThanFloat32sBandGiveTheFullListsEntriesOnEveryPath)
+{
+    std::mt19937_64 random(61);
+    std::normal_distribution<double> normal;
+    Problem problem;
+    problem.Fea_Dim = 16;
+    const int32_t Num_Ref = 5000;
+    std::vector<double> point(problem.Fea_Dim);
+    for (int32_t j = 0; j < Num_Ref; ++j) {
+        double norm = 0.0;
+        for (double& v : point) {
+            v = normal(random);
+            norm += v * v;
+        }
+        const double radius = 1.0 + 1e-6 * normal(random);
+        for (double v : point)
+            problem.X.push_back(v * radius / std::sqrt(norm));
+        problem.y_s.push_back(1.0 + static_cast<double>(random() % 2));
+    }
+    for (int32_t e = 0; e < problem.Fea_Dim * 24; ++e)
+        problem.X_t.push_back(1e-8 * normal(random));
+    problem.Classes = {1, 2};
+    problem.Num_Neighbors = 3;
+    problem.List_Length = Num_Ref;
+    expect_full_lists_on_every_path(problem, {1, 3});
 }
 
 // Many classes over several tiles of references (1,024 a tile at 16 features), one neighbour each
@@ -312,30 +407,49 @@ TEST(ClassNeighbourLists, ManyClassesWithTiesAcrossTilesGiveTheFullListsEntriesO
             }
 }
 
-// Pairs climbed against the estimate kernel, each deciding a list with a threshold just above the
-// pair's distance (adversarial_search): every path lists the pair's reference. A band of doubt
-// below what its proof needs rules some out.
+// Pairs climbed against each estimate kernel, double and float32, each deciding a list with a
+// threshold just above the pair's distance (adversarial_search): every path lists the pair's
+// reference. A band of doubt below what its proof needs rules some out. The float32 pairs lie far
+// enough apart that the search takes its float32 estimates for them.
 TEST(ClassNeighbourLists, PairsWhoseEstimatesOvershootMostAreListedOnEveryPath)
 {
-    const std::vector<EstimateLanes> estimates = estimate_paths_here();
+    const std::vector<Estimates> estimates = estimates_here();
     if (estimates.size() == 1)
         GTEST_SKIP() << "this processor has no estimate path (AVX2 with FMA, or AVX-512F)";
-    for (int32_t Fea_Dim : {16, 64})
-        for (const AdversarialPair& pair : adversarial_pairs(estimates.back(), Fea_Dim, 40, 32, 31)) {
-            SCOPED_TRACE(std::to_string(Fea_Dim) + " features, overshoot " + std::to_string(pair.overshoot / 0x1p-53));
-            const AdversarialSearch climbed = adversarial_search(pair);
-            Problem problem;
-            problem.Fea_Dim = Fea_Dim;
-            problem.X = climbed.X;
-            problem.y_s = {1, 1, 1, 1};
-            problem.X_t = climbed.X_t;
-            problem.Classes = {1};
-            problem.List_Length = 4;
-            ASSERT_EQ(std::vector<double>{3.0}, search(problem, DistanceLanes::Two));
-            for (DistanceLanes lanes : paths_here())
-                for (EstimateLanes path : estimates)
-                    ASSERT_EQ(std::vector<double>{3.0}, search(problem, lanes, path));
-        }
+    std::vector<EstimateKernel> climbed_on{{estimate_paths_here().back(), EstimatePrecision::Double}};
+    if (estimates[1].lanes == EstimateLanes::Four)
+        climbed_on.push_back({EstimateLanes::Four, EstimatePrecision::Single});
+    for (EstimateKernel kernel : climbed_on)
+        for (int32_t Fea_Dim : {16, 64})
+            for (const AdversarialPair& pair : adversarial_pairs(kernel, Fea_Dim, 40, 32, 31)) {
+                SCOPED_TRACE(std::to_string(Fea_Dim) + " features, " +
+                             (kernel.precision == EstimatePrecision::Single ? "float32" : "double"));
+                const AdversarialSearch climbed = adversarial_search(pair);
+                Problem problem;
+                problem.Fea_Dim = Fea_Dim;
+                problem.X = climbed.X;
+                problem.y_s.assign(climbed.X.size() / Fea_Dim, 1.0);
+                problem.X_t = climbed.X_t;
+                problem.Classes = {1};
+                problem.List_Length = static_cast<int32_t>(problem.y_s.size());
+                const std::vector<double> listed{climbed.listed};
+                ASSERT_EQ(listed, search(problem, DistanceLanes::Two));
+                if (kernel.precision == EstimatePrecision::Single) {
+                    // The tile goes to the float32 estimates at the threshold that the class holds (norms
+                    // doubled: those of the tile's other references lie near them).
+                    const double norm = std::inner_product(pair.reference.begin(), pair.reference.end(),
+                                                           pair.reference.begin(), 0.0);
+                    const double query_norm = std::inner_product(pair.query.begin(), pair.query.end(),
+                                                                 pair.query.begin(), 0.0);
+                    const double threshold[1] = {pair.distance};
+                    const EstimateBounds single = single_estimate_bounds(Fea_Dim);
+                    ASSERT_EQ(TileEstimates::Single, tile_estimates(estimate_bounds(Fea_Dim), &single, 2 * norm,
+                                                                    2 * query_norm, threshold, 1));
+                }
+                for (DistanceLanes lanes : paths_here())
+                    for (Estimates path : estimates)
+                        ASSERT_EQ(listed, search(problem, lanes, path));
+            }
 }
 
 // A few queries against many references: the references' passes and the scan are shared out

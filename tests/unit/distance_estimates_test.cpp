@@ -33,6 +33,43 @@ std::vector<EstimateLanes> estimate_paths_here()
     return paths;
 }
 
+// Each path's kernels: double, and float32 where it has them (AVX2).
+std::vector<EstimateKernel> kernels_here()
+{
+    std::vector<EstimateKernel> kernels;
+    for (EstimateLanes lanes : estimate_paths_here()) {
+        kernels.push_back({lanes, EstimatePrecision::Double});
+        if (lanes == EstimateLanes::Four)
+            kernels.push_back({lanes, EstimatePrecision::Single});
+    }
+    return kernels;
+}
+
+std::string kernel_name(EstimateKernel kernel)
+{
+    return std::string(kernel.lanes == EstimateLanes::Eight ? "avx512" : "avx2") +
+           (kernel.precision == EstimatePrecision::Single ? " float32" : " double");
+}
+
+EstimateBounds bounds_of(EstimateKernel kernel, int32_t Fea_Dim)
+{
+    return kernel.precision == EstimatePrecision::Single ? single_estimate_bounds(Fea_Dim) : estimate_bounds(Fea_Dim);
+}
+
+// The scan on `kernel`, with the float32 copies it reads made from the scan's own centred values.
+int32_t run_kernel(EstimateKernel kernel, EstimateScan scan)
+{
+    std::vector<float> references(static_cast<size_t>(scan.count) * single_stride(scan.Fea_Dim)),
+        block(kQueriesPerBlock * single_stride(scan.Fea_Dim));
+    if (kernel.precision == EstimatePrecision::Single) {
+        round_references_to_single(scan.centred, scan.count, scan.Fea_Dim, references.data());
+        round_block_to_single(scan.block_centred, scan.Fea_Dim, block.data());
+        scan.single_centred = references.data();
+        scan.single_block_centred = block.data();
+    }
+    return estimate_references(kernel.lanes, scan);
+}
+
 struct Regime {
     const char* name;
     double offset;
@@ -40,11 +77,19 @@ struct Regime {
     bool last_bits; // features 1 + a few units in the last place: distances tie or nearly
 };
 
+// Those where the double bound is tightest, then those of float32's: features one float32 unit
+// in the last place apart, large offsets with small spreads, centred values about float32's
+// largest, and beyond it, and about its subnormals.
 const Regime kRegimes[] = {
     {"standard normal", 0.0, 1.0, false},    {"offset 1e12, spread 1", 1e12, 1.0, false},
     {"offset 1e12, spread 1e-3", 1e12, 1e-3, false}, {"near 1e-150", 0.0, 1e-150, false},
     {"subnormal distances", 0.0, 1e-161, false},     {"near 1e149", 0.0, 1e149, false},
     {"last-bit ties", 1.0, 0x1p-52, true},
+    {"float32 last-bit ties", 1.0, 0x1p-23, true},    {"offset 1e6, spread 1e-3", 1e6, 1e-3, false},
+    {"offset 1e9, spread 1e-2", 1e9, 1e-2, false},    {"near 2^50", 0.0, 0x1p50, false},
+    {"near 3e38", 0.0, 3e38, false},                  {"near 1e39", 0.0, 1e39, false},
+    {"near 1e-38", 0.0, 1e-38, false},                {"float32 subnormal, 1e-41", 0.0, 1e-41, false},
+    {"float32 subnormal, 1e-45", 0.0, 1e-45, false},
 };
 
 struct Doubts {
@@ -59,12 +104,12 @@ void record(void* context, const int32_t* lanes, const int32_t* columns, int32_t
 
 TEST(DistanceEstimates, NeverRuleOutADistanceBelowItsThresholdAndRuleOutWhatLiesFarBeyond)
 {
-    const std::vector<EstimateLanes> paths = estimate_paths_here();
-    if (paths.empty())
+    const std::vector<EstimateKernel> kernels = kernels_here();
+    if (kernels.empty())
         GTEST_SKIP() << "this processor has no estimate path (AVX2 with FMA, or AVX-512F)";
     std::mt19937_64 random(18);
     std::normal_distribution<double> normal;
-    int pruned_cases = 0;
+    int pruned_cases = 0, pruned_in_float32 = 0;
     for (const Regime& regime : kRegimes)
         for (int32_t Fea_Dim : {1, 5, 16, 64}) {
             SCOPED_TRACE(std::string(regime.name) + ", " + std::to_string(Fea_Dim) + " features");
@@ -92,12 +137,16 @@ TEST(DistanceEstimates, NeverRuleOutADistanceBelowItsThresholdAndRuleOutWhatLies
             }
             const double largest_query =
                 centre_query_block(Q.data(), Fea_Dim, 0, kQueriesPerBlock, centre.data(), block.data(), block_norms.data());
-            const EstimateBounds bounds = estimate_bounds(Fea_Dim);
             std::vector<int32_t> columns(Num_Ref), rows(Num_Ref, 0);
             for (int32_t j = 0; j < Num_Ref; ++j)
                 columns[j] = j;
-            for (EstimateLanes lanes : paths)
+            for (EstimateKernel kernel : kernels)
                 for (int32_t j = 0; j < Num_Ref; ++j) {
+                    SCOPED_TRACE(kernel_name(kernel));
+                    const EstimateBounds bounds = bounds_of(kernel, Fea_Dim);
+                    // Past the kernel's limit the tile never reaches it (float32 would overflow).
+                    if (!(largest <= bounds.limit && largest_query <= bounds.limit))
+                        continue;
                     double exact[kQueriesPerBlock];
                     for (int32_t w = 0; w < kQueriesPerBlock; ++w)
                         exact[w] = reference_distance(&X[j * Fea_Dim], &Q[w * Fea_Dim], Fea_Dim);
@@ -111,9 +160,10 @@ TEST(DistanceEstimates, NeverRuleOutADistanceBelowItsThresholdAndRuleOutWhatLies
                     const EstimateScan one{&centred[j * Fea_Dim], &norms[j], &columns[j], 1, Fea_Dim, block.data(),
                                            block_norms.data(), thresholds, rows.data(), bounds,
                                            DoubtSink{record, &doubts}, 0, kQueriesPerBlock, &lanes_run};
-                    estimate_references(lanes, one);
-                    // Each path's dispatch runs the kernel of its own width.
-                    ASSERT_EQ(lanes == EstimateLanes::Eight ? 8 : 4, lanes_run);
+                    run_kernel(kernel, one);
+                    // Each path's dispatch runs the kernel of its own width: float32 twice as wide.
+                    const bool wide = kernel.lanes == EstimateLanes::Eight || kernel.precision == EstimatePrecision::Single;
+                    ASSERT_EQ(wide ? 8 : 4, lanes_run);
                     ASSERT_EQ(static_cast<size_t>(kQueriesPerBlock), doubts.heard.size()) << "reference " << j;
                     for (int32_t w = 0; w < kQueriesPerBlock; ++w)
                         ASSERT_EQ(std::make_pair(w, j), doubts.heard[w]);
@@ -124,34 +174,40 @@ TEST(DistanceEstimates, NeverRuleOutADistanceBelowItsThresholdAndRuleOutWhatLies
                     if (!estimates_can_prune(bounds, largest, largest_query, thresholds, kQueriesPerBlock))
                         continue;
                     doubts.heard.clear();
-                    estimate_references(lanes, one);
+                    run_kernel(kernel, one);
                     ASSERT_TRUE(doubts.heard.empty()) << "reference " << j << " lane " << doubts.heard[0].first;
                     ++pruned_cases;
+                    pruned_in_float32 += kernel.precision == EstimatePrecision::Single;
                 }
         }
-    // The filter served in most regimes (not with distances of zero, subnormal ones or ties).
-    EXPECT_GT(pruned_cases, 200);
+    // The filter served in most regimes (not with distances of zero, subnormal ones or ties), and
+    // float32 in several (717 cases of 2,340 on AVX2).
+    EXPECT_GT(pruned_cases - pruned_in_float32, 1200);
+    if (kernels.front().lanes == EstimateLanes::Four)
+        EXPECT_GT(pruned_in_float32, 500);
 }
 
 // Pairs climbed against the kernel until their estimates overshoot their exact distances by more
-// than 8 units of 2^-53 times the norms' sum (the climb reaches about 13 at 16 features and 37 at
-// 64): each must still be heard of at every threshold above its distance. A band of doubt below
-// what the proof needs (8 units, say, or none) rules some of them out.
+// than 8 units of the kernel's precision (2^-53, or 2^-24 in float32) times the norms' sum (the
+// climb reaches about 13 at 16 features and 37 at 64 in double, 7.4 and 19 in float32, so more
+// than 7 there): each must still be heard of at every threshold above its distance. A band of
+// doubt below what the proof needs (8 units, say, or none) rules some of them out.
 TEST(DistanceEstimates, PairsClimbedToOvershootTheirDistancesAreStillHeardOfAtTheTightestThreshold)
 {
-    const std::vector<EstimateLanes> paths = estimate_paths_here();
-    if (paths.empty())
+    const std::vector<EstimateKernel> kernels = kernels_here();
+    if (kernels.empty())
         GTEST_SKIP() << "this processor has no estimate path (AVX2 with FMA, or AVX-512F)";
-    for (EstimateLanes lanes : paths)
+    for (EstimateKernel kernel : kernels)
         for (int32_t Fea_Dim : {16, 64}) {
-            SCOPED_TRACE(std::to_string(Fea_Dim) + " features, path " + std::to_string(static_cast<int>(lanes)));
+            SCOPED_TRACE(std::to_string(Fea_Dim) + " features, " + kernel_name(kernel));
             double largest = 0.0;
-            for (const AdversarialPair& pair : adversarial_pairs(lanes, Fea_Dim, 40, 32, 31)) {
+            for (const AdversarialPair& pair : adversarial_pairs(kernel, Fea_Dim, 40, 32, 31)) {
                 ASSERT_EQ(pair.distance, reference_distance(pair.reference.data(), pair.query.data(), Fea_Dim));
-                ASSERT_LT(largest_threshold_ruled_out(lanes, pair.reference, pair.query), pair.distance);
+                ASSERT_LT(largest_threshold_ruled_out(kernel, pair.reference, pair.query), pair.distance);
                 largest = std::max(largest, pair.overshoot);
             }
-            EXPECT_GT(largest / 0x1p-53, 8.0);
+            const double unit = kernel.precision == EstimatePrecision::Single ? 0x1p-24 : 0x1p-53;
+            EXPECT_GT(largest / unit, kernel.precision == EstimatePrecision::Single && Fea_Dim == 16 ? 7.0 : 8.0);
         }
 }
 
@@ -172,16 +228,16 @@ TEST(DistanceEstimates, TooManyDoubtsStopTheScanWhereTheAllowanceEnds)
     std::vector<int32_t> columns(Num_Ref), rows(Num_Ref, 0);
     for (int32_t j = 0; j < Num_Ref; ++j)
         columns[j] = j;
-    for (EstimateLanes lanes : estimate_paths_here())
+    for (EstimateKernel kernel : kernels_here())
         for (int32_t pairs_per_doubt : {0, 1, 2, 64})
             for (int32_t lanes_in_use : {1, kQueriesPerBlock}) {
-                SCOPED_TRACE(std::to_string(pairs_per_doubt) + " pairs per doubt, " + std::to_string(lanes_in_use) +
-                             " lanes");
+                SCOPED_TRACE(kernel_name(kernel) + ", " + std::to_string(pairs_per_doubt) + " pairs per doubt, " +
+                             std::to_string(lanes_in_use) + " lanes");
                 Doubts doubts;
                 const EstimateScan scan{centred.data(), norms.data(), columns.data(), Num_Ref, Fea_Dim, block.data(),
-                                        block_norms.data(), thresholds.data(), rows.data(), estimate_bounds(Fea_Dim),
+                                        block_norms.data(), thresholds.data(), rows.data(), bounds_of(kernel, Fea_Dim),
                                         DoubtSink{record, &doubts}, pairs_per_doubt, lanes_in_use};
-                const int32_t done = estimate_references(lanes, scan);
+                const int32_t done = run_kernel(kernel, scan);
                 ASSERT_EQ(static_cast<size_t>(done) * kQueriesPerBlock, doubts.heard.size());
                 ASSERT_EQ(done - 1, doubts.heard.back().second);
                 if (pairs_per_doubt == 0 || pairs_per_doubt == 1 && lanes_in_use == kQueriesPerBlock) {
@@ -211,6 +267,45 @@ TEST(DistanceEstimates, TheExactScanServesWhereTheBandOfDoubtIsWide)
     const double zero[kQueriesPerBlock] = {1.0, 0.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0};
     EXPECT_FALSE(estimates_can_prune(bounds, 10.0, 10.0, zero, kQueriesPerBlock));
     EXPECT_TRUE(estimates_can_prune(bounds, 10.0, 10.0, zero, 1)); // only the first lane holds a query
+}
+
+// Each tile takes float32 where its band still prunes, else double, else the exact scan: norms
+// past float32's limit, distances small against the norms or near float32's subnormals, and more
+// features than the float32 proof covers go to double; norms near double's overflow to none.
+TEST(DistanceEstimates, TilesFallBackFromFloat32ToDoubleToTheExactScan)
+{
+    struct Case {
+        const char* name;
+        int32_t Fea_Dim;
+        bool single;
+        double reference_norm, query_norm, threshold;
+        TileEstimates expected;
+    };
+    // 10 features: the float32 band of doubt at norms of 10 each is 36 x 2^-24 x 20, sixteen times
+    // which is 6.9e-4.
+    const Case cases[] = {
+        {"standard", 10, true, 10.0, 10.0, 1.0, TileEstimates::Single},
+        {"float32 not offered", 10, false, 10.0, 10.0, 1.0, TileEstimates::Double},
+        {"distances just within float32's band", 10, true, 10.0, 10.0, 1e-3, TileEstimates::Single},
+        {"distances within 1e-5 of the norms", 10, true, 10.0, 10.0, 1e-4, TileEstimates::Double},
+        {"norms at float32's limit", 10, true, 0x1p100, 1.0, 1e30, TileEstimates::Single},
+        {"norms past float32's limit", 10, true, 0x1p101, 1.0, 1e30, TileEstimates::Double},
+        {"query norms past float32's limit", 10, true, 1.0, 0x1p101, 1e30, TileEstimates::Double},
+        {"distances near float32's subnormals", 10, true, 1e-80, 1e-80, 1e-42, TileEstimates::Double},
+        {"distances well above them", 10, true, 1e-80, 1e-80, 1e-39, TileEstimates::Single},
+        {"4096 features", 4096, true, 10.0, 10.0, 1.0, TileEstimates::Single},
+        {"4097 features", 4097, true, 10.0, 10.0, 1.0, TileEstimates::Double},
+        {"norms near double's overflow", 10, true, 0x1p1001, 1.0, 1e300, TileEstimates::None},
+        {"distances within 1e-14 of the norms", 10, true, 10.0, 10.0, 1e-13, TileEstimates::None},
+    };
+    for (const Case& c : cases) {
+        const double lanes[kQueriesPerBlock] = {c.threshold, c.threshold, c.threshold, kInf,
+                                                -kInf,       c.threshold, c.threshold, c.threshold};
+        const EstimateBounds single = single_estimate_bounds(c.Fea_Dim);
+        EXPECT_EQ(c.expected, tile_estimates(estimate_bounds(c.Fea_Dim), c.single ? &single : nullptr,
+                                             c.reference_norm, c.query_norm, lanes, kQueriesPerBlock))
+            << c.name;
+    }
 }
 
 } // namespace

@@ -130,6 +130,8 @@ struct Shared {
     DistanceLanes lanes;
     EstimateLanes estimates;
     EstimateBounds bounds;
+    bool single;           // whether the estimates may take float32 where its bounds allow
+    EstimateBounds single_bounds;
     bool limited;
     int32_t Num_Rows;
     double* IX;
@@ -166,9 +168,11 @@ struct Block {
     double* bounds;         // kQueriesPerBlock: at least each lane's largest threshold
     double* block_queries;  // Fea_Dim x kQueriesPerBlock
     double* block_centred;  // the same, centred
+    float* single_centred;  // the same in float32, where the estimates may take it
     double* block_norms;    // kQueriesPerBlock squared norms of the centred queries
     double largest_norm;
     int64_t offers;         // references offered to the lists so far
+    int64_t doubts;         // pairs the estimates have left to their exact sums so far
     bool estimating;        // whether the last exact tile's offers let the estimates try the next
     int32_t tiles_to_wait;  // tiles left before the estimates try again after they stopped
     int32_t wait_after_stop;
@@ -182,6 +186,10 @@ struct Worker {
     double* scratch;        // Num_Ref, with a list limit only
     double* tile_centred;   // Fea_Dim x tile_references
     double* tile_norms;     // tile_references
+    float* tile_single;     // tile_centred in float32, where the estimates may take it
+    // Whether float32 estimates left too many in doubt for one of its blocks: double for all of
+    // them from then on, as the data that did so is likely the others' too.
+    bool single_stopped;
 };
 
 // Each pass thread's counts and cursors, Num_Classes + 2 of them, start a cache line of their own:
@@ -229,6 +237,8 @@ Workspace lay_out_worker(const ClassNeighbourProblem& p, const SearchShape& shap
         block.bounds = w.take<double>(kQueriesPerBlock);
         block.block_queries = w.take<double>(kQueriesPerBlock * static_cast<int64_t>(p.Fea_Dim));
         block.block_centred = w.take<double>(limited ? 0 : kQueriesPerBlock * static_cast<int64_t>(p.Fea_Dim));
+        block.single_centred =
+            w.take<float>(limited ? 0 : kQueriesPerBlock * static_cast<int64_t>(single_stride(p.Fea_Dim)));
         block.block_norms = w.take<double>(kQueriesPerBlock);
         block.rows = w.take<double>(limited ? kQueriesPerBlock * N : 0);
         if (memory != nullptr && fresh)
@@ -239,6 +249,7 @@ Workspace lay_out_worker(const ClassNeighbourProblem& p, const SearchShape& shap
     const int64_t tile = limited ? 0 : shape.tile_references;
     worker->tile_centred = w.take<double>(tile * p.Fea_Dim);
     worker->tile_norms = w.take<double>(tile);
+    worker->tile_single = w.take<float>(tile * single_stride(p.Fea_Dim));
     return w;
 }
 
@@ -421,6 +432,7 @@ void start_block(Block* k, int32_t first, int32_t in_block)
     k->first = first;
     k->in_block = in_block;
     k->offers = 0;
+    k->doubts = 0;
     k->estimating = true;
     k->tiles_to_wait = 0;
     k->wait_after_stop = 1;
@@ -430,6 +442,8 @@ void start_block(Block* k, int32_t first, int32_t in_block)
     interleave_query_block(p.X_t, p.Fea_Dim, first, in_block, k->block_queries);
     if (!s.limited)
         k->largest_norm = centre_query_block(p.X_t, p.Fea_Dim, first, in_block, s.centre, k->block_centred, k->block_norms);
+    if (s.single)
+        round_block_to_single(k->block_centred, p.Fea_Dim, k->single_centred);
     for (int32_t w = 0; w < kQueriesPerBlock; ++w) {
         if (w < in_block)
             start_query(k, w, first + w);
@@ -485,6 +499,7 @@ void check_exactly(void* context, const int32_t* lanes, const int32_t* columns, 
         queries[n] = p.X_t + static_cast<int64_t>(k->first + w) * p.Fea_Dim;
         kept[n++] = e;
     }
+    k->doubts += n;
     double distances[kMostDoubts];
     reference_distances(s.lanes, references, queries, n, p.Fea_Dim, distances);
     for (int32_t e = 0; e < n; ++e) {
@@ -637,7 +652,11 @@ double centre_tile(const Shared& s, int32_t start, int32_t count, const Worker& 
 // estimates what they save (20 points repeated 10,000 times leave one in 20 in doubt: 1.37 times
 // the exact scan's time before this limit, 1.02 with it). With the doubts summed in batches of
 // eight pairs the break-even barely moved: one in 32 gained 2% with 26 classes and lost 3% on the
-// repeated points, one in 16 lost 22% on them.
+// repeated points, one in 16 lost 22% on them. Where float32 estimates stop so, the lists full
+// and most of their doubts not offered to them, the thread takes double ones from its next tile
+// on, without a wait: distances closer together than float32's band (references within 1e-6 of
+// the unit sphere against queries at the origin, 16 features) took 1.29 times the double
+// estimates' time in float32 alone, about the exact scan's.
 constexpr int64_t kOffersPerPairForEstimates = 20;
 constexpr int32_t kPairsPerDoubt = 64;
 constexpr int32_t kMostTilesBetweenTries = 16;
@@ -649,7 +668,7 @@ int32_t blocks_of_tile(const Shared& s, int64_t tile)
 
 // One tile of queries against the scan's references from position `begin` to `end`, their
 // candidates left in the worker's blocks.
-void scan_tile(const Shared& s, const Worker& worker, int64_t tile, int32_t begin, int32_t end)
+void scan_tile(const Shared& s, Worker& worker, int64_t tile, int32_t begin, int32_t end)
 {
     const ClassNeighbourProblem& p = *s.p;
     const int64_t first_block = tile * s.shape.blocks_per_tile;
@@ -660,15 +679,18 @@ void scan_tile(const Shared& s, const Worker& worker, int64_t tile, int32_t begi
     }
     for (int32_t start = begin; start < end; start += s.shape.tile_references) {
         const int32_t count = std::min(s.shape.tile_references, end - start);
-        bool centred = false;
+        bool centred = false, rounded = false;
         double largest_norm = 0.0;
         for (int32_t b = 0; b < blocks; ++b) {
             Block* k = &worker.blocks[b];
             // The thresholds only come down, so bounds brought up to date once a tile stay bounds.
             for (int32_t w = 0; w < k->in_block; ++w)
                 k->bounds[w] = largest_threshold(k, w);
-            const int64_t offers_before = k->offers;
-            bool estimated = false;
+            const int64_t offers_before = k->offers, doubts_before = k->doubts;
+            // Whether every lane's thresholds are distances already, none still +Inf.
+            const bool lists_full =
+                std::all_of(k->bounds, k->bounds + k->in_block, [](double bound) { return bound < kInfinity; });
+            bool estimated = false, single = false;
             if (k->tiles_to_wait > 0)
                 --k->tiles_to_wait;
             else if (k->estimating && s.estimates != EstimateLanes::None && !s.limited) {
@@ -676,20 +698,39 @@ void scan_tile(const Shared& s, const Worker& worker, int64_t tile, int32_t begi
                     largest_norm = centre_tile(s, start, count, worker);
                     centred = true;
                 }
-                estimated = estimates_can_prune(s.bounds, largest_norm, k->largest_norm, k->bounds, k->in_block);
+                const bool offer_single = s.single && !worker.single_stopped;
+                const TileEstimates chosen = tile_estimates(s.bounds, offer_single ? &s.single_bounds : nullptr,
+                                                             largest_norm, k->largest_norm, k->bounds, k->in_block);
+                single = chosen == TileEstimates::Single;
+                estimated = chosen != TileEstimates::None;
+            }
+            if (single && !rounded) {
+                round_references_to_single(worker.tile_centred, count, p.Fea_Dim, worker.tile_single);
+                rounded = true;
             }
             int32_t done = 0;
-            if (estimated)
-                done = estimate_references(s.estimates,
-                                           EstimateScan{worker.tile_centred, worker.tile_norms, s.scan_columns + start,
-                                                        count, p.Fea_Dim, k->block_centred, k->block_norms,
-                                                        k->thresholds, s.class_of, s.bounds,
-                                                        DoubtSink{check_exactly, k}, kPairsPerDoubt, k->in_block});
+            if (estimated) {
+                EstimateScan scan{worker.tile_centred, worker.tile_norms, s.scan_columns + start, count, p.Fea_Dim,
+                                  k->block_centred, k->block_norms, k->thresholds, s.class_of,
+                                  single ? s.single_bounds : s.bounds, DoubtSink{check_exactly, k}, kPairsPerDoubt,
+                                  k->in_block};
+                if (single) {
+                    scan.single_centred = worker.tile_single;
+                    scan.single_block_centred = k->single_centred;
+                }
+                done = estimate_references(s.estimates, scan);
+            }
             if (done < count)
                 scan_references(s.lanes, ReferenceScan{p.X, p.Fea_Dim, s.scan_columns + start + done, count - done,
                                                        k->block_queries, k->thresholds, s.limited ? k->rows : nullptr,
                                                        p.Num_Ref, CandidateSink{offer, k}, s.class_of, k->bounds});
-            if (estimated && done < count) {
+            // Lists full from the start of the tile and most doubts not offered: they came of
+            // float32's band, not of thresholds still high, and double's narrower band may
+            // resolve them.
+            const int64_t offered = k->offers - offers_before;
+            if (estimated && done < count && single && lists_full && k->doubts - doubts_before > 2 * offered) {
+                worker.single_stopped = true;
+            } else if (estimated && done < count) {
                 k->tiles_to_wait = k->wait_after_stop;
                 k->wait_after_stop = std::min(2 * k->wait_after_stop, kMostTilesBetweenTries);
             } else if (estimated) {
@@ -702,7 +743,7 @@ void scan_tile(const Shared& s, const Worker& worker, int64_t tile, int32_t begi
     }
 }
 
-void search_tile(const Shared& s, const Worker& worker, int64_t tile)
+void search_tile(const Shared& s, Worker& worker, int64_t tile)
 {
     scan_tile(s, worker, tile, 0, s.scan_count);
     for (int32_t b = 0; b < blocks_of_tile(s, tile); ++b)
@@ -823,7 +864,7 @@ int64_t class_neighbour_workspace_bytes(const ClassNeighbourProblem& p, int32_t 
 }
 
 void class_neighbour_lists(const ClassNeighbourProblem& p, DistanceLanes lanes, EstimateLanes estimates,
-                           int32_t threads, void* workspace, double* IX)
+                           EstimatePrecision precision, int32_t threads, void* workspace, double* IX)
 {
     const int32_t Num_Rows = class_neighbour_rows(p);
     // Nothing to list: the queries may still number 2^31 - 1, so skip their loop.
@@ -836,6 +877,9 @@ void class_neighbour_lists(const ClassNeighbourProblem& p, DistanceLanes lanes, 
     s.estimates = estimates;
     s.bounds = estimate_bounds(p.Fea_Dim);
     s.limited = is_limited(p);
+    // Float32 products exist for the AVX2 path alone.
+    s.single = precision == EstimatePrecision::Single && estimates == EstimateLanes::Four && !s.limited;
+    s.single_bounds = single_estimate_bounds(p.Fea_Dim);
     s.Num_Rows = Num_Rows;
     s.IX = IX;
     s.capacity = candidate_capacity(p);

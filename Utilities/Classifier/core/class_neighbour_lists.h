@@ -42,7 +42,7 @@ int32_t class_neighbour_rows(const ClassNeighbourProblem& p);
 // for the references' classes and scan order, and for every thread that runs (at most
 // kMaxThreads, and no more than the tiles of queries or, where few queries meet many references,
 // one for each 4 Mi of the references' features, which then share out their scan too) its tile
-// of up to 128 KiB of references and, for each query of its tile of queries,
+// of up to 128 KiB of references (and its float32 copy) and, for each query of its tile of queries,
 // O(min(Num_Ref, Num_Classes * Num_Neighbors) + Num_Classes + Fea_Dim), plus under a list limit a
 // row of Num_Ref distances (then no more threads than keep 256 MiB of rows).
 int64_t class_neighbour_workspace_bytes(const ClassNeighbourProblem& p, int32_t threads);
@@ -50,10 +50,11 @@ int64_t class_neighbour_workspace_bytes(const ClassNeighbourProblem& p, int32_t 
 // Writes the class_neighbour_rows(p) x Num_y_t lists into IX (1-based columns of X as doubles) on
 // up to `threads` threads, using `workspace` of class_neighbour_workspace_bytes(p, threads) bytes,
 // aligned for doubles. The exact distances take the path `lanes`, the estimates that rule out most
-// references before them the path `estimates` (None: the exact scan alone). The lists are the same
-// for every path and thread count.
+// references before them the path `estimates` (None: the exact scan alone), in float32 where
+// `precision` allows it and its bounds still prune. The lists are the same for every path,
+// precision and thread count.
 void class_neighbour_lists(const ClassNeighbourProblem& p, DistanceLanes lanes, EstimateLanes estimates,
-                           int32_t threads, void* workspace, double* IX);
+                           EstimatePrecision precision, int32_t threads, void* workspace, double* IX);
 
 // Checks of the inputs above: the position of the first value that is not finite, and of the first
 // own column that is not an integer from 1 to Num_Ref; -1 when there is none.

@@ -48,6 +48,35 @@
 //    (k S + L) that is not small against the lanes' thresholds. A NaN anywhere fails the test and
 //    leaves the reference to the exact sum.
 
+// The same in float32. Let v = 2^-24 and mu = 2^-150 (half float32's smallest subnormal); the
+// centred features a_k, b_k and the norms A, B, S are those of double above, and n <= 4096, so
+// that n v <= 2^-12.
+// 7. Each a_k rounded to float32 is a'_k = a_k + d_k with |d_k| <= v |a_k| + mu (no overflow: see
+//    9), likewise b'_k = b_k + e_k. Then |a'_k b'_k - a_k b_k| <= (2 v + v^2) |a_k b_k| +
+//    mu (1 + v) (|a_k| + |b_k|) + mu^2. By Cauchy-Schwarz sum |a_k| <= sqrt(n alpha), and
+//    mu sqrt(n alpha) <= (v alpha + n mu^2 / v) / 2, so over all k, with mu^2 / v = 2^-276:
+//        |a'.b' - a.b| <= v (3 + 2 v) (alpha + beta) / 2 + n 2^-275,
+//    and sum |a'_k b'_k| <= (1 + 4 v) (alpha + beta) / 2 + n 2^-275.
+// 8. The float32 sum is two chains of fused multiply-adds from 0, over the even and the odd
+//    features (the odd one padded with 0 x 0, which adds nothing exactly), then one addition of the
+//    two: each product passes through at most n roundings (for n = 1 the addition is exact), and
+//    there are n + 1 roundings in all, each to within v of its exact result plus mu. So the sum P
+//    (widened to double, exactly) has |P - a'.b'| <= g' sum |a'_k b'_k| + 2 (n + 1) mu with
+//    g' = n v / (1 - n v). With 7, |P - a.b| <= c (alpha + beta) + 3 (n + 1) mu,
+//    c = v (3 + 2 v) / 2 + g' (1 + 4 v) / 2. Following 3 with c in place of g / 2 and 3 (n + 1) mu
+//    in place of n eta (S and E rounded as before, to within u of quantities below
+//    2 (alpha + beta) (1 + g + c + u) plus a few n mu):
+//        s^2 >= E - K (alpha + beta) - 7 (n + 1) mu - 2 n eta,
+//        K = g + 2 c + 3 u (1 + 2 g + 2 c) + 4 u',
+//    and with alpha + beta <= (S + 2 n eta) (1 + 2 g + 2 u):  s^2 >= E - k S - 8 (n + 1) mu, where
+//    k = (n + 8) v >= K (1 + 2 g + 2 u) for every n up to 4096 (checked in exact rational
+//    arithmetic; at 4096 the ratio is 0.999).
+// 9. Then 4 and 5 hold with this k (band 2 k = (2 n + 16) v), the same m, and L = 16 (n + 1) mu,
+//    which covers 8 (n + 1) mu and n eta. Squared norms up to 2^100 keep every |a_k| below 2^50
+//    and every float32 partial sum below 2^102, far from float32's overflow; larger ones send the
+//    tile to the double estimates. Features below float32's normal range cost only the mu terms:
+//    the floor L then weighs against thresholds near 1e-43, where the double estimates serve.
+
 namespace {
 
 // The one fused operation of the plug-ins, here where its result is only an estimate: acc + a q,
@@ -90,11 +119,10 @@ inline void hand_over(const EstimateScan& s, Doubts* doubts)
 }
 
 // R references against the block: R x U accumulators, each broadcast feature serving U vectors of
-// queries. Then the test of 5 above per (reference, lane), and the doubtful ones added to
-// `doubts` in reference order (handed over first when they might not fit); returns how many there
-// were.
+// queries, their dot products left in P.
 template <typename V, int32_t R>
-__attribute__((always_inline)) inline int32_t estimate_group(const EstimateScan& s, int32_t m, Doubts* doubts)
+__attribute__((always_inline)) inline void double_products(const EstimateScan& s, int32_t m,
+                                                            V (*P)[kQueriesPerBlock / lanes_of<V>()])
 {
     constexpr int32_t L = lanes_of<V>();
     constexpr int32_t U = kQueriesPerBlock / L;
@@ -102,18 +130,63 @@ __attribute__((always_inline)) inline int32_t estimate_group(const EstimateScan&
     const double* a[R];
     for (int32_t r = 0; r < R; ++r)
         a[r] = s.centred + static_cast<int64_t>(m + r) * Fea_Dim;
-    V acc[R][U];
     for (int32_t r = 0; r < R; ++r)
         for (int32_t u = 0; u < U; ++u)
-            acc[r][u] = V{};
+            P[r][u] = V{};
     for (int32_t k = 0; k < Fea_Dim; ++k) {
         V q[U];
         for (int32_t u = 0; u < U; ++u)
             load_lanes(&q[u], s.block_centred + static_cast<int64_t>(k) * kQueriesPerBlock + u * L);
         for (int32_t r = 0; r < R; ++r)
             for (int32_t u = 0; u < U; ++u)
-                add_product(&acc[r][u], a[r][k], &q[u]);
+                add_product(&P[r][u], a[r][k], &q[u]);
     }
+}
+
+// The same from the float32 copies, two features at a time: a vector of eight float32 lanes holds
+// features 2p and 2p + 1 of four queries, and one 64-bit broadcast gives a reference's pair, so
+// that each load serves two multiply-adds. The accumulators' even and odd lanes (sums over the
+// even and the odd features) are then added pairwise, and widen exactly to double for the test;
+// the block's float32 layout (round_block_to_single) puts the queries in order after that sum.
+template <int32_t R>
+__attribute__((target("avx2,fma"))) inline void single_products(const EstimateScan& s, int32_t m, Lanes4 (*P)[2])
+{
+    static_assert(kQueriesPerBlock == 8, "a block fills two vectors of float32 feature pairs");
+    const int32_t stride = single_stride(s.Fea_Dim);
+    const float* a[R];
+    for (int32_t r = 0; r < R; ++r)
+        a[r] = s.single_centred + static_cast<int64_t>(m + r) * stride;
+    __m256 acc[R][2];
+    for (int32_t r = 0; r < R; ++r)
+        acc[r][0] = acc[r][1] = _mm256_setzero_ps();
+    for (int32_t k = 0; k < stride; k += 2) {
+        const float* pair = s.single_block_centred + static_cast<int64_t>(k) * kQueriesPerBlock;
+        const __m256 q0 = _mm256_loadu_ps(pair), q1 = _mm256_loadu_ps(pair + 8);
+        for (int32_t r = 0; r < R; ++r) {
+            double two;
+            __builtin_memcpy(&two, a[r] + k, sizeof two);
+            const __m256 b = _mm256_castpd_ps(_mm256_set1_pd(two));
+            acc[r][0] = _mm256_fmadd_ps(b, q0, acc[r][0]);
+            acc[r][1] = _mm256_fmadd_ps(b, q1, acc[r][1]);
+        }
+    }
+    for (int32_t r = 0; r < R; ++r) {
+        const __m256 sums = _mm256_hadd_ps(acc[r][0], acc[r][1]);
+        P[r][0] = _mm256_cvtps_pd(_mm256_castps256_ps128(sums));
+        P[r][1] = _mm256_cvtps_pd(_mm256_extractf128_ps(sums, 1));
+    }
+}
+
+// The test of 5 above per (reference, lane) on the dot products P of references m .. m + R - 1,
+// and the doubtful ones added to `doubts` in reference order (handed over first when they might
+// not fit); returns how many there were.
+template <typename V, int32_t R>
+__attribute__((always_inline)) inline int32_t test_group(const EstimateScan& s, int32_t m,
+                                                         const V (*P)[kQueriesPerBlock / lanes_of<V>()], Doubts* doubts)
+{
+    static_assert(R * kQueriesPerBlock <= 64, "a group's doubts fit one 64-bit mask");
+    constexpr int32_t L = lanes_of<V>();
+    constexpr int32_t U = kQueriesPerBlock / L;
     V query_norms[U];
     for (int32_t u = 0; u < U; ++u)
         load_lanes(&query_norms[u], s.block_norms + u * L);
@@ -123,7 +196,7 @@ __attribute__((always_inline)) inline int32_t estimate_group(const EstimateScan&
         const double A = s.norms[m + r];
         for (int32_t u = 0; u < U; ++u) {
             const V S = A + query_norms[u];
-            const V E = S - (acc[r][u] + acc[r][u]);
+            const V E = S - (P[r][u] + P[r][u]);
             const V G = E - s.bounds.band * S;
             V T;
             load_lanes(&T, row + u * L);
@@ -145,6 +218,24 @@ __attribute__((always_inline)) inline int32_t estimate_group(const EstimateScan&
     return count;
 }
 
+// The dot products of references m .. m + R - 1 in double or, with Single, in float32.
+template <typename V, int32_t R, bool Single>
+__attribute__((always_inline)) inline int32_t estimate_group(const EstimateScan& s, int32_t m, Doubts* doubts)
+{
+    V P[R][kQueriesPerBlock / lanes_of<V>()];
+    if constexpr (Single)
+        single_products<R>(s, m, P);
+    else
+        double_products<V, R>(s, m, P);
+    // Tested in equal parts of at most eight references, whose doubts fit one mask.
+    constexpr int32_t T = R <= 8 ? R : R % 8 == 0 ? 8 : R / 2;
+    static_assert(R % T == 0 && T <= 8, "whole tests of at most eight references");
+    int32_t count = 0;
+    for (int32_t t = 0; t < R; t += T)
+        count += test_group<V, T>(s, m + t, P + t, doubts);
+    return count;
+}
+
 // Whether the doubts after `references` have gone beyond the scan's allowance.
 inline bool too_doubtful(const EstimateScan& s, int64_t doubts, int32_t references)
 {
@@ -153,26 +244,25 @@ inline bool too_doubtful(const EstimateScan& s, int64_t doubts, int32_t referenc
                                             static_cast<int64_t>(kDoubtsToSpare) * s.pairs_per_doubt;
 }
 
-template <typename V, int32_t R>
+template <typename V, int32_t R, bool Single = false>
 __attribute__((always_inline)) inline int32_t estimate_with(const EstimateScan& s)
 {
-    static_assert(R * kQueriesPerBlock <= 64, "a group's doubts fit one 64-bit mask");
     static_assert(R * kQueriesPerBlock <= kMostDoubts, "a group's doubts fit the batch");
     if (s.lanes_run != nullptr)
-        *s.lanes_run = lanes_of<V>();
+        *s.lanes_run = Single ? 2 * lanes_of<V>() : lanes_of<V>();
     Doubts doubts;
     doubts.count = 0;
     int64_t doubted = 0;
     int32_t m = 0;
     for (; m + R <= s.count; m += R) {
-        doubted += estimate_group<V, R>(s, m, &doubts);
+        doubted += estimate_group<V, R, Single>(s, m, &doubts);
         if (too_doubtful(s, doubted, m + R)) {
             hand_over(s, &doubts);
             return m + R;
         }
     }
     for (; m < s.count; ++m)
-        estimate_group<V, 1>(s, m, &doubts);
+        estimate_group<V, 1, Single>(s, m, &doubts);
     hand_over(s, &doubts);
     return s.count;
 }
@@ -182,6 +272,13 @@ __attribute__((always_inline)) inline int32_t estimate_with(const EstimateScan& 
 __attribute__((target("avx2,fma"), flatten)) int32_t estimate_four(const EstimateScan& s)
 {
     return estimate_with<Lanes4, 6>(s);
+}
+
+// Six references in float32: twelve accumulators, two vectors of queries and a broadcast, as in
+// double, for twice the pairs.
+__attribute__((target("avx2,fma"), flatten)) int32_t estimate_single_eight(const EstimateScan& s)
+{
+    return estimate_with<Lanes4, 6, true>(s);
 }
 
 __attribute__((target("avx512f"), flatten)) int32_t estimate_eight(const EstimateScan& s)
@@ -208,7 +305,66 @@ EstimateBounds estimate_bounds(int32_t Fea_Dim)
     const double u = 0x1p-53;
     const double eta = std::numeric_limits<double>::denorm_min();
     // Each product is exact: small integers times powers of two.
-    return EstimateBounds{(4.0 * n + 32.0) * u, 1.0 + (4.0 * n + 16.0) * u, 16.0 * (n + 1.0) * eta};
+    return EstimateBounds{(4.0 * n + 32.0) * u, 1.0 + (4.0 * n + 16.0) * u, 16.0 * (n + 1.0) * eta, 0x1p1000};
+}
+
+EstimateBounds single_estimate_bounds(int32_t Fea_Dim)
+{
+    const double n = Fea_Dim;
+    const double u = 0x1p-53, v = 0x1p-24, mu = 0x1p-150;
+    const double limit = Fea_Dim <= 4096 ? 0x1p100 : -1.0;
+    return EstimateBounds{(2.0 * n + 16.0) * v, 1.0 + (4.0 * n + 16.0) * u, 16.0 * (n + 1.0) * mu, limit};
+}
+
+namespace {
+
+// The nearest float32 (beyond float32's range an infinity of the same sign, where the norms'
+// limit keeps the float32 estimates from serving): the processor's conversion, with no
+// conversion out of range in the language's terms. SSE2, which every x86-64 processor has.
+float to_single(double value)
+{
+    return _mm_cvtss_f32(_mm_cvtsd_ss(_mm_setzero_ps(), _mm_set_sd(value)));
+}
+
+} // namespace
+
+int32_t single_stride(int32_t Fea_Dim)
+{
+    return Fea_Dim + Fea_Dim % 2;
+}
+
+void round_references_to_single(const double* centred, int32_t count, int32_t Fea_Dim, float* rounded)
+{
+    const int32_t stride = single_stride(Fea_Dim);
+    for (int32_t m = 0; m < count; ++m) {
+        const double* from = centred + static_cast<int64_t>(m) * Fea_Dim;
+        float* to = rounded + static_cast<int64_t>(m) * stride;
+        int32_t k = 0;
+        // Two at a time: a tile of references is rounded once for every block that takes it.
+        for (; k + 2 <= Fea_Dim; k += 2)
+            _mm_storel_pi(reinterpret_cast<__m64*>(to + k), _mm_cvtpd_ps(_mm_loadu_pd(from + k)));
+        for (; k < Fea_Dim; ++k)
+            to[k] = to_single(from[k]);
+        if (stride > Fea_Dim)
+            to[Fea_Dim] = 0.0f;
+    }
+}
+
+void round_block_to_single(const double* block_centred, int32_t Fea_Dim, float* rounded)
+{
+    // Vector h of pair p holds, in lanes 2 j and 2 j + 1, features 2 p and 2 p + 1 of query
+    // (j & 1) + 2 h + 4 (j >> 1): the pairwise sum of the two vectors' lanes then runs in query order.
+    const int32_t stride = single_stride(Fea_Dim);
+    for (int32_t k = 0; k < stride; k += 2)
+        for (int32_t h = 0; h < 2; ++h)
+            for (int32_t j = 0; j < 4; ++j) {
+                const int32_t w = (j & 1) + 2 * h + 4 * (j >> 1);
+                float* to = rounded + static_cast<int64_t>(k) * kQueriesPerBlock + 8 * h + 2 * j;
+                for (int32_t e = 0; e < 2; ++e) {
+                    const int64_t from = static_cast<int64_t>(k + e) * kQueriesPerBlock + w;
+                    to[e] = k + e < Fea_Dim ? to_single(block_centred[from]) : 0.0f;
+                }
+            }
 }
 
 double centre_features(const double* x, const double* centre, int32_t Fea_Dim, double* centred)
@@ -244,8 +400,7 @@ double centre_query_block(const double* X_t, int32_t Fea_Dim, int32_t first_quer
 bool estimates_can_prune(const EstimateBounds& bounds, double reference_norm, double query_norm,
                          const double* lane_bounds, int32_t lanes)
 {
-    const double limit = 0x1p1000;
-    if (!(reference_norm <= limit && query_norm <= limit))
+    if (!(reference_norm <= bounds.limit && query_norm <= bounds.limit))
         return false;
     // The band of doubt at most a sixteenth of every lane's largest threshold: references beyond
     // 1.07 times a threshold are then ruled out, and few lie between.
@@ -256,13 +411,23 @@ bool estimates_can_prune(const EstimateBounds& bounds, double reference_norm, do
     return true;
 }
 
+TileEstimates tile_estimates(const EstimateBounds& bounds, const EstimateBounds* single, double reference_norm,
+                             double query_norm, const double* lane_bounds, int32_t lanes)
+{
+    if (single != nullptr && estimates_can_prune(*single, reference_norm, query_norm, lane_bounds, lanes))
+        return TileEstimates::Single;
+    if (estimates_can_prune(bounds, reference_norm, query_norm, lane_bounds, lanes))
+        return TileEstimates::Double;
+    return TileEstimates::None;
+}
+
 int32_t estimate_references(EstimateLanes lanes, const EstimateScan& scan)
 {
     switch (lanes) {
     case EstimateLanes::Eight:
         return estimate_eight(scan);
     case EstimateLanes::Four:
-        return estimate_four(scan);
+        return scan.single_centred != nullptr ? estimate_single_eight(scan) : estimate_four(scan);
     case EstimateLanes::None:
         break;
     }
