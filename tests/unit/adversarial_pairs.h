@@ -36,8 +36,8 @@ double largest_threshold_ruled_out(EstimateKernel kernel, const std::vector<doub
 // that far apart; the first feature's scale 8, so that the partial sums are large from the start
 // and every rounding weighs), chosen feature by feature: of `steps` nudges of both values in the
 // last ten bits of the kernel's precision, the one whose estimate on the features so far
-// overshoots most, by the threshold above. The same pairs for a seed on every estimate path of a
-// precision, whose estimates agree.
+// overshoots most, by the threshold above. The pairs are climbed against `kernel` alone: another
+// width sums in another order, so it may overshoot on other pairs.
 std::vector<AdversarialPair> adversarial_pairs(EstimateKernel kernel, int32_t Fea_Dim, int32_t count, int32_t steps,
                                                uint64_t seed);
 
