@@ -45,6 +45,22 @@ void replace_farthest(Candidate* heap, int32_t size, Candidate entry)
     heap[at] = entry;
 }
 
+// Puts `entry` into a list in list order at position `at` or nearer: those farther than it move
+// one place on (the one at `at` is overwritten). It goes after those of its distance, which all
+// have smaller columns.
+inline void insert_after_equals(Candidate* list, int32_t at, Candidate entry)
+{
+    for (; at > 0 && entry.distance < list[at - 1].distance; --at)
+        list[at] = list[at - 1];
+    list[at] = entry;
+}
+
+// A class's candidates stand in list order up to this many neighbours, in a max-heap beyond. Moving
+// a few on costs less than a heap's unpredictable branches (with 26 classes of 10 neighbours the
+// whole search takes 9% less, AVX2, one thread); the two break even at about 128 neighbours, and
+// at 1,000 the moves take the search 2.6 times as long.
+constexpr int32_t kMostSortedNeighbours = 64;
+
 // Row b of the thresholds, lane w; 64-bit, as the class positions may number up to 2^31 - 1.
 inline int64_t threshold_at(int32_t b, int32_t w)
 {
@@ -142,7 +158,8 @@ struct Shared {
     int32_t* members;      // each class's reference columns, ascending, then those of none
     int32_t* scan_columns; // the columns the scan visits, ascending: those of listed classes,
     int32_t scan_count;    // or with a list limit every column
-    int32_t* heap_start;   // Num_Listed + 1 offsets of each class's candidates
+    int32_t* list_start;   // Num_Listed + 1 offsets of each class's candidates
+    bool sorted_lists;     // in list order, else max-heaps
     double* centre;        // Fea_Dim: the scanned references' mean, for the estimates
     int64_t capacity;      // candidates one query keeps
     char* threads_memory;  // each thread's own workspace, thread_bytes apart
@@ -151,12 +168,13 @@ struct Shared {
     int32_t slices;        // slices of the references per tile of queries (1: none)
 };
 
-// One block of queries: their candidates, per lane a max-heap per class, and the thresholds.
+// One block of queries: their candidates, per lane a list per class (in list order or a max-heap),
+// and the thresholds.
 struct Block {
     const Shared* shared;
     int32_t first;          // the first query
     int32_t in_block;       // its queries
-    Candidate* heaps;       // kQueriesPerBlock x capacity
+    Candidate* lists;       // kQueriesPerBlock x capacity
     int32_t* capacity;      // kQueriesPerBlock x Num_Classes: candidates each class keeps
     int32_t* wanted;        // kQueriesPerBlock x Num_Classes: candidates each class lists in the end
     int32_t* self;          // kQueriesPerBlock own columns, -1 for none
@@ -193,7 +211,7 @@ Workspace lay_out_shared(const ClassNeighbourProblem& p, const SearchShape& shap
     s->cursors = w.take<int32_t>(shape.pass_threads * (static_cast<int64_t>(p.Num_Classes) + 2));
     s->members = w.take<int32_t>(N);
     s->scan_columns = w.take<int32_t>(N);
-    s->heap_start = w.take<int32_t>(static_cast<int64_t>(p.Num_Classes) + 1);
+    s->list_start = w.take<int32_t>(static_cast<int64_t>(p.Num_Classes) + 1);
     s->centre = w.take<double>(p.Fea_Dim);
     return w;
 }
@@ -211,7 +229,7 @@ Workspace lay_out_worker(const ClassNeighbourProblem& p, const SearchShape& shap
     worker->blocks = w.take<Block>(shape.blocks_per_tile);
     for (int32_t b = 0; b < shape.blocks_per_tile; ++b) {
         Block block{};
-        block.heaps = w.take<Candidate>(kQueriesPerBlock * capacity);
+        block.lists = w.take<Candidate>(kQueriesPerBlock * capacity);
         block.capacity = w.take<int32_t>(kQueriesPerBlock * C);
         block.wanted = w.take<int32_t>(kQueriesPerBlock * C);
         block.self = w.take<int32_t>(kQueriesPerBlock);
@@ -313,7 +331,7 @@ void place_shares(Shared* s)
     }
     s->scan_count = scan_count;
     s->member_start[0] = 0;
-    s->heap_start[0] = 0;
+    s->list_start[0] = 0;
     for (int32_t b = 0; b <= unlisted; ++b) {
         int32_t size = 0;
         for (int32_t t = 0; t < s->shape.pass_threads; ++t) {
@@ -324,7 +342,7 @@ void place_shares(Shared* s)
         }
         s->member_start[b + 1] = s->member_start[b] + size;
         if (b < unlisted)
-            s->heap_start[b + 1] = s->heap_start[b] + std::min(size, p.Num_Neighbors);
+            s->list_start[b + 1] = s->list_start[b] + std::min(size, p.Num_Neighbors);
     }
 }
 
@@ -385,7 +403,7 @@ void start_query(Block* k, int32_t w, int32_t query)
     int32_t* capacity = k->capacity + w * static_cast<int64_t>(p.Num_Classes);
     int32_t* wanted = k->wanted + w * static_cast<int64_t>(p.Num_Classes);
     for (int32_t b = 0; b < s.Num_Listed; ++b) {
-        const int32_t room = s.heap_start[b + 1] - s.heap_start[b];
+        const int32_t room = s.list_start[b + 1] - s.list_start[b];
         // A class of no more members than it lists lists all of them but the query itself.
         const bool self_taken = self >= 0 && s.class_of[self] == b && room == s.member_start[b + 1] - s.member_start[b];
         wanted[b] = room - self_taken;
@@ -442,17 +460,24 @@ void offer(void* context, int32_t w, int32_t column, double distance)
     if (column == k->self[w])
         return;
     const int32_t size = k->capacity[at];
-    Candidate* heap = k->heaps + w * s.capacity + s.heap_start[b];
-    if (size == k->wanted[at]) {
-        replace_farthest(heap, size, Candidate{distance, column});
+    const int32_t wanted = k->wanted[at];
+    Candidate* list = k->lists + w * s.capacity + s.list_start[b];
+    const Candidate entry{distance, column};
+    if (s.sorted_lists) {
+        // A full list's farthest drops out.
+        insert_after_equals(list, size == wanted ? size - 1 : size, entry);
+    } else if (size == wanted) {
+        replace_farthest(list, size, entry);
     } else {
-        heap[size] = Candidate{distance, column};
-        std::push_heap(heap, heap + size + 1, nearer);
+        list[size] = entry;
+        std::push_heap(list, list + size + 1, nearer);
+    }
+    if (size < wanted) {
         k->capacity[at] = size + 1;
-        if (size + 1 < k->wanted[at])
+        if (size + 1 < wanted)
             return;
     }
-    k->thresholds[threshold_at(b, w)] = heap[0].distance;
+    k->thresholds[threshold_at(b, w)] = s.sorted_lists ? list[wanted - 1].distance : list[0].distance;
 }
 
 // References the estimates leave in doubt: their exact distances decide, in the order given, as in
@@ -538,7 +563,7 @@ void fill_with_infinite(Block* k, int32_t w, int32_t b)
 {
     const Shared& s = *k->shared;
     const int64_t at = w * static_cast<int64_t>(s.p->Num_Classes) + b;
-    Candidate* list = k->heaps + w * s.capacity + s.heap_start[b];
+    Candidate* list = k->lists + w * s.capacity + s.list_start[b];
     const int32_t found = k->capacity[at];
     int32_t size = found;
     for (int32_t m = s.member_start[b]; m < s.member_start[b + 1] && size < k->wanted[at]; ++m) {
@@ -554,7 +579,7 @@ void finish_query(Block* k, int32_t w, const Worker& worker)
 {
     const Shared& s = *k->shared;
     const ClassNeighbourProblem& p = *s.p;
-    const Candidate* heaps = k->heaps + w * s.capacity;
+    const Candidate* lists = k->lists + w * s.capacity;
     int32_t* capacity = k->capacity + w * static_cast<int64_t>(p.Num_Classes);
     Candidate* merged = worker.merged;
     int32_t count = 0;
@@ -562,7 +587,7 @@ void finish_query(Block* k, int32_t w, const Worker& worker)
         if (capacity[b] < k->wanted[w * static_cast<int64_t>(p.Num_Classes) + b])
             fill_with_infinite(k, w, b);
         for (int32_t c = 0; c < capacity[b]; ++c)
-            merged[count++] = heaps[s.heap_start[b] + c];
+            merged[count++] = lists[s.list_start[b] + c];
     }
     std::sort(merged, merged + count, nearer);
     // With a list limit, the candidates beyond the limited full list's end drop out.
@@ -702,7 +727,7 @@ void search_tile(const Shared& s, const Worker& worker, int64_t tile)
 
 // With fewer tiles of queries than threads, each tile's references are cut into slices, one
 // thread each, which keep candidates of their own (each from its own slice, so none is any
-// other's); their union holds every class's nearest, which the first slice's heaps then keep.
+// other's); their union holds every class's nearest, which the first slice's lists then keep.
 // The lists are those of one scan: the order of distance and column is total.
 int32_t slices_per_tile(const ClassNeighbourProblem& p, const SearchShape& shape)
 {
@@ -720,7 +745,8 @@ int32_t slice_start(const Shared& s, int32_t slice, int32_t slices)
 }
 
 // Lane w's candidates of every slice of block b, each class's nearest kept in the first slice's
-// heaps (max-heaps, as the scan leaves them), as one scan would have kept them.
+// lists, as one scan would have kept them. A later slice holds later columns, so its candidates go
+// after those of their distance, as in the scan.
 void merge_slices(const Shared& s, const Worker* workers, int32_t slices, int32_t b, int32_t w)
 {
     const ClassNeighbourProblem& p = *s.p;
@@ -728,17 +754,25 @@ void merge_slices(const Shared& s, const Worker* workers, int32_t slices, int32_
     for (int32_t c = 0; c < s.Num_Listed; ++c) {
         const int64_t at = w * static_cast<int64_t>(p.Num_Classes) + c;
         const int32_t room = into->wanted[at];
-        Candidate* heap = into->heaps + w * s.capacity + s.heap_start[c];
+        Candidate* list = into->lists + w * s.capacity + s.list_start[c];
         int32_t size = into->capacity[at];
         for (int32_t slice = 1; slice < slices; ++slice) {
             const Block& from = workers[slice].blocks[b];
-            const Candidate* other = from.heaps + w * s.capacity + s.heap_start[c];
+            const Candidate* other = from.lists + w * s.capacity + s.list_start[c];
             for (int32_t e = 0; e < from.capacity[at]; ++e)
-                if (size < room) {
-                    heap[size++] = other[e];
-                    std::push_heap(heap, heap + size, nearer);
-                } else if (nearer(other[e], heap[0])) {
-                    replace_farthest(heap, size, other[e]);
+                if (s.sorted_lists) {
+                    // Its list is in list order too: the first that comes too far ends it.
+                    if (size < room)
+                        insert_after_equals(list, size++, other[e]);
+                    else if (other[e].distance < list[room - 1].distance)
+                        insert_after_equals(list, room - 1, other[e]);
+                    else
+                        break;
+                } else if (size < room) {
+                    list[size++] = other[e];
+                    std::push_heap(list, list + size, nearer);
+                } else if (nearer(other[e], list[0])) {
+                    replace_farthest(list, size, other[e]);
                 }
         }
         into->capacity[at] = size;
@@ -829,6 +863,7 @@ void class_neighbour_lists(const ClassNeighbourProblem& p, DistanceLanes lanes, 
     s.Num_Rows = Num_Rows;
     s.IX = IX;
     s.capacity = candidate_capacity(p);
+    s.sorted_lists = p.Num_Neighbors <= kMostSortedNeighbours;
     const int64_t shared_bytes = lay_out_shared(p, s.shape, workspace, &s).used;
     Worker worker{};
     s.thread_bytes = lay_out_worker(p, s.shape, nullptr, &worker).used;
