@@ -196,6 +196,8 @@ struct Block {
 struct Worker {
     Block* blocks;
     Candidate* merged;      // one query's candidates in list order
+    Candidate* merging;     // room for as many, for the merges of the classes' lists
+    int32_t* run_start;     // Num_Classes + 1: where each run of them starts
     double* scratch;        // Num_Ref, with a list limit only
     double* tile_centred;   // Fea_Dim x tile_references
     double* tile_norms;     // tile_references
@@ -243,6 +245,8 @@ Workspace lay_out_worker(const ClassNeighbourProblem& p, const SearchShape& shap
             worker->blocks[b] = block;
     }
     worker->merged = w.take<Candidate>(capacity);
+    worker->merging = w.take<Candidate>(capacity);
+    worker->run_start = w.take<int32_t>(C + 1);
     worker->scratch = w.take<double>(limited ? N : 0);
     const int64_t tile = limited ? 0 : shape.tile_references;
     worker->tile_centred = w.take<double>(tile * p.Fea_Dim);
@@ -574,6 +578,24 @@ void fill_with_infinite(Block* k, int32_t w, int32_t b)
     k->capacity[at] = size;
 }
 
+// Runs `runs` of `from` in list order, run r from starts[r] to starts[r + 1], merged in pairs a
+// pass at a time, between `from` and `to`; returns the one that holds them all in list order.
+Candidate* merge_runs(Candidate* from, Candidate* to, int32_t* starts, int32_t runs)
+{
+    for (; runs > 1; std::swap(from, to)) {
+        int32_t merged_runs = 0;
+        for (int32_t r = 0; r < runs; r += 2) {
+            const int32_t middle = starts[std::min(r + 1, runs)];
+            const int32_t end = starts[std::min(r + 2, runs)];
+            std::merge(from + starts[r], from + middle, from + middle, from + end, to + starts[r], nearer);
+            starts[merged_runs++] = starts[r];
+        }
+        starts[merged_runs] = starts[runs];
+        runs = merged_runs;
+    }
+    return from;
+}
+
 // Lane w's candidates in list order, written as the query's column of IX with its filling rows.
 void finish_query(Block* k, int32_t w, const Worker& worker)
 {
@@ -586,10 +608,16 @@ void finish_query(Block* k, int32_t w, const Worker& worker)
     for (int32_t b = 0; b < s.Num_Listed; ++b) {
         if (capacity[b] < k->wanted[w * static_cast<int64_t>(p.Num_Classes) + b])
             fill_with_infinite(k, w, b);
+        worker.run_start[b] = count;
         for (int32_t c = 0; c < capacity[b]; ++c)
             merged[count++] = lists[s.list_start[b] + c];
     }
-    std::sort(merged, merged + count, nearer);
+    worker.run_start[s.Num_Listed] = count;
+    // Lists in list order need only be merged (those that fill up with infinite distances too).
+    if (s.sorted_lists)
+        merged = merge_runs(merged, worker.merging, worker.run_start, s.Num_Listed);
+    else
+        std::sort(merged, merged + count, nearer);
     // With a list limit, the candidates beyond the limited full list's end drop out.
     if (count > 0 && s.limited && listed_up_to(k, w, merged[count - 1]) > p.List_Length) {
         const Candidate end = last_listed(k, w, worker.scratch);
