@@ -270,7 +270,7 @@ TEST(ClassNeighbourLists, HardRegimesGiveTheFullListsEntriesOnEveryPathAndThread
 
 // Many classes over several tiles of references (1,024 a tile at 16 features), one neighbour each
 // (whose thresholds fall soon enough for the estimates to serve the later tiles), ten (which leave
-// most tiles to the exact scan, each class's candidates in list order) or a hundred (too many for
+// most tiles to the exact scan, each class's candidates in a short list) or a hundred (too many for
 // that, in a heap): features on a grid of three values, where distances tie by
 // the thousand, and normal ones whose references all come again three tiles on, every other one
 // under its own class (a tie with a list's farthest, which stays) and the others under another,
@@ -380,7 +380,7 @@ TEST(ClassNeighbourLists, FewQueriesAgainstManyReferencesGiveTheFullListsEntries
             problem.Classes.push_back(l);
     problem.List_Length = Num_Ref;
     // 11 queries: two tiles of queries, each sliced in two; 5: one tile, in up to four slices, with
-    // short lists (kept in list order) and long ones (kept in heaps).
+    // short lists and long ones (kept in heaps).
     struct Case {
         int32_t in_call, Num_Neighbors;
     };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <emmintrin.h>
 #include <limits>
 
 #include "shared/class_label.h"
@@ -45,21 +46,59 @@ void replace_farthest(Candidate* heap, int32_t size, Candidate entry)
     heap[at] = entry;
 }
 
-// Puts `entry` into a list in list order at position `at` or nearer: those farther than it move
-// one place on (the one at `at` is overwritten). It goes after those of its distance, which all
-// have smaller columns.
-inline void insert_after_equals(Candidate* list, int32_t at, Candidate entry)
+// A class's candidates up to this many neighbours stand in no order, their distances copied beside
+// them and the farthest's slot known: an entry takes that slot, and the next farthest is found
+// without a branch that depends on the data. Beyond, they form a max-heap. Measured on AVX2, one
+// thread, against heaps: with 26 classes of 10 neighbours the whole search takes 15% less (kept in
+// list order instead, each entry moving the farther ones on, 9% less), with 5 classes of 40 10%
+// less, of 64 3% less.
+constexpr int32_t kMostShortListNeighbours = 64;
+
+// The slot of the farthest of a short list's `size` candidates (at least one): the largest
+// distance, among equal ones the largest column.
+inline int32_t farthest_slot(const Candidate* list, const double* distances, int32_t size)
 {
-    for (; at > 0 && entry.distance < list[at - 1].distance; --at)
-        list[at] = list[at - 1];
-    list[at] = entry;
+    // Distances are never NaN (finite features: a sum of squares, or +Inf), so the largest is exact.
+    __m128d largest = _mm_set1_pd(distances[size - 1]);
+    for (int32_t i = 0; i + 2 <= size; i += 2)
+        largest = _mm_max_pd(largest, _mm_loadu_pd(distances + i));
+    largest = _mm_max_pd(largest, _mm_unpackhi_pd(largest, largest));
+    largest = _mm_unpacklo_pd(largest, largest);
+    uint64_t at_largest = 0;
+    int32_t i = 0;
+    for (; i + 2 <= size; i += 2)
+        at_largest |= static_cast<uint64_t>(_mm_movemask_pd(_mm_cmpeq_pd(_mm_loadu_pd(distances + i), largest))) << i;
+    if (i < size)
+        at_largest |= static_cast<uint64_t>(distances[i] == _mm_cvtsd_f64(largest)) << i;
+    int32_t slot = __builtin_ctzll(at_largest);
+    for (at_largest &= at_largest - 1; at_largest != 0; at_largest &= at_largest - 1) {
+        const int32_t tie = __builtin_ctzll(at_largest);
+        if (list[tie].column > list[slot].column)
+            slot = tie;
+    }
+    return slot;
 }
 
-// A class's candidates stand in list order up to this many neighbours, in a max-heap beyond. Moving
-// a few on costs less than a heap's unpredictable branches (with 26 classes of 10 neighbours the
-// whole search takes 9% less, AVX2, one thread); the two break even at about 128 neighbours, and
-// at 1,000 the moves take the search 2.6 times as long.
-constexpr int32_t kMostSortedNeighbours = 64;
+// A short list of `room` places, `*size` filled: `entry` joins it while there is room, and then
+// replaces the farthest if it is nearer. Returns whether the list is full and its farthest
+// (`*farthest`) new.
+inline bool keep_in_short_list(Candidate* list, double* distances, int32_t* size, int32_t room, int32_t* farthest,
+                               Candidate entry)
+{
+    int32_t slot = *size;
+    if (*size < room)
+        ++*size;
+    else if (nearer(entry, list[*farthest]))
+        slot = *farthest;
+    else
+        return false;
+    list[slot] = entry;
+    distances[slot] = entry.distance;
+    if (*size < room)
+        return false;
+    *farthest = farthest_slot(list, distances, room);
+    return true;
+}
 
 // Row b of the thresholds, lane w; 64-bit, as the class positions may number up to 2^31 - 1.
 inline int64_t threshold_at(int32_t b, int32_t w)
@@ -73,6 +112,11 @@ int64_t candidate_capacity(const ClassNeighbourProblem& p)
 {
     const int64_t per_classes = static_cast<int64_t>(p.Num_Classes) * p.Num_Neighbors;
     return std::min<int64_t>(per_classes, p.Num_Ref);
+}
+
+bool has_short_lists(const ClassNeighbourProblem& p)
+{
+    return p.Num_Neighbors <= kMostShortListNeighbours;
 }
 
 bool is_limited(const ClassNeighbourProblem& p)
@@ -159,7 +203,7 @@ struct Shared {
     int32_t* scan_columns; // the columns the scan visits, ascending: those of listed classes,
     int32_t scan_count;    // or with a list limit every column
     int32_t* list_start;   // Num_Listed + 1 offsets of each class's candidates
-    bool sorted_lists;     // in list order, else max-heaps
+    bool short_lists;      // of at most kMostShortListNeighbours each, else max-heaps
     double* centre;        // Fea_Dim: the scanned references' mean, for the estimates
     int64_t capacity;      // candidates one query keeps
     char* threads_memory;  // each thread's own workspace, thread_bytes apart
@@ -168,13 +212,15 @@ struct Shared {
     int32_t slices;        // slices of the references per tile of queries (1: none)
 };
 
-// One block of queries: their candidates, per lane a list per class (in list order or a max-heap),
-// and the thresholds.
+// One block of queries: their candidates, per lane a list per class (short or a max-heap), and the
+// thresholds.
 struct Block {
     const Shared* shared;
     int32_t first;          // the first query
     int32_t in_block;       // its queries
     Candidate* lists;       // kQueriesPerBlock x capacity
+    double* distances;      // the same, the short lists' distances alone (none for heaps)
+    int32_t* farthest;      // kQueriesPerBlock x Num_Classes: each full short list's farthest slot
     int32_t* capacity;      // kQueriesPerBlock x Num_Classes: candidates each class keeps
     int32_t* wanted;        // kQueriesPerBlock x Num_Classes: candidates each class lists in the end
     int32_t* self;          // kQueriesPerBlock own columns, -1 for none
@@ -196,8 +242,6 @@ struct Block {
 struct Worker {
     Block* blocks;
     Candidate* merged;      // one query's candidates in list order
-    Candidate* merging;     // room for as many, for the merges of the classes' lists
-    int32_t* run_start;     // Num_Classes + 1: where each run of them starts
     double* scratch;        // Num_Ref, with a list limit only
     double* tile_centred;   // Fea_Dim x tile_references
     double* tile_norms;     // tile_references
@@ -232,6 +276,8 @@ Workspace lay_out_worker(const ClassNeighbourProblem& p, const SearchShape& shap
     for (int32_t b = 0; b < shape.blocks_per_tile; ++b) {
         Block block{};
         block.lists = w.take<Candidate>(kQueriesPerBlock * capacity);
+        block.distances = w.take<double>(has_short_lists(p) ? kQueriesPerBlock * capacity : 0);
+        block.farthest = w.take<int32_t>(kQueriesPerBlock * C);
         block.capacity = w.take<int32_t>(kQueriesPerBlock * C);
         block.wanted = w.take<int32_t>(kQueriesPerBlock * C);
         block.self = w.take<int32_t>(kQueriesPerBlock);
@@ -245,8 +291,6 @@ Workspace lay_out_worker(const ClassNeighbourProblem& p, const SearchShape& shap
             worker->blocks[b] = block;
     }
     worker->merged = w.take<Candidate>(capacity);
-    worker->merging = w.take<Candidate>(capacity);
-    worker->run_start = w.take<int32_t>(C + 1);
     worker->scratch = w.take<double>(limited ? N : 0);
     const int64_t tile = limited ? 0 : shape.tile_references;
     worker->tile_centred = w.take<double>(tile * p.Fea_Dim);
@@ -463,25 +507,25 @@ void offer(void* context, int32_t w, int32_t column, double distance)
     ++k->offers;
     if (column == k->self[w])
         return;
-    const int32_t size = k->capacity[at];
-    const int32_t wanted = k->wanted[at];
-    Candidate* list = k->lists + w * s.capacity + s.list_start[b];
+    const int64_t offset = w * s.capacity + s.list_start[b];
+    Candidate* list = k->lists + offset;
     const Candidate entry{distance, column};
-    if (s.sorted_lists) {
-        // A full list's farthest drops out.
-        insert_after_equals(list, size == wanted ? size - 1 : size, entry);
-    } else if (size == wanted) {
+    if (s.short_lists) {
+        if (keep_in_short_list(list, k->distances + offset, &k->capacity[at], k->wanted[at], &k->farthest[at], entry))
+            k->thresholds[threshold_at(b, w)] = k->distances[offset + k->farthest[at]];
+        return;
+    }
+    const int32_t size = k->capacity[at];
+    if (size == k->wanted[at]) {
         replace_farthest(list, size, entry);
     } else {
         list[size] = entry;
         std::push_heap(list, list + size + 1, nearer);
-    }
-    if (size < wanted) {
         k->capacity[at] = size + 1;
-        if (size + 1 < wanted)
+        if (size + 1 < k->wanted[at])
             return;
     }
-    k->thresholds[threshold_at(b, w)] = s.sorted_lists ? list[wanted - 1].distance : list[0].distance;
+    k->thresholds[threshold_at(b, w)] = list[0].distance;
 }
 
 // References the estimates leave in doubt: their exact distances decide, in the order given, as in
@@ -578,24 +622,6 @@ void fill_with_infinite(Block* k, int32_t w, int32_t b)
     k->capacity[at] = size;
 }
 
-// Runs `runs` of `from` in list order, run r from starts[r] to starts[r + 1], merged in pairs a
-// pass at a time, between `from` and `to`; returns the one that holds them all in list order.
-Candidate* merge_runs(Candidate* from, Candidate* to, int32_t* starts, int32_t runs)
-{
-    for (; runs > 1; std::swap(from, to)) {
-        int32_t merged_runs = 0;
-        for (int32_t r = 0; r < runs; r += 2) {
-            const int32_t middle = starts[std::min(r + 1, runs)];
-            const int32_t end = starts[std::min(r + 2, runs)];
-            std::merge(from + starts[r], from + middle, from + middle, from + end, to + starts[r], nearer);
-            starts[merged_runs++] = starts[r];
-        }
-        starts[merged_runs] = starts[runs];
-        runs = merged_runs;
-    }
-    return from;
-}
-
 // Lane w's candidates in list order, written as the query's column of IX with its filling rows.
 void finish_query(Block* k, int32_t w, const Worker& worker)
 {
@@ -608,16 +634,10 @@ void finish_query(Block* k, int32_t w, const Worker& worker)
     for (int32_t b = 0; b < s.Num_Listed; ++b) {
         if (capacity[b] < k->wanted[w * static_cast<int64_t>(p.Num_Classes) + b])
             fill_with_infinite(k, w, b);
-        worker.run_start[b] = count;
         for (int32_t c = 0; c < capacity[b]; ++c)
             merged[count++] = lists[s.list_start[b] + c];
     }
-    worker.run_start[s.Num_Listed] = count;
-    // Lists in list order need only be merged (those that fill up with infinite distances too).
-    if (s.sorted_lists)
-        merged = merge_runs(merged, worker.merging, worker.run_start, s.Num_Listed);
-    else
-        std::sort(merged, merged + count, nearer);
+    std::sort(merged, merged + count, nearer);
     // With a list limit, the candidates beyond the limited full list's end drop out.
     if (count > 0 && s.limited && listed_up_to(k, w, merged[count - 1]) > p.List_Length) {
         const Candidate end = last_listed(k, w, worker.scratch);
@@ -773,8 +793,7 @@ int32_t slice_start(const Shared& s, int32_t slice, int32_t slices)
 }
 
 // Lane w's candidates of every slice of block b, each class's nearest kept in the first slice's
-// lists, as one scan would have kept them. A later slice holds later columns, so its candidates go
-// after those of their distance, as in the scan.
+// lists, as one scan would have kept them.
 void merge_slices(const Shared& s, const Worker* workers, int32_t slices, int32_t b, int32_t w)
 {
     const ClassNeighbourProblem& p = *s.p;
@@ -788,14 +807,9 @@ void merge_slices(const Shared& s, const Worker* workers, int32_t slices, int32_
             const Block& from = workers[slice].blocks[b];
             const Candidate* other = from.lists + w * s.capacity + s.list_start[c];
             for (int32_t e = 0; e < from.capacity[at]; ++e)
-                if (s.sorted_lists) {
-                    // Its list is in list order too: the first that comes too far ends it.
-                    if (size < room)
-                        insert_after_equals(list, size++, other[e]);
-                    else if (other[e].distance < list[room - 1].distance)
-                        insert_after_equals(list, room - 1, other[e]);
-                    else
-                        break;
+                if (s.short_lists) {
+                    keep_in_short_list(list, into->distances + w * s.capacity + s.list_start[c], &size, room,
+                                       &into->farthest[at], other[e]);
                 } else if (size < room) {
                     list[size++] = other[e];
                     std::push_heap(list, list + size, nearer);
@@ -891,7 +905,7 @@ void class_neighbour_lists(const ClassNeighbourProblem& p, DistanceLanes lanes, 
     s.Num_Rows = Num_Rows;
     s.IX = IX;
     s.capacity = candidate_capacity(p);
-    s.sorted_lists = p.Num_Neighbors <= kMostSortedNeighbours;
+    s.short_lists = has_short_lists(p);
     const int64_t shared_bytes = lay_out_shared(p, s.shape, workspace, &s).used;
     Worker worker{};
     s.thread_bytes = lay_out_worker(p, s.shape, nullptr, &worker).used;
