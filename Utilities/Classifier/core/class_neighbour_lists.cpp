@@ -129,8 +129,9 @@ bool is_limited(const ClassNeighbourProblem& p)
 constexpr int64_t kTileBytes = 128 * 1024;
 // The most blocks of queries in a tile of queries, and the most bytes of candidates (Num_Classes x
 // Num_Neighbors per query) that its blocks keep together: their lists in the making stay in cache
-// too.
-constexpr int64_t kMostBlocksPerTile = 16;
+// too. A tile of references is centred afresh for every tile of queries: 64 blocks in place of 16
+// took 4 to 7% off the search at 64 features (10,000 and 100,000 references, AVX2, one thread).
+constexpr int64_t kMostBlocksPerTile = 64;
 constexpr int64_t kMostCandidateBytes = 256 * 1024;
 
 // How the queries are split: tiles of blocks of queries, each tile on one thread, each meeting the
