@@ -221,7 +221,7 @@ struct Block {
     int32_t in_block;       // its queries
     Candidate* lists;       // kQueriesPerBlock x capacity
     double* distances;      // the same, the short lists' distances alone (none for heaps)
-    int32_t* farthest;      // kQueriesPerBlock x Num_Classes: each full short list's farthest slot
+    int32_t* farthest;      // kQueriesPerBlock x Num_Classes: each full short list's farthest slot (none for heaps)
     int32_t* capacity;      // kQueriesPerBlock x Num_Classes: candidates each class keeps
     int32_t* wanted;        // kQueriesPerBlock x Num_Classes: candidates each class lists in the end
     int32_t* self;          // kQueriesPerBlock own columns, -1 for none
@@ -278,7 +278,7 @@ Workspace lay_out_worker(const ClassNeighbourProblem& p, const SearchShape& shap
         Block block{};
         block.lists = w.take<Candidate>(kQueriesPerBlock * capacity);
         block.distances = w.take<double>(has_short_lists(p) ? kQueriesPerBlock * capacity : 0);
-        block.farthest = w.take<int32_t>(kQueriesPerBlock * C);
+        block.farthest = w.take<int32_t>(has_short_lists(p) ? kQueriesPerBlock * C : 0);
         block.capacity = w.take<int32_t>(kQueriesPerBlock * C);
         block.wanted = w.take<int32_t>(kQueriesPerBlock * C);
         block.self = w.take<int32_t>(kQueriesPerBlock);
