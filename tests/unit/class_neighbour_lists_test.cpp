@@ -271,11 +271,11 @@ TEST(ClassNeighbourLists, HardRegimesGiveTheFullListsEntriesOnEveryPathAndThread
 // Many classes over several tiles of references (1,024 a tile at 16 features), one neighbour each
 // (whose thresholds fall soon enough for the estimates to serve the later tiles), ten (which leave
 // most tiles to the exact scan, each class's candidates in a short list) or a hundred (too many for
-// that, in a heap): features on a grid of three values, where distances tie by
-// the thousand, and normal ones whose references all come again three tiles on, every other one
-// under its own class (a tie with a list's farthest, which stays) and the others under another,
-// so that ties fall across tiles and across classes; with and without the queries among the
-// references. Every path and thread count gives the full lists' entries.
+// that, in a heap): features on a grid of three values, where distances tie by the thousand, and
+// normal ones whose references all come again three tiles on, every other one under its own class
+// (a tie with a list's farthest, which stays) and the others under another, so that ties fall
+// across tiles and across classes; with and without the queries among the references. Every path
+// and thread count gives the full lists' entries.
 TEST(ClassNeighbourLists, ManyClassesWithTiesAcrossTilesGiveTheFullListsEntriesOnEveryPath)
 {
     std::mt19937_64 random(26);
