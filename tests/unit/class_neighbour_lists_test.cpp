@@ -364,12 +364,13 @@ TEST(ClassNeighbourLists, DistancesCloserThanFloat32sBandGiveTheFullListsEntries
 }
 
 // Many classes over several tiles of references (1,024 a tile at 16 features), one neighbour each
-// (whose thresholds fall soon enough for the estimates to serve the later tiles) or ten (which
-// leave most tiles to the exact scan): features on a grid of three values, where distances tie by
-// the thousand, and normal ones whose references all come again three tiles on, every other one
-// under its own class (a tie with a list's farthest, which stays) and the others under another,
-// so that ties fall across tiles and across classes; with and without the queries among the
-// references. Every path and thread count gives the full lists' entries.
+// (whose thresholds fall soon enough for the estimates to serve the later tiles), ten (which leave
+// most tiles to the exact scan, each class's candidates in a short list) or a hundred (too many for
+// that, in a heap): features on a grid of three values, where distances tie by the thousand, and
+// normal ones whose references all come again three tiles on, every other one under its own class
+// (a tie with a list's farthest, which stays) and the others under another, so that ties fall
+// across tiles and across classes; with and without the queries among the references. Every path
+// and thread count gives the full lists' entries.
 TEST(ClassNeighbourLists, ManyClassesWithTiesAcrossTilesGiveTheFullListsEntriesOnEveryPath)
 {
     std::mt19937_64 random(26);
@@ -377,7 +378,7 @@ TEST(ClassNeighbourLists, ManyClassesWithTiesAcrossTilesGiveTheFullListsEntriesO
     const int32_t Fea_Dim = 16, Num_Ref = 6000, again = 3072, classes = 26;
     for (bool grid : {true, false})
         for (bool own : {false, true})
-            for (int32_t Num_Neighbors : {1, 10}) {
+            for (int32_t Num_Neighbors : {1, 10, 100}) {
                 SCOPED_TRACE(std::string(grid ? "grid" : "normal") + (own ? ", queries among the references, " : ", ") +
                              std::to_string(Num_Neighbors) + " neighbours");
                 Problem problem;
@@ -470,8 +471,16 @@ TEST(ClassNeighbourLists, FewQueriesAgainstManyReferencesGiveTheFullListsEntries
         problem.y_s.push_back(1.0 + static_cast<double>(random() % 4));
     for (int32_t j : {Num_Ref - 900, Num_Ref - 500, Num_Ref - 3})
         problem.y_s[j] = 25; // a rare class, all in the last slice
-    for (int32_t j : {70000, 140000, 210000}) // copies of reference 10 in later slices
+    // Copies of reference 10 in later slices, and 80 more of its own class spread over two: more
+    // than a list of 70 keeps, so that they tie with its farthest.
+    std::vector<int32_t> copies{70000, 140000, 210000};
+    for (int32_t j = 150000; j < 246000; j += 1200)
+        copies.push_back(j);
+    for (int32_t j : copies)
         std::copy_n(problem.X.begin() + 10 * problem.Fea_Dim, problem.Fea_Dim, problem.X.begin() + j * problem.Fea_Dim);
+    problem.y_s[10] = 2; // a listed class
+    for (size_t c = 3; c < copies.size(); ++c)
+        problem.y_s[copies[c]] = 2;
     for (int32_t i = 0; i < queries; ++i)
         for (int32_t k = 0; k < problem.Fea_Dim; ++k)
             problem.X_t.push_back(normal(random));
@@ -483,12 +492,18 @@ TEST(ClassNeighbourLists, FewQueriesAgainstManyReferencesGiveTheFullListsEntries
     for (int32_t l = 30; l >= 1; --l)
         if (l != 3)
             problem.Classes.push_back(l);
-    problem.Num_Neighbors = 5;
     problem.List_Length = Num_Ref;
-    // 11 queries: two tiles of queries, each sliced in two; 5: one tile, in up to four slices.
-    for (int32_t in_call : {11, 5}) {
+    // 11 queries: two tiles of queries, each sliced in two; 5: one tile, in up to four slices, with
+    // short lists and long ones (kept in heaps).
+    struct Case {
+        int32_t in_call, Num_Neighbors;
+    };
+    for (const Case& c : {Case{11, 5}, Case{5, 5}, Case{5, 70}}) {
+        const int32_t in_call = c.in_call;
+        problem.Num_Neighbors = c.Num_Neighbors;
         for (bool leave_one_out : {false, true}) {
-            SCOPED_TRACE(std::to_string(in_call) + " queries, " + (leave_one_out ? "own columns" : "no own columns"));
+            SCOPED_TRACE(std::to_string(in_call) + " queries, " + std::to_string(c.Num_Neighbors) + " neighbours, " +
+                         (leave_one_out ? "own columns" : "no own columns"));
             problem.X_t.resize(static_cast<size_t>(in_call) * problem.Fea_Dim);
             problem.self.clear();
             if (leave_one_out)

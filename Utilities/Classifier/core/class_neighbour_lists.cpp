@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <emmintrin.h>
 #include <limits>
 
 #include "shared/class_label.h"
@@ -45,6 +46,60 @@ void replace_farthest(Candidate* heap, int32_t size, Candidate entry)
     heap[at] = entry;
 }
 
+// A class's candidates up to this many neighbours stand in no order, their distances copied beside
+// them and the farthest's slot known: an entry takes that slot, and the next farthest is found
+// without a branch that depends on the data. Beyond, they form a max-heap. Measured on AVX2, one
+// thread, against heaps: with 26 classes of 10 neighbours the whole search takes 15% less (kept in
+// list order instead, each entry moving the farther ones on, 9% less), with 5 classes of 40 10%
+// less, of 64 3% less.
+constexpr int32_t kMostShortListNeighbours = 64;
+
+// The slot of the farthest of a short list's `size` candidates (at least one): the largest
+// distance, among equal ones the largest column.
+inline int32_t farthest_slot(const Candidate* list, const double* distances, int32_t size)
+{
+    // Distances are never NaN (finite features: a sum of squares, or +Inf), so the largest is exact.
+    __m128d largest = _mm_set1_pd(distances[size - 1]);
+    for (int32_t i = 0; i + 2 <= size; i += 2)
+        largest = _mm_max_pd(largest, _mm_loadu_pd(distances + i));
+    largest = _mm_max_pd(largest, _mm_unpackhi_pd(largest, largest));
+    largest = _mm_unpacklo_pd(largest, largest);
+    uint64_t at_largest = 0;
+    int32_t i = 0;
+    for (; i + 2 <= size; i += 2)
+        at_largest |= static_cast<uint64_t>(_mm_movemask_pd(_mm_cmpeq_pd(_mm_loadu_pd(distances + i), largest))) << i;
+    if (i < size)
+        at_largest |= static_cast<uint64_t>(distances[i] == _mm_cvtsd_f64(largest)) << i;
+    int32_t slot = __builtin_ctzll(at_largest);
+    for (at_largest &= at_largest - 1; at_largest != 0; at_largest &= at_largest - 1) {
+        const int32_t tie = __builtin_ctzll(at_largest);
+        if (list[tie].column > list[slot].column)
+            slot = tie;
+    }
+    return slot;
+}
+
+// A short list of `room` places, `*size` filled: `entry` joins it while there is room, and then
+// replaces the farthest if it is nearer. Returns whether the list is full and its farthest
+// (`*farthest`) new.
+inline bool keep_in_short_list(Candidate* list, double* distances, int32_t* size, int32_t room, int32_t* farthest,
+                               Candidate entry)
+{
+    int32_t slot = *size;
+    if (*size < room)
+        ++*size;
+    else if (nearer(entry, list[*farthest]))
+        slot = *farthest;
+    else
+        return false;
+    list[slot] = entry;
+    distances[slot] = entry.distance;
+    if (*size < room)
+        return false;
+    *farthest = farthest_slot(list, distances, room);
+    return true;
+}
+
 // Row b of the thresholds, lane w; 64-bit, as the class positions may number up to 2^31 - 1.
 inline int64_t threshold_at(int32_t b, int32_t w)
 {
@@ -59,6 +114,11 @@ int64_t candidate_capacity(const ClassNeighbourProblem& p)
     return std::min<int64_t>(per_classes, p.Num_Ref);
 }
 
+bool has_short_lists(const ClassNeighbourProblem& p)
+{
+    return p.Num_Neighbors <= kMostShortListNeighbours;
+}
+
 bool is_limited(const ClassNeighbourProblem& p)
 {
     return p.List_Length < available_references(p);
@@ -69,8 +129,9 @@ bool is_limited(const ClassNeighbourProblem& p)
 constexpr int64_t kTileBytes = 128 * 1024;
 // The most blocks of queries in a tile of queries, and the most bytes of candidates (Num_Classes x
 // Num_Neighbors per query) that its blocks keep together: their lists in the making stay in cache
-// too.
-constexpr int64_t kMostBlocksPerTile = 16;
+// too. A tile of references is centred afresh for every tile of queries: 64 blocks in place of 16
+// took 4 to 7% off the search at 64 features (10,000 and 100,000 references, AVX2, one thread).
+constexpr int64_t kMostBlocksPerTile = 64;
 constexpr int64_t kMostCandidateBytes = 256 * 1024;
 
 // How the queries are split: tiles of blocks of queries, each tile on one thread, each meeting the
@@ -145,7 +206,8 @@ struct Shared {
     int32_t* members;      // each class's reference columns, ascending, then those of none
     int32_t* scan_columns; // the columns the scan visits, ascending: those of listed classes,
     int32_t scan_count;    // or with a list limit every column
-    int32_t* heap_start;   // Num_Listed + 1 offsets of each class's candidates
+    int32_t* list_start;   // Num_Listed + 1 offsets of each class's candidates
+    bool short_lists;      // of at most kMostShortListNeighbours each, else max-heaps
     double* centre;        // Fea_Dim: the scanned references' mean, for the estimates
     int64_t capacity;      // candidates one query keeps
     char* threads_memory;  // each thread's own workspace, thread_bytes apart
@@ -154,12 +216,15 @@ struct Shared {
     int32_t slices;        // slices of the references per tile of queries (1: none)
 };
 
-// One block of queries: their candidates, per lane a max-heap per class, and the thresholds.
+// One block of queries: their candidates, per lane a list per class (short or a max-heap), and the
+// thresholds.
 struct Block {
     const Shared* shared;
     int32_t first;          // the first query
     int32_t in_block;       // its queries
-    Candidate* heaps;       // kQueriesPerBlock x capacity
+    Candidate* lists;       // kQueriesPerBlock x capacity
+    double* distances;      // the same, the short lists' distances alone (none for heaps)
+    int32_t* farthest;      // kQueriesPerBlock x Num_Classes: each full short list's farthest slot (none for heaps)
     int32_t* capacity;      // kQueriesPerBlock x Num_Classes: candidates each class keeps
     int32_t* wanted;        // kQueriesPerBlock x Num_Classes: candidates each class lists in the end
     int32_t* self;          // kQueriesPerBlock own columns, -1 for none
@@ -211,7 +276,7 @@ Workspace lay_out_shared(const ClassNeighbourProblem& p, const SearchShape& shap
     s->cursors = w.take<int32_t>(shape.pass_threads * cursor_stride(p));
     s->members = w.take<int32_t>(N);
     s->scan_columns = w.take<int32_t>(N);
-    s->heap_start = w.take<int32_t>(static_cast<int64_t>(p.Num_Classes) + 1);
+    s->list_start = w.take<int32_t>(static_cast<int64_t>(p.Num_Classes) + 1);
     s->centre = w.take<double>(p.Fea_Dim);
     return w;
 }
@@ -229,7 +294,9 @@ Workspace lay_out_worker(const ClassNeighbourProblem& p, const SearchShape& shap
     worker->blocks = w.take<Block>(shape.blocks_per_tile);
     for (int32_t b = 0; b < shape.blocks_per_tile; ++b) {
         Block block{};
-        block.heaps = w.take<Candidate>(kQueriesPerBlock * capacity);
+        block.lists = w.take<Candidate>(kQueriesPerBlock * capacity);
+        block.distances = w.take<double>(has_short_lists(p) ? kQueriesPerBlock * capacity : 0);
+        block.farthest = w.take<int32_t>(has_short_lists(p) ? kQueriesPerBlock * C : 0);
         block.capacity = w.take<int32_t>(kQueriesPerBlock * C);
         block.wanted = w.take<int32_t>(kQueriesPerBlock * C);
         block.self = w.take<int32_t>(kQueriesPerBlock);
@@ -334,7 +401,7 @@ void place_shares(Shared* s)
     }
     s->scan_count = scan_count;
     s->member_start[0] = 0;
-    s->heap_start[0] = 0;
+    s->list_start[0] = 0;
     for (int32_t b = 0; b <= unlisted; ++b) {
         int32_t size = 0;
         for (int32_t t = 0; t < s->shape.pass_threads; ++t) {
@@ -345,7 +412,7 @@ void place_shares(Shared* s)
         }
         s->member_start[b + 1] = s->member_start[b] + size;
         if (b < unlisted)
-            s->heap_start[b + 1] = s->heap_start[b] + std::min(size, p.Num_Neighbors);
+            s->list_start[b + 1] = s->list_start[b] + std::min(size, p.Num_Neighbors);
     }
 }
 
@@ -406,7 +473,7 @@ void start_query(Block* k, int32_t w, int32_t query)
     int32_t* capacity = k->capacity + w * static_cast<int64_t>(p.Num_Classes);
     int32_t* wanted = k->wanted + w * static_cast<int64_t>(p.Num_Classes);
     for (int32_t b = 0; b < s.Num_Listed; ++b) {
-        const int32_t room = s.heap_start[b + 1] - s.heap_start[b];
+        const int32_t room = s.list_start[b + 1] - s.list_start[b];
         // A class of no more members than it lists lists all of them but the query itself.
         const bool self_taken = self >= 0 && s.class_of[self] == b && room == s.member_start[b + 1] - s.member_start[b];
         wanted[b] = room - self_taken;
@@ -465,18 +532,25 @@ void offer(void* context, int32_t w, int32_t column, double distance)
     ++k->offers;
     if (column == k->self[w])
         return;
+    const int64_t offset = w * s.capacity + s.list_start[b];
+    Candidate* list = k->lists + offset;
+    const Candidate entry{distance, column};
+    if (s.short_lists) {
+        if (keep_in_short_list(list, k->distances + offset, &k->capacity[at], k->wanted[at], &k->farthest[at], entry))
+            k->thresholds[threshold_at(b, w)] = k->distances[offset + k->farthest[at]];
+        return;
+    }
     const int32_t size = k->capacity[at];
-    Candidate* heap = k->heaps + w * s.capacity + s.heap_start[b];
     if (size == k->wanted[at]) {
-        replace_farthest(heap, size, Candidate{distance, column});
+        replace_farthest(list, size, entry);
     } else {
-        heap[size] = Candidate{distance, column};
-        std::push_heap(heap, heap + size + 1, nearer);
+        list[size] = entry;
+        std::push_heap(list, list + size + 1, nearer);
         k->capacity[at] = size + 1;
         if (size + 1 < k->wanted[at])
             return;
     }
-    k->thresholds[threshold_at(b, w)] = heap[0].distance;
+    k->thresholds[threshold_at(b, w)] = list[0].distance;
 }
 
 // References the estimates leave in doubt: their exact distances decide, in the order given, as in
@@ -563,7 +637,7 @@ void fill_with_infinite(Block* k, int32_t w, int32_t b)
 {
     const Shared& s = *k->shared;
     const int64_t at = w * static_cast<int64_t>(s.p->Num_Classes) + b;
-    Candidate* list = k->heaps + w * s.capacity + s.heap_start[b];
+    Candidate* list = k->lists + w * s.capacity + s.list_start[b];
     const int32_t found = k->capacity[at];
     int32_t size = found;
     for (int32_t m = s.member_start[b]; m < s.member_start[b + 1] && size < k->wanted[at]; ++m) {
@@ -579,7 +653,7 @@ void finish_query(Block* k, int32_t w, const Worker& worker)
 {
     const Shared& s = *k->shared;
     const ClassNeighbourProblem& p = *s.p;
-    const Candidate* heaps = k->heaps + w * s.capacity;
+    const Candidate* lists = k->lists + w * s.capacity;
     int32_t* capacity = k->capacity + w * static_cast<int64_t>(p.Num_Classes);
     Candidate* merged = worker.merged;
     int32_t count = 0;
@@ -587,7 +661,7 @@ void finish_query(Block* k, int32_t w, const Worker& worker)
         if (capacity[b] < k->wanted[w * static_cast<int64_t>(p.Num_Classes) + b])
             fill_with_infinite(k, w, b);
         for (int32_t c = 0; c < capacity[b]; ++c)
-            merged[count++] = heaps[s.heap_start[b] + c];
+            merged[count++] = lists[s.list_start[b] + c];
     }
     std::sort(merged, merged + count, nearer);
     // With a list limit, the candidates beyond the limited full list's end drop out.
@@ -753,7 +827,7 @@ void search_tile(const Shared& s, Worker& worker, int64_t tile)
 
 // With fewer tiles of queries than threads, each tile's references are cut into slices, one
 // thread each, which keep candidates of their own (each from its own slice, so none is any
-// other's); their union holds every class's nearest, which the first slice's heaps then keep.
+// other's); their union holds every class's nearest, which the first slice's lists then keep.
 // The lists are those of one scan: the order of distance and column is total.
 int32_t slices_per_tile(const ClassNeighbourProblem& p, const SearchShape& shape)
 {
@@ -771,7 +845,7 @@ int32_t slice_start(const Shared& s, int32_t slice, int32_t slices)
 }
 
 // Lane w's candidates of every slice of block b, each class's nearest kept in the first slice's
-// heaps (max-heaps, as the scan leaves them), as one scan would have kept them.
+// lists, as one scan would have kept them.
 void merge_slices(const Shared& s, const Worker* workers, int32_t slices, int32_t b, int32_t w)
 {
     const ClassNeighbourProblem& p = *s.p;
@@ -779,17 +853,20 @@ void merge_slices(const Shared& s, const Worker* workers, int32_t slices, int32_
     for (int32_t c = 0; c < s.Num_Listed; ++c) {
         const int64_t at = w * static_cast<int64_t>(p.Num_Classes) + c;
         const int32_t room = into->wanted[at];
-        Candidate* heap = into->heaps + w * s.capacity + s.heap_start[c];
+        Candidate* list = into->lists + w * s.capacity + s.list_start[c];
         int32_t size = into->capacity[at];
         for (int32_t slice = 1; slice < slices; ++slice) {
             const Block& from = workers[slice].blocks[b];
-            const Candidate* other = from.heaps + w * s.capacity + s.heap_start[c];
+            const Candidate* other = from.lists + w * s.capacity + s.list_start[c];
             for (int32_t e = 0; e < from.capacity[at]; ++e)
-                if (size < room) {
-                    heap[size++] = other[e];
-                    std::push_heap(heap, heap + size, nearer);
-                } else if (nearer(other[e], heap[0])) {
-                    replace_farthest(heap, size, other[e]);
+                if (s.short_lists) {
+                    keep_in_short_list(list, into->distances + w * s.capacity + s.list_start[c], &size, room,
+                                       &into->farthest[at], other[e]);
+                } else if (size < room) {
+                    list[size++] = other[e];
+                    std::push_heap(list, list + size, nearer);
+                } else if (nearer(other[e], list[0])) {
+                    replace_farthest(list, size, other[e]);
                 }
         }
         into->capacity[at] = size;
@@ -883,6 +960,7 @@ void class_neighbour_lists(const ClassNeighbourProblem& p, DistanceLanes lanes, 
     s.Num_Rows = Num_Rows;
     s.IX = IX;
     s.capacity = candidate_capacity(p);
+    s.short_lists = has_short_lists(p);
     const int64_t shared_bytes = lay_out_shared(p, s.shape, workspace, &s).used;
     Worker worker{};
     s.thread_bytes = lay_out_worker(p, s.shape, nullptr, &worker).used;
