@@ -8,13 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/distance_estimates.h"
-
-// The estimate kernel of a path in a precision (float32 on AVX2 alone).
-struct EstimateKernel {
-    EstimateLanes lanes;
-    EstimatePrecision precision;
-};
+#include "estimate_kernels_here.h"
 
 struct AdversarialPair {
     std::vector<double> reference, query; // Fea_Dim features each, centred on the origin

@@ -48,37 +48,20 @@ std::vector<DistanceLanes> paths_here()
     return paths;
 }
 
-std::vector<EstimateLanes> estimate_paths_here()
+// Every estimate kernel here, and no estimates at all.
+std::vector<EstimateKernel> estimates_here()
 {
-    std::vector<EstimateLanes> paths{EstimateLanes::None};
-    if (has_feature("avx2") && has_feature("fma"))
-        paths.push_back(EstimateLanes::Four);
-    if (has_feature("avx512f"))
-        paths.push_back(EstimateLanes::Eight);
-    return paths;
-}
-
-// The estimates of each path in each precision it has: float32 on AVX2.
-struct Estimates {
-    EstimateLanes lanes;
-    EstimatePrecision precision;
-};
-
-std::vector<Estimates> estimates_here()
-{
-    std::vector<Estimates> all;
-    for (EstimateLanes lanes : estimate_paths_here()) {
-        all.push_back({lanes, EstimatePrecision::Double});
-        if (lanes == EstimateLanes::Four)
-            all.push_back({lanes, EstimatePrecision::Single});
-    }
+    std::vector<EstimateKernel> all{{EstimateLanes::None, EstimatePrecision::Double}};
+    for (EstimateKernel kernel : estimate_kernels_here())
+        all.push_back(kernel);
     return all;
 }
 
 TEST(ClassNeighbourLists, TheWidestPathsAreThoseTheProcessorReports)
 {
     const std::vector<DistanceLanes> exact = paths_here();
-    const std::vector<EstimateLanes> estimates = estimate_paths_here();
+    std::vector<EstimateLanes> estimates = estimate_paths_here();
+    estimates.insert(estimates.begin(), EstimateLanes::None);
     EXPECT_EQ(exact.back(), widest_distance_lanes());
     EXPECT_EQ(estimates.back(), widest_estimate_lanes());
     // Every named path: this processor has it exactly when the independent read says so. The
@@ -120,7 +103,7 @@ struct Problem {
 };
 
 std::vector<double> search(const Problem& problem, DistanceLanes lanes,
-                           Estimates estimates = {EstimateLanes::None, EstimatePrecision::Double}, int32_t threads = 1)
+                           EstimateKernel estimates = {EstimateLanes::None, EstimatePrecision::Double}, int32_t threads = 1)
 {
     const ClassNeighbourProblem p = problem.view();
     std::vector<double> IX(static_cast<size_t>(class_neighbour_rows(p)) * p.Num_y_t, -7.0);
@@ -187,7 +170,7 @@ std::vector<double> expect_full_lists_on_every_path(const Problem& problem, std:
     const std::vector<double> first = search(problem, DistanceLanes::Two);
     expect_lists_of_full_order(problem, first);
     for (DistanceLanes lanes : paths_here())
-        for (Estimates estimates : estimates_here())
+        for (EstimateKernel estimates : estimates_here())
             for (int32_t threads : thread_counts)
                 EXPECT_EQ(first, search(problem, lanes, estimates, threads));
     return first;
@@ -414,7 +397,7 @@ TEST(ClassNeighbourLists, ManyClassesWithTiesAcrossTilesGiveTheFullListsEntriesO
 // enough apart that the search takes its float32 estimates for them.
 TEST(ClassNeighbourLists, PairsWhoseEstimatesOvershootMostAreListedOnEveryPath)
 {
-    const std::vector<Estimates> estimates = estimates_here();
+    const std::vector<EstimateKernel> estimates = estimates_here();
     if (estimates.size() == 1)
         GTEST_SKIP() << "this processor has no estimate path (AVX2 with FMA, or AVX-512F)";
     std::vector<EstimateKernel> climbed_on{{estimate_paths_here().back(), EstimatePrecision::Double}};
@@ -448,7 +431,7 @@ TEST(ClassNeighbourLists, PairsWhoseEstimatesOvershootMostAreListedOnEveryPath)
                                                                     2 * query_norm, threshold, 1));
                 }
                 for (DistanceLanes lanes : paths_here())
-                    for (Estimates path : estimates)
+                    for (EstimateKernel path : estimates)
                         ASSERT_EQ(listed, search(problem, lanes, path));
             }
 }

@@ -20,31 +20,6 @@ namespace {
 
 const double kInf = std::numeric_limits<double>::infinity();
 
-// The estimate paths of this processor, read independently of the search's dispatch (its own check
-// ties the two together).
-std::vector<EstimateLanes> estimate_paths_here()
-{
-    __builtin_cpu_init();
-    std::vector<EstimateLanes> paths;
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
-        paths.push_back(EstimateLanes::Four);
-    if (__builtin_cpu_supports("avx512f"))
-        paths.push_back(EstimateLanes::Eight);
-    return paths;
-}
-
-// Each path's kernels: double, and float32 where it has them (AVX2).
-std::vector<EstimateKernel> kernels_here()
-{
-    std::vector<EstimateKernel> kernels;
-    for (EstimateLanes lanes : estimate_paths_here()) {
-        kernels.push_back({lanes, EstimatePrecision::Double});
-        if (lanes == EstimateLanes::Four)
-            kernels.push_back({lanes, EstimatePrecision::Single});
-    }
-    return kernels;
-}
-
 std::string kernel_name(EstimateKernel kernel)
 {
     return std::string(kernel.lanes == EstimateLanes::Eight ? "avx512" : "avx2") +
@@ -104,7 +79,7 @@ void record(void* context, const int32_t* lanes, const int32_t* columns, int32_t
 
 TEST(DistanceEstimates, NeverRuleOutADistanceBelowItsThresholdAndRuleOutWhatLiesFarBeyond)
 {
-    const std::vector<EstimateKernel> kernels = kernels_here();
+    const std::vector<EstimateKernel> kernels = estimate_kernels_here();
     if (kernels.empty())
         GTEST_SKIP() << "this processor has no estimate path (AVX2 with FMA, or AVX-512F)";
     std::mt19937_64 random(18);
@@ -194,7 +169,7 @@ TEST(DistanceEstimates, NeverRuleOutADistanceBelowItsThresholdAndRuleOutWhatLies
 // doubt below what the proof needs (8 units, say, or none) rules some of them out.
 TEST(DistanceEstimates, PairsClimbedToOvershootTheirDistancesAreStillHeardOfAtTheTightestThreshold)
 {
-    const std::vector<EstimateKernel> kernels = kernels_here();
+    const std::vector<EstimateKernel> kernels = estimate_kernels_here();
     if (kernels.empty())
         GTEST_SKIP() << "this processor has no estimate path (AVX2 with FMA, or AVX-512F)";
     for (EstimateKernel kernel : kernels)
@@ -228,7 +203,7 @@ TEST(DistanceEstimates, TooManyDoubtsStopTheScanWhereTheAllowanceEnds)
     std::vector<int32_t> columns(Num_Ref), rows(Num_Ref, 0);
     for (int32_t j = 0; j < Num_Ref; ++j)
         columns[j] = j;
-    for (EstimateKernel kernel : kernels_here())
+    for (EstimateKernel kernel : estimate_kernels_here())
         for (int32_t pairs_per_doubt : {0, 1, 2, 64})
             for (int32_t lanes_in_use : {1, kQueriesPerBlock}) {
                 SCOPED_TRACE(kernel_name(kernel) + ", " + std::to_string(pairs_per_doubt) + " pairs per doubt, " +
