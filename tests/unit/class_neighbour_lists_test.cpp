@@ -391,6 +391,55 @@ TEST(ClassNeighbourLists, ManyClassesWithTiesAcrossTilesGiveTheFullListsEntriesO
             }
 }
 
+// Class labels near and far apart, negative, at the ends of 32 bits and with fractions, with
+// labels of no listed class just outside the listed ones (and NaN, Inf and values beyond 32 bits)
+// among the references: each reference finds the class that ClassMoments matches, whether the
+// listed labels lie close enough for a table or are counted or searched, with a list limit and
+// without. Every path and thread count gives the full lists' entries.
+TEST(ClassNeighbourLists, LabelsNearAndFarApartFindTheirClassesOnEveryPath)
+{
+    struct Labels {
+        const char* name;
+        std::vector<double> listed, unlisted;
+    };
+    std::vector<double> many;
+    for (int32_t l = 0; l < 20; ++l)
+        many.push_back(-9000.0 + 1000.0 * l);
+    const Labels cases[] = {
+        {"1 to 3", {1, 2, 3}, {0, 4, -1}},
+        {"a span of 1024", {0, 1023, 500}, {-1, 1024, 2000}},
+        {"a span of 1025", {0, 1024, 500}, {-1, 1025, 1023}},
+        {"the ends of 32 bits", {-2147483648.0, 2147483647.0, 0}, {-2147483647.0, 2147483646.0, 1}},
+        {"fractions toward zero", {-2.75, 1.5, 3.25}, {-3.5, 0.5, 2.0}},
+        {"20 far apart", many, {-8999, 10001, 0.5}},
+        {"no class", {std::nan(""), 5e9}, {1, 2}},
+    };
+    std::mt19937_64 random(31);
+    std::normal_distribution<double> normal;
+    for (const Labels& labels : cases)
+        for (bool limited : {false, true}) {
+            SCOPED_TRACE(std::string(labels.name) + (limited ? ", a list limit" : ""));
+            Problem problem;
+            problem.Fea_Dim = 3;
+            const int32_t Num_Ref = 400, queries = 9;
+            for (int32_t e = 0; e < problem.Fea_Dim * Num_Ref; ++e)
+                problem.X.push_back(normal(random));
+            for (int32_t e = 0; e < problem.Fea_Dim * queries; ++e)
+                problem.X_t.push_back(normal(random));
+            const double beyond[] = {std::nan(""), kInf, -kInf, 3e9};
+            for (int32_t j = 0; j < Num_Ref; ++j) {
+                const uint64_t draw = random() % 8;
+                problem.y_s.push_back(draw < 5   ? labels.listed[random() % labels.listed.size()]
+                                      : draw < 7 ? labels.unlisted[random() % labels.unlisted.size()]
+                                                 : beyond[random() % 4]);
+            }
+            problem.Classes = labels.listed;
+            problem.Num_Neighbors = 6;
+            problem.List_Length = limited ? 25 : Num_Ref;
+            expect_full_lists_on_every_path(problem, {1, 3});
+        }
+}
+
 // Pairs climbed against each estimate kernel, double and float32, each deciding a list with a
 // threshold just above the pair's distance (adversarial_search): every path lists the pair's
 // reference. A band of doubt below what its proof needs rules some out. The float32 pairs lie far

@@ -184,6 +184,10 @@ SearchShape search_shape(const ClassNeighbourProblem& p, int32_t requested_threa
     return shape;
 }
 
+// Listed classes whose decoded labels all lie within this span (as 1 .. C do) find a label's
+// position in a table, a load in place of a count over the classes per reference.
+constexpr int32_t kLookupSpan = 1024;
+
 // The references grouped by class, and what every thread reads of them.
 struct Shared {
     const ClassNeighbourProblem* p;
@@ -198,12 +202,13 @@ struct Shared {
     double* IX;
     int32_t Num_Listed;    // distinct classes that Classes names
     int32_t* class_ids;    // their decoded labels, ascending (Num_Classes room)
+    int32_t lookup_span;   // 0, or the labels from class_ids[0] on that lookup covers
+    int32_t lookup[kLookupSpan]; // each such label's class position, Num_Listed for none listed
     int32_t* class_of;     // every reference's class position, Num_Listed for none listed
-    int32_t* member_start; // Num_Listed + 2 offsets into members
+    int32_t* class_sizes;  // Num_Listed + 1: the members of each class, then those of none
     int32_t* cursors;      // pass_threads rows of Num_Listed + 2, each on lines of its own: each one's
-                           // count of every class's members in its share, then where it puts the
-                           // next; last its scan position
-    int32_t* members;      // each class's reference columns, ascending, then those of none
+                           // count of every class's members in its share, then its scan position
+    int32_t unlisted[2];   // the first two columns of no listed class, -1 past the last
     int32_t* scan_columns; // the columns the scan visits, ascending: those of listed classes,
     int32_t scan_count;    // or with a list limit every column
     int32_t* list_start;   // Num_Listed + 1 offsets of each class's candidates
@@ -257,8 +262,8 @@ struct Worker {
     bool single_stopped;
 };
 
-// Each pass thread's counts and cursors, Num_Classes + 2 of them, start a cache line of their own:
-// the passes change them at every reference, and threads that shared a line would wait on each
+// Each pass thread's counts and scan position, Num_Classes + 2 of them, start a cache line of their
+// own: the pass changes them at every reference, and threads that shared a line would wait on each
 // other for it at every change (four times as long, measured on 10,000,000 references).
 constexpr int64_t kCursorsPerLine = kWorkspaceLine / static_cast<int64_t>(sizeof(int32_t));
 int64_t cursor_stride(const ClassNeighbourProblem& p)
@@ -272,9 +277,8 @@ Workspace lay_out_shared(const ClassNeighbourProblem& p, const SearchShape& shap
     Workspace w{static_cast<char*>(memory), 0};
     s->class_ids = w.take<int32_t>(p.Num_Classes);
     s->class_of = w.take<int32_t>(N);
-    s->member_start = w.take<int32_t>(static_cast<int64_t>(p.Num_Classes) + 2);
+    s->class_sizes = w.take<int32_t>(static_cast<int64_t>(p.Num_Classes) + 1);
     s->cursors = w.take<int32_t>(shape.pass_threads * cursor_stride(p));
-    s->members = w.take<int32_t>(N);
     s->scan_columns = w.take<int32_t>(N);
     s->list_start = w.take<int32_t>(static_cast<int64_t>(p.Num_Classes) + 1);
     s->centre = w.take<double>(p.Fea_Dim);
@@ -330,31 +334,49 @@ void list_classes(Shared* s)
             ++listed;
     std::sort(s->class_ids, s->class_ids + listed);
     s->Num_Listed = static_cast<int32_t>(std::unique(s->class_ids, s->class_ids + listed) - s->class_ids);
+    const int64_t span = s->Num_Listed == 0 ? 0 : static_cast<int64_t>(s->class_ids[s->Num_Listed - 1]) - s->class_ids[0] + 1;
+    s->lookup_span = span <= kLookupSpan ? static_cast<int32_t>(span) : 0;
+    std::fill(s->lookup, s->lookup + s->lookup_span, s->Num_Listed);
+    for (int32_t b = 0; b < s->Num_Listed && s->lookup_span > 0; ++b)
+        s->lookup[s->class_ids[b] - s->class_ids[0]] = b;
 }
 
-// Whether the scan visits column j: with a list limit the samples of no class are scanned too,
-// for the distances that fix where the limited list ends.
-inline bool scanned(const Shared& s, int32_t j)
+// What a label's class position needs, copied out of Shared for the pass over the labels: there
+// the compiler keeps it in registers, where it would otherwise read it again after every write of
+// a position (which it cannot tell from a write of these).
+struct LabelDecoder {
+    const int32_t* ids;
+    const int32_t* lookup;
+    int32_t listed;
+    int32_t span;
+};
+
+LabelDecoder label_decoder(const Shared& s)
 {
-    return s.limited || s.class_of[j] < s.Num_Listed;
+    return LabelDecoder{s.class_ids, s.lookup, s.Num_Listed, s.lookup_span};
 }
 
 // A label's position among the listed classes, Num_Listed for none. A few classes are counted
 // without branches, which a search among them would mispredict about every other label.
 constexpr int32_t kFewClasses = 16;
 
-inline int32_t class_position(const Shared& s, double label)
+inline int32_t class_position(const LabelDecoder& d, double label)
 {
     int32_t id = 0;
     if (!decode_class_label(label, &id))
-        return s.Num_Listed;
+        return d.listed;
+    if (d.span > 0) {
+        // Labels below the first wrap around to offsets beyond the span.
+        const uint32_t offset = static_cast<uint32_t>(id) - static_cast<uint32_t>(d.ids[0]);
+        return offset < static_cast<uint32_t>(d.span) ? d.lookup[offset] : d.listed;
+    }
     int32_t below = 0;
-    if (s.Num_Listed <= kFewClasses)
-        for (int32_t b = 0; b < s.Num_Listed; ++b)
-            below += s.class_ids[b] < id;
+    if (d.listed <= kFewClasses)
+        for (int32_t b = 0; b < d.listed; ++b)
+            below += d.ids[b] < id;
     else
-        below = static_cast<int32_t>(std::lower_bound(s.class_ids, s.class_ids + s.Num_Listed, id) - s.class_ids);
-    return below < s.Num_Listed && s.class_ids[below] == id ? below : s.Num_Listed;
+        below = static_cast<int32_t>(std::lower_bound(d.ids, d.ids + d.listed, id) - d.ids);
+    return below < d.listed && d.ids[below] == id ? below : d.listed;
 }
 
 // Thread t's share of the references: a contiguous run of columns.
@@ -368,72 +390,100 @@ int32_t* cursors_of(const Shared& s, int32_t t)
     return s.cursors + t * cursor_stride(*s.p);
 }
 
-// Thread t's share, in column order: its class positions and how many of each class it holds.
+// The scan visits the references whose class position lies below this: those of listed classes,
+// or with a list limit every one, for the distances that fix where the limited list ends.
+int32_t scan_bound(const Shared& s)
+{
+    return s.limited ? s.Num_Listed + 1 : s.Num_Listed;
+}
+
+// Thread t's share, in column order, in one pass over its labels: its class positions, how many of
+// each class it holds, and the columns it gives the scan, written from the share's own start. They
+// stand there in place unless an earlier share holds columns the scan passes by (group_share).
 void decode_share(void* context, int32_t t)
 {
     Shared* s = static_cast<Shared*>(context);
     const ClassNeighbourProblem& p = *s->p;
     const int32_t first = share_start(*s, t);
     const int32_t last = share_start(*s, t + 1);
+    const int32_t bound = scan_bound(*s);
+    const LabelDecoder decoder = label_decoder(*s);
+    const double* labels = p.y_s;
+    int32_t* class_of = s->class_of;
     int32_t* counts = cursors_of(*s, t);
     std::fill(counts, counts + s->Num_Listed + 1, 0);
+    int32_t* scan = s->scan_columns + first;
+    int32_t scanned = 0;
     for (int32_t j = first; j < last; ++j) {
-        const int32_t position = class_position(*s, p.y_s[j]);
-        s->class_of[j] = position;
+        const int32_t position = class_position(decoder, labels[j]);
+        class_of[j] = position;
         ++counts[position];
+        scan[scanned] = j;
+        scanned += position < bound;
     }
 }
 
-// Where each class's members and the scan's columns start, and each thread's place in them, from
-// the threads' counts: the members of a class and the scan's columns then stand in column order,
-// whatever the threads.
-void place_shares(Shared* s)
+// The class sizes, where each thread's columns stand in the scan's order (the scan's columns then
+// stand in column order, whatever the threads), and the first columns of no listed class; returns
+// whether some thread's columns must move there.
+bool place_shares(Shared* s)
 {
     const ClassNeighbourProblem& p = *s->p;
     const int32_t unlisted = s->Num_Listed;
     int32_t scan_count = 0;
+    bool moved = false;
     for (int32_t t = 0; t < s->shape.pass_threads; ++t) {
-        // The scan visits the listed classes' members, or with a list limit every column.
         int32_t* cursors = cursors_of(*s, t);
         cursors[unlisted + 1] = scan_count;
-        scan_count += s->limited ? share_start(*s, t + 1) - share_start(*s, t)
-                                 : share_start(*s, t + 1) - share_start(*s, t) - cursors[unlisted];
+        moved = moved || scan_count != share_start(*s, t);
+        scan_count += share_start(*s, t + 1) - share_start(*s, t) - (s->limited ? 0 : cursors[unlisted]);
     }
     s->scan_count = scan_count;
-    s->member_start[0] = 0;
     s->list_start[0] = 0;
     for (int32_t b = 0; b <= unlisted; ++b) {
         int32_t size = 0;
-        for (int32_t t = 0; t < s->shape.pass_threads; ++t) {
-            int32_t* counts = cursors_of(*s, t);
-            const int32_t count = counts[b];
-            counts[b] = s->member_start[b] + size;
-            size += count;
-        }
-        s->member_start[b + 1] = s->member_start[b] + size;
+        for (int32_t t = 0; t < s->shape.pass_threads; ++t)
+            size += cursors_of(*s, t)[b];
+        s->class_sizes[b] = size;
         if (b < unlisted)
             s->list_start[b + 1] = s->list_start[b] + std::min(size, p.Num_Neighbors);
     }
+    // Only the shares that hold some are read.
+    int32_t found = 0;
+    s->unlisted[0] = s->unlisted[1] = -1;
+    for (int32_t t = 0; t < s->shape.pass_threads && found < 2; ++t)
+        for (int32_t j = share_start(*s, t); j < share_start(*s, t + 1) && found < 2 && cursors_of(*s, t)[unlisted] > 0; ++j)
+            if (s->class_of[j] == unlisted)
+                s->unlisted[found++] = j;
+    return moved;
 }
 
-// Thread t's share put in place: each class's members and the scan's columns.
+// Thread t's columns of the scan written where place_shares put them, unless they stand there.
+// Each thread writes its own range of them alone (so no write past it, as decode_share's may) and
+// reads only the classes.
 void group_share(void* context, int32_t t)
 {
     Shared* s = static_cast<Shared*>(context);
-    int32_t* cursors = cursors_of(*s, t);
-    int32_t* scan = s->scan_columns + cursors[s->Num_Listed + 1];
-    for (int32_t j = share_start(*s, t); j < share_start(*s, t + 1); ++j) {
-        s->members[cursors[s->class_of[j]]++] = j;
-        if (scanned(*s, j))
+    const int32_t first = share_start(*s, t);
+    const int32_t bound = scan_bound(*s);
+    int32_t* scan = s->scan_columns + cursors_of(*s, t)[s->Num_Listed + 1];
+    if (scan == s->scan_columns + first)
+        return;
+    for (int32_t j = first; j < share_start(*s, t + 1); ++j)
+        if (s->class_of[j] < bound)
             *scan++ = j;
-    }
 }
 
-// The estimates' centre: the mean of the scanned references, or beyond kCentreSample of them of
-// an evenly spaced sample of about that many. Any centre gives the same lists; one near the data
-// gives small norms and so a narrow band of doubt, and a sample's mean lies as near as makes no
-// difference, for a small part of a pass over every reference.
+// The estimates' centre: the mean of the scanned references, or from 2 kCentreSample of them on
+// the mean of a sample of about kCentreSample, in evenly spaced runs of kCentreRun neighbouring
+// positions. Any centre gives the same lists; one near the data gives small norms and so a narrow
+// band of doubt, and a sample's mean lies as near as makes no difference, for a small part of a
+// pass over every reference. Samples one by one would each cost a page of the references of its
+// own, whose walks through the page tables took most of the centre's time (3.7 ms of a 48 ms call
+// of one query against 10,000,000 x 10 references on 15 threads; 1.0 ms in runs of 64, 0.6 ms in
+// runs of 256).
 constexpr int32_t kCentreSample = 1 << 16;
+constexpr int32_t kCentreRun = 256;
 
 void find_centre(Shared* s)
 {
@@ -442,12 +492,14 @@ void find_centre(Shared* s)
     if (s->scan_count == 0 || s->limited)
         return;
     const int32_t step = std::max(1, s->scan_count / kCentreSample);
+    const int64_t run = step == 1 ? s->scan_count : kCentreRun;
     int32_t sampled = 0;
-    for (int32_t m = 0; m < s->scan_count; m += step, ++sampled) {
-        const double* x = p.X + static_cast<int64_t>(s->scan_columns[m]) * p.Fea_Dim;
-        for (int32_t k = 0; k < p.Fea_Dim; ++k)
-            s->centre[k] += x[k];
-    }
+    for (int64_t start = 0; start < s->scan_count; start += run * step)
+        for (int64_t m = start; m < std::min<int64_t>(start + run, s->scan_count); ++m, ++sampled) {
+            const double* x = p.X + static_cast<int64_t>(s->scan_columns[m]) * p.Fea_Dim;
+            for (int32_t k = 0; k < p.Fea_Dim; ++k)
+                s->centre[k] += x[k];
+        }
     for (int32_t k = 0; k < p.Fea_Dim; ++k)
         s->centre[k] /= sampled;
 }
@@ -475,7 +527,7 @@ void start_query(Block* k, int32_t w, int32_t query)
     for (int32_t b = 0; b < s.Num_Listed; ++b) {
         const int32_t room = s.list_start[b + 1] - s.list_start[b];
         // A class of no more members than it lists lists all of them but the query itself.
-        const bool self_taken = self >= 0 && s.class_of[self] == b && room == s.member_start[b + 1] - s.member_start[b];
+        const bool self_taken = self >= 0 && s.class_of[self] == b && room == s.class_sizes[b];
         wanted[b] = room - self_taken;
         capacity[b] = 0;
         k->thresholds[threshold_at(b, w)] = wanted[b] > 0 ? kInfinity : -kInfinity;
@@ -632,7 +684,8 @@ bool holds(const Candidate* candidates, int32_t size, int32_t column)
 // Class b of lane w once the scan is done. A list still short of what it lists has met every member
 // at a finite distance (its threshold stayed +Inf, which passes every finite one), so the members
 // it lacks are at an infinite distance (an overflow), which no threshold passes: they follow in
-// column order.
+// column order, found by a pass over the classes (no table of each class's members is kept for
+// data this rare: it would cost four bytes a reference in every call).
 void fill_with_infinite(Block* k, int32_t w, int32_t b)
 {
     const Shared& s = *k->shared;
@@ -640,11 +693,9 @@ void fill_with_infinite(Block* k, int32_t w, int32_t b)
     Candidate* list = k->lists + w * s.capacity + s.list_start[b];
     const int32_t found = k->capacity[at];
     int32_t size = found;
-    for (int32_t m = s.member_start[b]; m < s.member_start[b + 1] && size < k->wanted[at]; ++m) {
-        const int32_t j = s.members[m];
-        if (j != k->self[w] && !holds(list, found, j))
+    for (int32_t j = 0; j < s.p->Num_Ref && size < k->wanted[at]; ++j)
+        if (s.class_of[j] == b && j != k->self[w] && !holds(list, found, j))
             list[size++] = Candidate{kInfinity, j};
-    }
     k->capacity[at] = size;
 }
 
@@ -686,8 +737,7 @@ void finish_query(Block* k, int32_t w, const Worker& worker)
     if (filler < 0) {
         // No class has all it needs, so the rows left are rows of the limited full list that hold
         // samples of no listed class: there is one besides the query.
-        const int32_t* unlisted = s.members + s.member_start[s.Num_Listed];
-        filler = unlisted[0] == k->self[w] ? unlisted[1] : unlisted[0];
+        filler = s.unlisted[0] == k->self[w] ? s.unlisted[1] : s.unlisted[0];
     }
     for (int32_t r = count; r < s.Num_Rows; ++r)
         column[r] = static_cast<double>(filler) + 1.0;
@@ -967,8 +1017,8 @@ void class_neighbour_lists(const ClassNeighbourProblem& p, DistanceLanes lanes, 
     s.threads_memory = static_cast<char*>(workspace) + shared_bytes;
     list_classes(&s);
     run_on_threads(s.shape.pass_threads, decode_share, &s);
-    place_shares(&s);
-    run_on_threads(s.shape.pass_threads, group_share, &s);
+    if (place_shares(&s))
+        run_on_threads(s.shape.pass_threads, group_share, &s);
     find_centre(&s);
     s.slices = slices_per_tile(p, s.shape);
     if (s.slices > 1) {
