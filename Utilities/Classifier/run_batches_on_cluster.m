@@ -53,8 +53,8 @@
 %   connections to its server for silence seconds (a server cut off or stopped in the middle of
 %   it) is ended, and the call with caller:serverLost naming the server, even when the watchdog's
 %   signal meets the next transfer, with another server; one that moves, however slowly, goes
-%   on. Where the watchdog cannot run (no Linux /proc, bash, ss or getent), such a
-%   transfer holds the call for as long as it stays stalled.
+%   on. Where the watchdog cannot run (no Linux /proc, bash, ss or getent), such a transfer holds
+%   the call for as long as it stays stalled.
 %
 %   It stays on the path rather than in private/: it reads the text of SERVE_CLUSTER_ROUND from
 %   its own folder, and the cluster tests call it on its own.

@@ -66,9 +66,9 @@ end
 % it ends, "sync" to have it answer "synced"; the end of the input ends the watchdog. It answers
 % "stalled HOST" on its output when it interrupted a transfer with server HOST. It takes its
 % commands in order and interrupts only while armed, so "synced" comes after every answer about
-% the transfers before the "sync". It first closes every descriptor it inherited beyond its own three, so
-% that it holds no connection open; Ctrl-C, meant for the client, leaves it running. ss takes an
-% IPv6 address in brackets.
+% the transfers before the "sync". It first closes every descriptor it inherited beyond its own
+% three, so that it holds no connection open; Ctrl-C, meant for the client, leaves it running. ss
+% takes an IPv6 address in brackets.
 function script = watchdog_script()
   script = strjoin({
     'for fd in $(ls /proc/$$/fd); do [ "$fd" -gt 2 ] && eval "exec $fd>&-"; done 2>/dev/null'
