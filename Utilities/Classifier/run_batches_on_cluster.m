@@ -51,9 +51,10 @@
 %
 %   Every send and every read of a reply runs under STALL_WATCHDOG: one that moves nothing on the
 %   connections to its server for silence seconds (a server cut off or stopped in the middle of
-%   it) is ended, and the call with caller:serverLost naming the server; one that moves, however
-%   slowly, goes on. Where the watchdog cannot run (no Linux /proc, bash, ss or getent), such a
-%   transfer holds the call for as long as it stays stalled.
+%   it) is ended, and the call with caller:serverLost naming the server, even when the watchdog's
+%   signal meets the next transfer, with another server; one that moves, however slowly, goes
+%   on. Where the watchdog cannot run (no Linux /proc, bash, ss or getent), such a transfer holds
+%   the call for as long as it stays stalled.
 %
 %   It stays on the path rather than in private/: it reads the text of SERVE_CLUSTER_ROUND from
 %   its own folder, and the cluster tests call it on its own.
@@ -296,7 +297,17 @@ function guarded(f, servers, name, caller)
   try
     f();
   catch failure
-    lose_cluster(servers, caller, sprintf('Sending to server %s failed (%s).', name, failure.message));
+    lose_cluster(servers, caller, transfer_failure(failure, sprintf('Sending to server %s failed', name)));
+  end
+end
+
+% Why a failed transfer ends the call: the watchdog's error names the server it found silent, which
+% need not be the server of the transfer that its signal ended.
+function reason = transfer_failure(failure, what)
+  if strcmp(failure.identifier, 'stall_watchdog:stalled')
+    reason = failure.message;
+  else
+    reason = sprintf('%s (%s).', what, failure.message);
   end
 end
 
@@ -336,7 +347,7 @@ function [kind, value] = read_reply(servers, s, names, settings)
   try
     reply = stall_watchdog('watch', settings.watchdog, names{s}, @() receive_now(servers(s)));
   catch failure
-    lose_cluster(servers, caller, sprintf('Server %s stopped answering (%s).', names{s}, failure.message));
+    lose_cluster(servers, caller, transfer_failure(failure, sprintf('Server %s stopped answering', names{s})));
   end
   if ~(iscell(reply) && numel(reply) == 2 && any(strcmp(reply{1}, {'beat', 'done', 'failed'})))
     fail_server(servers, caller, names{s}, 'it sent something that is not a reply of this dispatcher');
