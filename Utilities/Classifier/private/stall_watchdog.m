@@ -188,9 +188,14 @@ end
 %!   started = tic ();
 %!   assert (stall_watchdog ("watch", watchdog, "localhost", @() 7 + 0 * numel (evalc ("pause (1)"))), 7);
 %!   assert (toc (started) >= 1);
-%!   pause (0.3);  % past the step the watchdog may still be in, with a pipe of its own
-%!   held = setdiff (readdir (sprintf ("/proc/%d/fd", watchdog.pid)), {"."; ".."});
-%!   assert (sort (str2double (held)), [0; 1; 2]);
+%!   % A step of the watchdog holds a pipe of its own while it runs, longer on a loaded machine:
+%!   % what it holds between steps is what counts, so look again for up to 5 s.
+%!   looked = tic ();
+%!   do
+%!     pause (0.3);
+%!     held = sort (str2double (setdiff (readdir (sprintf ("/proc/%d/fd", watchdog.pid)), {"."; ".."})));
+%!   until (isequal (held, [0; 1; 2]) || toc (looked) > 5)
+%!   assert (held, [0; 1; 2]);
 %! unwind_protect_cleanup
 %!   stall_watchdog ("stop", watchdog);
 %!   fclose (reader);
