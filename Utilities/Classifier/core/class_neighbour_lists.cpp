@@ -781,8 +781,17 @@ void centre_tiles(void* context, int32_t t)
 // on, without a wait: distances closer together than float32's band (references within 1e-6 of
 // the unit sphere against queries at the origin, 16 features) took 1.29 times the double
 // estimates' time in float32 alone, about the exact scan's.
-constexpr int64_t kOffersPerPairForEstimates = 20;
-constexpr int32_t kPairsPerDoubt = 64;
+//
+// Those limits (one offer in 20 pairs, one doubt in 64) were set against estimates that saved a
+// fifth of an exact pair; the register-blocked and float32 ones save more, and the first tiles of
+// every block, while its thresholds come down, kept taking the exact scan. Measured since (AVX2,
+// one thread, normal data, 5 classes unless said): one offer in 5 and one doubt in 8 took 5% off
+// the search at 64 features (10,000 x 10,000, float32 or double estimates) and 8% with 26 classes
+// (20,000 x 20,000 x 16), left 10 features and 100,000 references x 64 as they were, and the data
+// above that nothing prunes (the sphere, the repeated points) at the exact scan's time; one offer
+// in 2 and one doubt in 4 gained no more. Either limit loosened alone gained nothing.
+constexpr int64_t kOffersPerPairForEstimates = 5;
+constexpr int32_t kPairsPerDoubt = 8;
 constexpr int32_t kMostTilesBetweenTries = 16;
 
 int32_t blocks_of_tile(const Shared& s, int64_t tile)
@@ -889,8 +898,7 @@ int32_t slices_per_tile(const ClassNeighbourProblem& p, const SearchShape& shape
 {
     if (is_limited(p) || shape.tiles >= shape.threads)
         return 1;
-    const int64_t reference_tiles = (static_cast<int64_t>(p.Num_Ref) + shape.tile_references - 1) / shape.tile_references;
-    return static_cast<int32_t>(std::max<int64_t>(1, std::min(shape.threads / shape.tiles, reference_tiles)));
+    return static_cast<int32_t>(std::max<int64_t>(1, std::min(shape.threads / shape.tiles, reference_tiles(p, shape))));
 }
 
 // Where slice `slice` of `slices` starts among the scan's positions: whole tiles of references.
