@@ -102,13 +102,35 @@ struct Problem {
     }
 };
 
-std::vector<double> search(const Problem& problem, DistanceLanes lanes,
-                           EstimateKernel estimates = {EstimateLanes::None, EstimatePrecision::Double}, int32_t threads = 1)
+std::vector<double> search(const ClassNeighbourProblem& p, DistanceLanes lanes, EstimateKernel estimates, int32_t threads)
 {
-    const ClassNeighbourProblem p = problem.view();
     std::vector<double> IX(static_cast<size_t>(class_neighbour_rows(p)) * p.Num_y_t, -7.0);
     std::vector<double> workspace(static_cast<size_t>(class_neighbour_workspace_bytes(p, threads)) / sizeof(double) + 1);
     class_neighbour_lists(p, lanes, estimates.lanes, estimates.precision, threads, workspace.data(), IX.data());
+    return IX;
+}
+
+std::vector<double> search(const Problem& problem, DistanceLanes lanes,
+                           EstimateKernel estimates = {EstimateLanes::None, EstimatePrecision::Double}, int32_t threads = 1)
+{
+    return search(problem.view(), lanes, estimates, threads);
+}
+
+// The same lists from one call per block of queries: with a single block each tile of queries
+// centres its tiles of references itself, where several blocks have them centred once per call.
+std::vector<double> search_block_by_block(const Problem& problem, DistanceLanes lanes, EstimateKernel estimates,
+                                          int32_t threads)
+{
+    const ClassNeighbourProblem p = problem.view();
+    std::vector<double> IX;
+    for (int32_t first = 0; first < p.Num_y_t; first += kQueriesPerBlock) {
+        ClassNeighbourProblem block = p;
+        block.X_t = p.X_t + static_cast<int64_t>(first) * p.Fea_Dim;
+        block.Num_y_t = std::min(kQueriesPerBlock, p.Num_y_t - first);
+        block.self = p.self == nullptr ? nullptr : p.self + first;
+        const std::vector<double> lists = search(block, lanes, estimates, threads);
+        IX.insert(IX.end(), lists.begin(), lists.end());
+    }
     return IX;
 }
 
@@ -171,8 +193,11 @@ std::vector<double> expect_full_lists_on_every_path(const Problem& problem, std:
     expect_lists_of_full_order(problem, first);
     for (DistanceLanes lanes : paths_here())
         for (EstimateKernel estimates : estimates_here())
-            for (int32_t threads : thread_counts)
+            for (int32_t threads : thread_counts) {
                 EXPECT_EQ(first, search(problem, lanes, estimates, threads));
+                if (problem.Fea_Dim > 0 && problem.X_t.size() > static_cast<size_t>(kQueriesPerBlock) * problem.Fea_Dim)
+                    EXPECT_EQ(first, search_block_by_block(problem, lanes, estimates, threads));
+            }
     return first;
 }
 

@@ -134,6 +134,12 @@ constexpr int64_t kTileBytes = 128 * 1024;
 constexpr int64_t kMostBlocksPerTile = 64;
 constexpr int64_t kMostCandidateBytes = 256 * 1024;
 
+// The scanned references centred, their norms beside them and (for float32 estimates) rounded, once
+// per call where there are several blocks of queries, and so several tiles of them to meet every
+// reference, and the copy takes at most kMostCentredBytes: otherwise each tile of queries centres
+// each tile of references afresh. The values are the same either way.
+constexpr int64_t kMostCentredBytes = int64_t{256} << 20;
+
 // How the queries are split: tiles of blocks of queries, each tile on one thread, each meeting the
 // references a tile at a time. Only the speed depends on it: every query's list is its own.
 struct SearchShape {
@@ -152,6 +158,21 @@ constexpr int64_t kReferenceValuesPerThread = 1 << 22;
 // Under a list limit each thread keeps a row of every distance for each query of its block: no more
 // threads than keep this much of them together (but one always).
 constexpr int64_t kMostRowBytes = 256 * 1024 * 1024;
+
+int64_t reference_tiles(const ClassNeighbourProblem& p, const SearchShape& shape)
+{
+    return (static_cast<int64_t>(p.Num_Ref) + shape.tile_references - 1) / shape.tile_references;
+}
+
+// Whether the references are centred once per call: never with a list limit, which takes no
+// estimates.
+bool centres_once(const ClassNeighbourProblem& p, const SearchShape& shape)
+{
+    const int64_t per_reference = static_cast<int64_t>(sizeof(double)) * (static_cast<int64_t>(p.Fea_Dim) + 1) +
+                                  static_cast<int64_t>(sizeof(float)) * single_stride(p.Fea_Dim);
+    const int64_t bytes = per_reference * p.Num_Ref + static_cast<int64_t>(sizeof(double)) * reference_tiles(p, shape);
+    return !is_limited(p) && shape.blocks > 1 && bytes <= kMostCentredBytes;
+}
 
 SearchShape search_shape(const ClassNeighbourProblem& p, int32_t requested_threads)
 {
@@ -214,6 +235,11 @@ struct Shared {
     int32_t* list_start;   // Num_Listed + 1 offsets of each class's candidates
     bool short_lists;      // of at most kMostShortListNeighbours each, else max-heaps
     double* centre;        // Fea_Dim: the scanned references' mean, for the estimates
+    bool centred_once;     // whether the next four hold every scanned reference, else none
+    double* centred;       // Fea_Dim x Num_Ref: the scanned references centred, in scan order
+    double* centred_norms; // Num_Ref: their squared norms
+    float* centred_single; // single_stride(Fea_Dim) x Num_Ref: centred in float32, where the estimates may take it
+    double* tile_largest;  // each tile of references' largest norm
     int64_t capacity;      // candidates one query keeps
     char* threads_memory;  // each thread's own workspace, thread_bytes apart
     int64_t thread_bytes;
@@ -282,6 +308,11 @@ Workspace lay_out_shared(const ClassNeighbourProblem& p, const SearchShape& shap
     s->scan_columns = w.take<int32_t>(N);
     s->list_start = w.take<int32_t>(static_cast<int64_t>(p.Num_Classes) + 1);
     s->centre = w.take<double>(p.Fea_Dim);
+    const int64_t once = centres_once(p, shape) ? N : 0;
+    s->centred = w.take<double>(once * p.Fea_Dim);
+    s->centred_norms = w.take<double>(once);
+    s->centred_single = w.take<float>(once * single_stride(p.Fea_Dim));
+    s->tile_largest = w.take<double>(once > 0 ? reference_tiles(p, shape) : 0);
     return w;
 }
 
@@ -743,18 +774,37 @@ void finish_query(Block* k, int32_t w, const Worker& worker)
         column[r] = static_cast<double>(filler) + 1.0;
 }
 
-// The tile's references centred, in scan order; returns their largest norm.
-double centre_tile(const Shared& s, int32_t start, int32_t count, const Worker& worker)
+// The tile's references centred into `centred` and their norms into `norms`, in scan order;
+// returns their largest norm.
+double centre_tile(const Shared& s, int32_t start, int32_t count, double* centred, double* norms)
 {
     const ClassNeighbourProblem& p = *s.p;
     double largest = 0.0;
     for (int32_t m = 0; m < count; ++m) {
         const double* x = p.X + static_cast<int64_t>(s.scan_columns[start + m]) * p.Fea_Dim;
-        const double norm = centre_features(x, s.centre, p.Fea_Dim, worker.tile_centred + static_cast<int64_t>(m) * p.Fea_Dim);
-        worker.tile_norms[m] = norm;
+        const double norm = centre_features(x, s.centre, p.Fea_Dim, centred + static_cast<int64_t>(m) * p.Fea_Dim);
+        norms[m] = norm;
         largest = norm > largest || norm != norm ? norm : largest;
     }
     return largest;
+}
+
+// Thread t's share of the tiles of references centred once for the call, and rounded to float32
+// where the estimates may take it.
+void centre_tiles(void* context, int32_t t)
+{
+    Shared* s = static_cast<Shared*>(context);
+    const int32_t F = s->p->Fea_Dim;
+    const int64_t size = s->shape.tile_references;
+    const int64_t tiles = (s->scan_count + size - 1) / size;
+    for (int64_t tile = tiles * t / s->shape.pass_threads; tile < tiles * (t + 1) / s->shape.pass_threads; ++tile) {
+        const int64_t start = tile * size;
+        const int32_t count = static_cast<int32_t>(std::min<int64_t>(size, s->scan_count - start));
+        s->tile_largest[tile] = centre_tile(*s, static_cast<int32_t>(start), count, s->centred + start * F,
+                                            s->centred_norms + start);
+        if (s->single)
+            round_references_to_single(s->centred + start * F, count, F, s->centred_single + start * single_stride(F));
+    }
 }
 
 // One tile of queries against every tile of references, each tile of references read once for all
@@ -781,8 +831,17 @@ double centre_tile(const Shared& s, int32_t start, int32_t count, const Worker& 
 // on, without a wait: distances closer together than float32's band (references within 1e-6 of
 // the unit sphere against queries at the origin, 16 features) took 1.29 times the double
 // estimates' time in float32 alone, about the exact scan's.
-constexpr int64_t kOffersPerPairForEstimates = 20;
-constexpr int32_t kPairsPerDoubt = 64;
+//
+// Those limits (one offer in 20 pairs, one doubt in 64) were set against estimates that saved a
+// fifth of an exact pair; the register-blocked and float32 ones save more, and the first tiles of
+// every block, while its thresholds come down, kept taking the exact scan. Measured since (AVX2,
+// one thread, normal data, 5 classes unless said): one offer in 5 and one doubt in 8 took 5% off
+// the search at 64 features (10,000 x 10,000, float32 or double estimates) and 8% with 26 classes
+// (20,000 x 20,000 x 16), left 10 features and 100,000 references x 64 as they were, and the data
+// above that nothing prunes (the sphere, the repeated points) at the exact scan's time; one offer
+// in 2 and one doubt in 4 gained no more. Either limit loosened alone gained nothing.
+constexpr int64_t kOffersPerPairForEstimates = 5;
+constexpr int32_t kPairsPerDoubt = 8;
 constexpr int32_t kMostTilesBetweenTries = 16;
 
 int32_t blocks_of_tile(const Shared& s, int64_t tile)
@@ -803,8 +862,14 @@ void scan_tile(const Shared& s, Worker& worker, int64_t tile, int32_t begin, int
     }
     for (int32_t start = begin; start < end; start += s.shape.tile_references) {
         const int32_t count = std::min(s.shape.tile_references, end - start);
-        bool centred = false, rounded = false;
-        double largest_norm = 0.0;
+        // Centred once for the call, or else by this tile of queries when a block first takes
+        // the estimates.
+        const double* tile_centred = s.centred_once ? s.centred + static_cast<int64_t>(start) * p.Fea_Dim : worker.tile_centred;
+        const double* tile_norms = s.centred_once ? s.centred_norms + start : worker.tile_norms;
+        const float* tile_single =
+            s.centred_once ? s.centred_single + static_cast<int64_t>(start) * single_stride(p.Fea_Dim) : worker.tile_single;
+        bool centred = s.centred_once, rounded = s.centred_once;
+        double largest_norm = s.centred_once ? s.tile_largest[start / s.shape.tile_references] : 0.0;
         for (int32_t b = 0; b < blocks; ++b) {
             Block* k = &worker.blocks[b];
             // The thresholds only come down, so bounds brought up to date once a tile stay bounds.
@@ -819,7 +884,7 @@ void scan_tile(const Shared& s, Worker& worker, int64_t tile, int32_t begin, int
                 --k->tiles_to_wait;
             else if (k->estimating && s.estimates != EstimateLanes::None && !s.limited) {
                 if (!centred) {
-                    largest_norm = centre_tile(s, start, count, worker);
+                    largest_norm = centre_tile(s, start, count, worker.tile_centred, worker.tile_norms);
                     centred = true;
                 }
                 const bool offer_single = s.single && !worker.single_stopped;
@@ -834,12 +899,12 @@ void scan_tile(const Shared& s, Worker& worker, int64_t tile, int32_t begin, int
             }
             int32_t done = 0;
             if (estimated) {
-                EstimateScan scan{worker.tile_centred, worker.tile_norms, s.scan_columns + start, count, p.Fea_Dim,
+                EstimateScan scan{tile_centred, tile_norms, s.scan_columns + start, count, p.Fea_Dim,
                                   k->block_centred, k->block_norms, k->thresholds, s.class_of,
                                   single ? s.single_bounds : s.bounds, DoubtSink{check_exactly, k}, kPairsPerDoubt,
                                   k->in_block};
                 if (single) {
-                    scan.single_centred = worker.tile_single;
+                    scan.single_centred = tile_single;
                     scan.single_block_centred = k->single_centred;
                 }
                 done = estimate_references(s.estimates, scan);
@@ -883,8 +948,7 @@ int32_t slices_per_tile(const ClassNeighbourProblem& p, const SearchShape& shape
 {
     if (is_limited(p) || shape.tiles >= shape.threads)
         return 1;
-    const int64_t reference_tiles = (static_cast<int64_t>(p.Num_Ref) + shape.tile_references - 1) / shape.tile_references;
-    return static_cast<int32_t>(std::max<int64_t>(1, std::min(shape.threads / shape.tiles, reference_tiles)));
+    return static_cast<int32_t>(std::max<int64_t>(1, std::min(shape.threads / shape.tiles, reference_tiles(p, shape))));
 }
 
 // Where slice `slice` of `slices` starts among the scan's positions: whole tiles of references.
@@ -1020,6 +1084,9 @@ void class_neighbour_lists(const ClassNeighbourProblem& p, DistanceLanes lanes, 
     if (place_shares(&s))
         run_on_threads(s.shape.pass_threads, group_share, &s);
     find_centre(&s);
+    s.centred_once = centres_once(p, s.shape) && estimates != EstimateLanes::None;
+    if (s.centred_once)
+        run_on_threads(s.shape.pass_threads, centre_tiles, &s);
     s.slices = slices_per_tile(p, s.shape);
     if (s.slices > 1) {
         run_on_threads(s.shape.threads, search_slice, &s);
