@@ -137,8 +137,10 @@ constexpr int64_t kMostCandidateBytes = 256 * 1024;
 // The scanned references centred, their norms beside them and (for float32 estimates) rounded, once
 // per call where there are several blocks of queries, and so several tiles of them to meet every
 // reference, and the copy takes at most kMostCentredBytes: otherwise each tile of queries centres
-// each tile of references afresh. The values are the same either way.
-constexpr int64_t kMostCentredBytes = int64_t{256} << 20;
+// each tile of references afresh. The values are the same either way. The bound is about a
+// last-level cache: it keeps the gain where the tiles are met most often (4% at 10,000 x 10,000
+// x 64), while a large reference set's call, or a server's part, needs little beyond its inputs.
+constexpr int64_t kMostCentredBytes = int64_t{32} << 20;
 
 // How the queries are split: tiles of blocks of queries, each tile on one thread, each meeting the
 // references a tile at a time. Only the speed depends on it: every query's list is its own.
