@@ -822,26 +822,20 @@ void centre_tiles(void* context, int32_t t)
 // waits twice as many tiles as the last time before it tries again, up to
 // kMostTilesBetweenTries, so data that the estimates cannot prune (distances that tie to their
 // last bits, points repeated by the thousand) costs about what the exact scan alone costs.
-// kPairsPerDoubt is where the two broke even, measured at 4, 16 and 64 features (AVX2, one
-// thread): an exact sum after an estimate costs about ten exact pairs of the scan, and the
-// estimate saves a sixth to a fifth of one, so one doubt in about 64 pairs already costs the
-// estimates what they save (20 points repeated 10,000 times leave one in 20 in doubt: 1.37 times
-// the exact scan's time before this limit, 1.02 with it). With the doubts summed in batches of
-// eight pairs the break-even barely moved: one in 32 gained 2% with 26 classes and lost 3% on the
-// repeated points, one in 16 lost 22% on them. Where float32 estimates stop so, the lists full
-// and most of their doubts not offered to them, the thread takes double ones from its next tile
-// on, without a wait: distances closer together than float32's band (references within 1e-6 of
-// the unit sphere against queries at the origin, 16 features) took 1.29 times the double
-// estimates' time in float32 alone, about the exact scan's.
-//
-// Those limits (one offer in 20 pairs, one doubt in 64) were set against estimates that saved a
-// fifth of an exact pair; the register-blocked and float32 ones save more, and the first tiles of
-// every block, while its thresholds come down, kept taking the exact scan. Measured since (AVX2,
-// one thread, normal data, 5 classes unless said): one offer in 5 and one doubt in 8 took 5% off
-// the search at 64 features (10,000 x 10,000, float32 or double estimates) and 8% with 26 classes
-// (20,000 x 20,000 x 16), left 10 features and 100,000 references x 64 as they were, and the data
-// above that nothing prunes (the sphere, the repeated points) at the exact scan's time; one offer
-// in 2 and one doubt in 4 gained no more. Either limit loosened alone gained nothing.
+// The limits are measured (AVX2, one thread, normal data, 5 classes unless said). An exact sum
+// after an estimate costs about ten exact pairs of the scan; against estimates that saved a fifth
+// of an exact pair, one doubt in 64 pairs broke even (20 points repeated 10,000 times leave one in
+// 20 in doubt: 1.37 times the exact scan's time without the limit, 1.02 with it), and one offer in
+// 20 pairs kept a block's first tiles on the exact scan. The register-blocked and float32
+// estimates save more: one offer in 5 and one doubt in 8 took 5% off the search at 64 features
+// (10,000 x 10,000, float32 or double estimates) and 8% with 26 classes (20,000 x 20,000 x 16),
+// left 10 features and 100,000 references x 64 as they were, and kept the data that nothing prunes
+// (the sphere, the repeated points) at the exact scan's time; one offer in 2 and one doubt in 4
+// gained no more, and either limit loosened alone gained nothing. Where float32 estimates stop so,
+// the lists full and most of their doubts not offered to them, the thread takes double ones from
+// its next tile on, without a wait: distances closer together than float32's band (references
+// within 1e-6 of the unit sphere against queries at the origin, 16 features) took 1.29 times the
+// double estimates' time in float32 alone, about the exact scan's.
 constexpr int64_t kOffersPerPairForEstimates = 5;
 constexpr int32_t kPairsPerDoubt = 8;
 constexpr int32_t kMostTilesBetweenTries = 16;
