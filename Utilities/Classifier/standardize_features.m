@@ -84,7 +84,7 @@ function Z = scaled_standard(X, kept, power, scaled_center, scaled_spread)
   % Blocks of columns, so that beside the result only a block's temporaries are held (a large
   % reference set would otherwise be copied three times over).
   Z = zeros(nnz(kept), size(X, 2));
-  step = max(1, floor(2^20 / max(1, nnz(kept))));
+  step = max(1, floor(2^16 / max(1, nnz(kept))));
   for first = 1:step:size(X, 2)
     columns = first:min(first + step - 1, size(X, 2));
     Z(:, columns) = bsxfun(@rdivide, bsxfun(@minus, bsxfun(@rdivide, X(kept, columns), power), ...

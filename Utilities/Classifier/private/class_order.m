@@ -42,19 +42,43 @@ function [classes, codes] = sorted_classes(y)
     low = min(y);
     high = max(y);
     width = high - low + 1;
-    if low >= -2^52 && high <= 2^52 && width <= numel(y) && all(y == round(y))
-      offset = y - (low - 1);
+    if low >= -2^52 && high <= 2^52 && width <= numel(y) && whole_numbers(y)
       present = false(width, 1);
-      present(offset) = true;
       last = zeros(width, 1);
-      last(offset) = 1:numel(y);
+      for first = 1:kChunk:numel(y)
+        at = first:min(first + kChunk - 1, numel(y));
+        offset = y(at) - (low - 1);
+        present(offset) = true;
+        last(offset) = at;
+      end
       classes = y(last(present));
       position = cumsum(present);
-      codes = position(offset);
+      codes = zeros(numel(y), 1);
+      for first = 1:kChunk:numel(y)
+        at = first:min(first + kChunk - 1, numel(y));
+        codes(at) = position(y(at) - (low - 1));
+      end
       return;
     end
   end
   [classes, ~, codes] = unique(y);
+end
+
+% Labels are taken a chunk at a time, so that beside the codes only a chunk's temporaries are held:
+% the memory freed after larger ones stays with the process through the search that follows.
+function n = kChunk()
+  n = 2^16;
+end
+
+function whole = whole_numbers(y)
+  whole = true;
+  for first = 1:kChunk:numel(y)
+    part = y(first:min(first + kChunk - 1, numel(y)));
+    if ~all(part == round(part))
+      whole = false;
+      return;
+    end
+  end
 end
 
 function y = label_values(y, caller)
@@ -133,7 +157,8 @@ end
 %! labels = {randi(5, 1, 1000), randi([-3 3], 1, 1000) .* (rand (1, 1000) > 0.2), ...
 %!           [zeros_of_both 1], [zeros_of_both(1:end - 1) -0 2], [1e6 -1e6 3], ...
 %!           randi(5, 1, 50) + 0.5, [Inf 1 2], [4 4 4], [1e300 1e300], [-2^60 -2^60], ...
-%!           [2^52 - 1, 2^52], [-2^52, 1 - 2^52]};
+%!           [2^52 - 1, 2^52], [-2^52, 1 - 2^52], randi([-2 2], 1, 2^17 + 5), ...
+%!           [randi(3, 1, 2^16 + 1) 1.5]};
 %! for c = 1:numel (labels)
 %!   y = labels{c};
 %!   [classes, codes] = class_order (y, numel (y), "caller");
