@@ -152,26 +152,6 @@ __attribute__((target("avx2"), always_inline)) inline void four_differences(cons
     d[3] = _mm256_permute2f128_pd(t1, t3, 0x31);
 }
 
-// The sums of the pairs x[c], q[c], c < 4 H, in H vectors: a count fixed at compile time keeps
-// them in registers through the loop.
-template <int32_t H>
-__attribute__((target("avx2"), always_inline)) inline void pair_sums(const double* const* x, const double* const* q,
-                                                                    int32_t Fea_Dim, double* out)
-{
-    __m256d sum[H];
-    for (int32_t h = 0; h < H; ++h)
-        sum[h] = _mm256_setzero_pd();
-    for (int32_t k = 0; k < Fea_Dim; k += 4)
-        for (int32_t h = 0; h < H; ++h) {
-            __m256d d[4];
-            four_differences(x + 4 * h, q + 4 * h, k, Fea_Dim, d);
-            for (int32_t j = 0; j < 4; ++j)
-                sum[h] = _mm256_add_pd(sum[h], _mm256_mul_pd(d[j], d[j]));
-        }
-    for (int32_t h = 0; h < H; ++h)
-        _mm256_storeu_pd(out + 4 * h, sum[h]);
-}
-
 // Eight pairs at a time, four in each vector: two chains of additions in flight, each lane the
 // plain loop's sum in feature order. A last group of fewer repeats its last pair in the lanes left.
 __attribute__((target("avx2"))) void pair_distances_four(const double* const* references,
@@ -180,17 +160,24 @@ __attribute__((target("avx2"))) void pair_distances_four(const double* const* re
 {
     for (int32_t e = 0; e < count; e += 8) {
         const int32_t n = std::min(8, count - e);
+        const int32_t vectors = (n + 3) / 4;
         const double* x[8];
         const double* q[8];
         for (int32_t c = 0; c < 8; ++c) {
             x[c] = references[e + std::min(c, n - 1)];
             q[c] = queries[e + std::min(c, n - 1)];
         }
+        __m256d sum[2] = {_mm256_setzero_pd(), _mm256_setzero_pd()};
+        for (int32_t k = 0; k < Fea_Dim; k += 4)
+            for (int32_t h = 0; h < vectors; ++h) {
+                __m256d d[4];
+                four_differences(x + 4 * h, q + 4 * h, k, Fea_Dim, d);
+                for (int32_t j = 0; j < 4; ++j)
+                    sum[h] = _mm256_add_pd(sum[h], _mm256_mul_pd(d[j], d[j]));
+            }
         double out[8];
-        if (n > 4)
-            pair_sums<2>(x, q, Fea_Dim, out);
-        else
-            pair_sums<1>(x, q, Fea_Dim, out);
+        _mm256_storeu_pd(out, sum[0]);
+        _mm256_storeu_pd(out + 4, sum[1]);
         for (int32_t c = 0; c < n; ++c)
             distances[e + c] = out[c];
     }
