@@ -35,15 +35,17 @@
 // 4. By 1 and 3, D >= T (the exact scan then passes the reference by, as it takes only D < T) as
 //    soon as (1 - kappa) (A + B) - 2 P >= T (1 + 2 (n + 2) u) + n eta + delta, for a threshold
 //    T >= 0, with delta = 4 n eta: then s^2 >= 0 and D >= (1 - (n + 2) u) s^2 - n eta / 2 >= T.
-// 5. The test as computed, in halves (scaling by 2 is exact but for underflow, which the eta terms
-//    cover): with h = (1 - b) / 2 for the band b, l = L / 2 for the floor L, and half the margin
-//    m = 1 + (4 n + 16) u, the estimate rules the reference out where P <= Z, Z = fl(X + fl(Y -
-//    H)), X = fl(A h), Y = fl(fl(B h) - l) and H = fl(T m / 2). X, fl(B h), l and H are
+// 5. The test as computed, in halves, one comparison a pair: with h = (1 - b) / 2 for the band b,
+//    l = L / 2 for the floor L, and half the margin m = 1 + (4 n + 16) u (each halving exact), the
+//    estimate rules the reference out where P <= Z, Z = fl(X + fl(Y - H)), X = fl(A h),
+//    Y = fl(fl(B h) - l) and H = fl(T m / 2). X, fl(B h), l and H are
 //    nonnegative; each of the three rounded additions errs by at most u times the sum of the
 //    magnitudes that it adds, at most (1 + u)^2 (X + fl(B h) + l + H), so
-//        Z <= (1 + 4 u) (X + fl(B h)) - (1 - 4 u) (l + H) <= (1 + 6 u) h (A + B) + 2 eta - (1 - 4 u) (l + H),
-//    and H >= T (m / 2) (1 - u) - eta / 2. So P <= Z gives, as b >= kappa + 7 u (b = (4 n + 32) u),
-//        (1 - kappa) (A + B) - 2 P >= (1 - 5 u) m T + (1 - 4 u) L - 6 eta >= T (1 + 2 (n + 2) u) + n eta + delta
+//        Z <= (1 + 4 u) (X + fl(B h)) - (1 - 4 u) (l + H)
+//          <= (1 + 6 u) h (A + B) + 2 eta - (1 - 4 u) (l + H),
+//    and H >= T (m / 2) (1 - u) - eta / 2. So 2 P <= 2 Z gives, as b >= kappa + 7 u (b = (4 n + 32) u),
+//        (1 - kappa) (A + B) - 2 P >= (1 - 5 u) m T + (1 - 4 u) L - 6 eta
+//                                  >= T (1 + 2 (n + 2) u) + n eta + delta
 //    with L = 16 (n + 1) eta, which is 4's condition. A threshold of -Inf keeps nothing and H is -Inf,
 //    Z +Inf: every reference is passed by, rightly. A threshold of +Inf makes Z -Inf, which no
 //    finite P reaches; one so large that H overflows does the same.
@@ -75,8 +77,9 @@
 // 9. Then 4 and 5 hold with delta = 6 (n + 1) mu + 2 n eta, the band b = (2 n + 16) v (at least
 //    kappa + 7 u), the same m, and L = 16 (n + 1) mu, which covers delta, n eta and 6 eta. Squared
 //    norms up to 2^100 keep every |a_k| below 2^50 and every float32 partial sum below 2^102, far
-//    from float32's overflow; larger ones send the tile to the double estimates. Features below float32's normal range cost only the mu terms:
-//    the floor L then weighs against thresholds near 1e-43, where the double estimates serve.
+//    from float32's overflow; larger ones send the tile to the double estimates. Features below
+//    float32's normal range cost only the mu terms: the floor L then weighs against thresholds
+//    near 1e-43, where the double estimates serve.
 
 namespace {
 
