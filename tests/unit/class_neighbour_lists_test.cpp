@@ -572,10 +572,11 @@ TEST(ClassNeighbourLists, FewQueriesAgainstManyReferencesGiveTheFullListsEntries
 }
 
 // References whose centred doubles are too many to keep once per call but whose float32 copy is
-// not: that copy is made once, and double estimates centre their tiles afresh: those of paths
-// without float32, and those of the second block, whose queries lie in one of the references' two
-// clusters (100 from their centre in every feature), where float32's band no longer prunes. The
-// same lists as the plain search and as one call per block (which keeps no copy).
+// not: that copy is made once, and the tiles that take double estimates are centred afresh: those
+// of the second block, whose queries lie in one of the references' two clusters (100 from their
+// centre in every feature), where float32's band no longer prunes. The same lists as the plain
+// search, as the paths without float32 (which make no copy) and as one call per block (nor does
+// that).
 TEST(ClassNeighbourLists, ReferencesRoundedOnceWithoutTheirCentredDoublesGiveTheFullListsEntries)
 {
     std::mt19937_64 random(35);

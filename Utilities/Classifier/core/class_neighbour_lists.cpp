@@ -186,7 +186,7 @@ bool centres_once(const ClassNeighbourProblem& p, const SearchShape& shape)
 
 // Whether, where they are not, their float32 copy is made once per call: a third of the bytes at
 // 64 features, for the float32 estimates; double ones centre their tiles afresh. The copy once
-// took 7% off the search of 100,000 x 10,000 x 64 (one thread, AVX2), whose centred doubles
+// took 6% off the search of 100,000 x 10,000 x 64 (one thread, AVX2), whose centred doubles
 // exceed the bound.
 bool rounds_once(const ClassNeighbourProblem& p, const SearchShape& shape)
 {
