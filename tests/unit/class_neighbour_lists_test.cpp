@@ -571,6 +571,38 @@ TEST(ClassNeighbourLists, FewQueriesAgainstManyReferencesGiveTheFullListsEntries
     }
 }
 
+// References whose centred doubles are too many to keep once per call but whose float32 copy is
+// not: that copy is made once, and the tiles that take double estimates are centred afresh: those
+// of the second block, whose queries lie in one of the references' two clusters (100 from their
+// centre in every feature), where float32's band no longer prunes. The same lists as the plain
+// search, as the paths without float32 (which make no copy) and as one call per block (nor does
+// that).
+TEST(ClassNeighbourLists, ReferencesRoundedOnceWithoutTheirCentredDoublesGiveTheFullListsEntries)
+{
+    std::mt19937_64 random(35);
+    std::normal_distribution<double> normal;
+    Problem problem;
+    problem.Fea_Dim = 64;
+    const int32_t Num_Ref = 60000, queries = 13;
+    for (int32_t j = 0; j < Num_Ref; ++j)
+        for (int32_t k = 0; k < problem.Fea_Dim; ++k)
+            problem.X.push_back((j % 2 == 0 ? 100.0 : -100.0) + normal(random));
+    for (int32_t j = 0; j < Num_Ref; ++j)
+        problem.y_s.push_back(1.0 + static_cast<double>(random() % 5));
+    for (int32_t i = 0; i < queries; ++i)
+        for (int32_t k = 0; k < problem.Fea_Dim; ++k)
+            problem.X_t.push_back((i < kQueriesPerBlock ? 0.0 : 100.0) + normal(random));
+    for (int32_t l = 1; l <= 5; ++l)
+        problem.Classes.push_back(l);
+    problem.Num_Neighbors = 10;
+    problem.List_Length = Num_Ref;
+    // The workspace holds the float32 copy, but not the centred doubles as well (32 MiB at most).
+    const int64_t bytes = class_neighbour_workspace_bytes(problem.view(), 1);
+    EXPECT_GT(bytes, int64_t{4} * problem.Fea_Dim * Num_Ref);
+    EXPECT_LT(bytes, int64_t{8} * problem.Fea_Dim * Num_Ref);
+    expect_full_lists_on_every_path(problem, {1, 3});
+}
+
 TEST(ClassNeighbourLists, VectorPathsSumEveryLaneAsThePlainLoop)
 {
     // Features of mixed magnitudes, so that any change in the order of the sum shows.

@@ -217,6 +217,11 @@ TEST(DistanceEstimates, TooManyDoubtsStopTheScanWhereTheAllowanceEnds)
                 ASSERT_EQ(done - 1, doubts.heard.back().second);
                 if (pairs_per_doubt == 0 || pairs_per_doubt == 1 && lanes_in_use == kQueriesPerBlock) {
                     ASSERT_EQ(Num_Ref, done);
+                    // Every pair once, in column order, the last few references (past the last
+                    // whole group) too.
+                    for (int32_t j = 0; j < Num_Ref; ++j)
+                        for (int32_t w = 0; w < kQueriesPerBlock; ++w)
+                            ASSERT_EQ(std::make_pair(w, j), doubts.heard[j * kQueriesPerBlock + w]);
                     continue;
                 }
                 // Past the allowance (kDoubtsToSpare to spare), and not by a whole group (whose

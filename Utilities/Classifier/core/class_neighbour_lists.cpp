@@ -166,14 +166,31 @@ int64_t reference_tiles(const ClassNeighbourProblem& p, const SearchShape& shape
     return (static_cast<int64_t>(p.Num_Ref) + shape.tile_references - 1) / shape.tile_references;
 }
 
-// Whether the references are centred once per call: never with a list limit, which takes no
-// estimates.
-bool centres_once(const ClassNeighbourProblem& p, const SearchShape& shape)
+// Whether the copy of every scanned reference, with `centred_doubles` its centred doubles or
+// only their norms and float32 roundings, fits kMostCentredBytes: never with a list limit, which
+// takes no estimates.
+bool copies_once(const ClassNeighbourProblem& p, const SearchShape& shape, bool centred_doubles)
 {
-    const int64_t per_reference = static_cast<int64_t>(sizeof(double)) * (static_cast<int64_t>(p.Fea_Dim) + 1) +
-                                  static_cast<int64_t>(sizeof(float)) * single_stride(p.Fea_Dim);
+    const int64_t per_reference =
+        static_cast<int64_t>(sizeof(double)) * (1 + (centred_doubles ? static_cast<int64_t>(p.Fea_Dim) : 0)) +
+        static_cast<int64_t>(sizeof(float)) * single_stride(p.Fea_Dim);
     const int64_t bytes = per_reference * p.Num_Ref + static_cast<int64_t>(sizeof(double)) * reference_tiles(p, shape);
     return !is_limited(p) && shape.blocks > 1 && bytes <= kMostCentredBytes;
+}
+
+// Whether the references are centred once per call.
+bool centres_once(const ClassNeighbourProblem& p, const SearchShape& shape)
+{
+    return copies_once(p, shape, true);
+}
+
+// Whether, where they are not, their float32 copy is made once per call: a third of the bytes at
+// 64 features, for the float32 estimates; double ones centre their tiles afresh. The copy once
+// took 6% off the search of 100,000 x 10,000 x 64 (one thread, AVX2), whose centred doubles
+// exceed the bound.
+bool rounds_once(const ClassNeighbourProblem& p, const SearchShape& shape)
+{
+    return !centres_once(p, shape) && copies_once(p, shape, false);
 }
 
 SearchShape search_shape(const ClassNeighbourProblem& p, int32_t requested_threads)
@@ -238,6 +255,7 @@ struct Shared {
     bool short_lists;      // of at most kMostShortListNeighbours each, else max-heaps
     double* centre;        // Fea_Dim: the scanned references' mean, for the estimates
     bool centred_once;     // whether the next four hold every scanned reference, else none
+    bool rounded_once;     // where centred_once is not, whether the last three hold them
     double* centred;       // Fea_Dim x Num_Ref: the scanned references centred, in scan order
     double* centred_norms; // Num_Ref: their squared norms
     float* centred_single; // single_stride(Fea_Dim) x Num_Ref: centred in float32, where the estimates may take it
@@ -311,10 +329,11 @@ Workspace lay_out_shared(const ClassNeighbourProblem& p, const SearchShape& shap
     s->list_start = w.take<int32_t>(static_cast<int64_t>(p.Num_Classes) + 1);
     s->centre = w.take<double>(p.Fea_Dim);
     const int64_t once = centres_once(p, shape) ? N : 0;
+    const int64_t rounded = once > 0 || rounds_once(p, shape) ? N : 0;
     s->centred = w.take<double>(once * p.Fea_Dim);
-    s->centred_norms = w.take<double>(once);
-    s->centred_single = w.take<float>(once * single_stride(p.Fea_Dim));
-    s->tile_largest = w.take<double>(once > 0 ? reference_tiles(p, shape) : 0);
+    s->centred_norms = w.take<double>(rounded);
+    s->centred_single = w.take<float>(rounded * single_stride(p.Fea_Dim));
+    s->tile_largest = w.take<double>(rounded > 0 ? reference_tiles(p, shape) : 0);
     return w;
 }
 
@@ -792,20 +811,24 @@ double centre_tile(const Shared& s, int32_t start, int32_t count, double* centre
 }
 
 // Thread t's share of the tiles of references centred once for the call, and rounded to float32
-// where the estimates may take it.
+// where the estimates may take it; without a copy of the centred doubles, each tile is centred in
+// the thread's own tile (its search has not begun) and rounded from there.
 void centre_tiles(void* context, int32_t t)
 {
     Shared* s = static_cast<Shared*>(context);
     const int32_t F = s->p->Fea_Dim;
     const int64_t size = s->shape.tile_references;
     const int64_t tiles = (s->scan_count + size - 1) / size;
+    Worker own{};
+    if (!s->centred_once)
+        lay_out_worker(*s->p, s->shape, s->threads_memory + t * s->thread_bytes, &own, false);
     for (int64_t tile = tiles * t / s->shape.pass_threads; tile < tiles * (t + 1) / s->shape.pass_threads; ++tile) {
         const int64_t start = tile * size;
         const int32_t count = static_cast<int32_t>(std::min<int64_t>(size, s->scan_count - start));
-        s->tile_largest[tile] = centre_tile(*s, static_cast<int32_t>(start), count, s->centred + start * F,
-                                            s->centred_norms + start);
+        double* centred = s->centred_once ? s->centred + start * F : own.tile_centred;
+        s->tile_largest[tile] = centre_tile(*s, static_cast<int32_t>(start), count, centred, s->centred_norms + start);
         if (s->single)
-            round_references_to_single(s->centred + start * F, count, F, s->centred_single + start * single_stride(F));
+            round_references_to_single(centred, count, F, s->centred_single + start * single_stride(F));
     }
 }
 
@@ -858,14 +881,15 @@ void scan_tile(const Shared& s, Worker& worker, int64_t tile, int32_t begin, int
     }
     for (int32_t start = begin; start < end; start += s.shape.tile_references) {
         const int32_t count = std::min(s.shape.tile_references, end - start);
-        // Centred once for the call, or else by this tile of queries when a block first takes
-        // the estimates.
+        // Centred (or only rounded) once for the call, or else by this tile of queries when a block
+        // first takes the estimates (double ones, where only the float32 copy is held).
+        const bool held = s.centred_once || s.rounded_once;
         const double* tile_centred = s.centred_once ? s.centred + static_cast<int64_t>(start) * p.Fea_Dim : worker.tile_centred;
-        const double* tile_norms = s.centred_once ? s.centred_norms + start : worker.tile_norms;
+        const double* tile_norms = held ? s.centred_norms + start : worker.tile_norms;
         const float* tile_single =
-            s.centred_once ? s.centred_single + static_cast<int64_t>(start) * single_stride(p.Fea_Dim) : worker.tile_single;
-        bool centred = s.centred_once, rounded = s.centred_once;
-        double largest_norm = s.centred_once ? s.tile_largest[start / s.shape.tile_references] : 0.0;
+            held ? s.centred_single + static_cast<int64_t>(start) * single_stride(p.Fea_Dim) : worker.tile_single;
+        bool centred = s.centred_once, rounded = held;
+        double largest_norm = held ? s.tile_largest[start / s.shape.tile_references] : 0.0;
         for (int32_t b = 0; b < blocks; ++b) {
             Block* k = &worker.blocks[b];
             // The thresholds only come down, so bounds brought up to date once a tile stay bounds.
@@ -879,7 +903,7 @@ void scan_tile(const Shared& s, Worker& worker, int64_t tile, int32_t begin, int
             if (k->tiles_to_wait > 0)
                 --k->tiles_to_wait;
             else if (k->estimating && s.estimates != EstimateLanes::None && !s.limited) {
-                if (!centred) {
+                if (!centred && !held) {
                     largest_norm = centre_tile(s, start, count, worker.tile_centred, worker.tile_norms);
                     centred = true;
                 }
@@ -888,6 +912,10 @@ void scan_tile(const Shared& s, Worker& worker, int64_t tile, int32_t begin, int
                                                              largest_norm, k->largest_norm, k->bounds, k->in_block);
                 single = chosen == TileEstimates::Single;
                 estimated = chosen != TileEstimates::None;
+            }
+            if (estimated && !single && !centred) {
+                centre_tile(s, start, count, worker.tile_centred, worker.tile_norms);
+                centred = true;
             }
             if (single && !rounded) {
                 round_references_to_single(worker.tile_centred, count, p.Fea_Dim, worker.tile_single);
@@ -1081,7 +1109,8 @@ void class_neighbour_lists(const ClassNeighbourProblem& p, DistanceLanes lanes, 
         run_on_threads(s.shape.pass_threads, group_share, &s);
     find_centre(&s);
     s.centred_once = centres_once(p, s.shape) && estimates != EstimateLanes::None;
-    if (s.centred_once)
+    s.rounded_once = rounds_once(p, s.shape) && s.single;
+    if (s.centred_once || s.rounded_once)
         run_on_threads(s.shape.pass_threads, centre_tiles, &s);
     s.slices = slices_per_tile(p, s.shape);
     if (s.slices > 1) {
