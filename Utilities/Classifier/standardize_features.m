@@ -63,11 +63,11 @@ function standardization = standardization_of(X_ref)
   % most): dividing by it is exact and leaves magnitudes below 2.
   [~, exponent] = log2(max(abs(high), abs(low)));
   [center, spread, scale] = deal(NaN(num_features, 1));
-  % Blocks of features, so that the working copies hold about 2^20 values (one feature of a
+  % Blocks of features, so that the working copies hold a block's values (one feature of a
   % larger set), not all of X_ref; each row's mean and deviation are summed in the same order
   % whatever the block.
   features = find(kept);
-  step = max(1, floor(2^20 / max(1, num_samples)));
+  step = max(1, floor(block_values(numel(features) * num_samples) / max(1, num_samples)));
   for first = 1:step:numel(features)
     rows = features(first:min(first + step - 1, numel(features)));
     block = X_ref(rows, :);
@@ -84,11 +84,24 @@ function Z = scaled_standard(X, kept, power, scaled_center, scaled_spread)
   % Blocks of columns, so that beside the result only a block's temporaries are held (a large
   % reference set would otherwise be copied three times over).
   Z = zeros(nnz(kept), size(X, 2));
-  step = max(1, floor(2^20 / max(1, nnz(kept))));
+  step = max(1, floor(block_values(nnz(kept) * size(X, 2)) / max(1, nnz(kept))));
   for first = 1:step:size(X, 2)
     columns = first:min(first + step - 1, size(X, 2));
     Z(:, columns) = bsxfun(@rdivide, bsxfun(@minus, bsxfun(@rdivide, X(kept, columns), power), ...
                                             scaled_center), scaled_spread);
+  end
+end
+
+function count = block_values(num_values)
+  % The values of a block of working copies: all of them up to 2^20, else 2^16. Measured in a fresh
+  % Octave (one thread of a 15-CPU AMD EPYC, the first call as a benchmark's job makes it), blocks
+  % of 2^16 values in place of 2^20 took the standardisation of 100,000 x 64 references and 10,000
+  % queries from 0.32 s to 0.19 s, and of 1,000,000 x 10 from 0.39 s to 0.28 s; a matrix of at most
+  % 2^20 values (10,000 x 64) took longer in smaller blocks than in one, whose per-block work there
+  % outweighs what they save.
+  count = 2^20;
+  if num_values > count
+    count = 2^16;
   end
 end
 
@@ -111,6 +124,22 @@ end
 %!                      num2hex ([alone.Center alone.Spread alone.Scale])));
 %!   endfor
 %!   assert (isequal (s.Kept, [true(1, 6) false true true]) && isnan (s.Center(7)));
+%! endfor
+
+%!test
+%! % Past 2^20 values, in smaller blocks: each feature's mean and deviation are its own, taken alone,
+%! % and every column is standardised as in a set of a few columns, taken in one block.
+%! randn ("seed", 5);
+%! X = randn (40, 30000) .* 10 .^ (3 * randn (40, 1)) + 5 * randn (40, 1);
+%! [Z, ~, s] = standardize_features (X);
+%! for f = [1 2 17 40]
+%!   [~, ~, alone] = standardize_features (X(f, :));
+%!   assert (isequal (num2hex ([s.Center(f) s.Spread(f) s.Scale(f)]), ...
+%!                    num2hex ([alone.Center alone.Spread alone.Scale])));
+%! endfor
+%! for columns = {1:700, 1600:1700, 29990:30000}
+%!   [~, Zq] = standardize_features (X, X(:, columns{1}), "caller", s);
+%!   assert (isequal (num2hex (Zq(:)), num2hex (Z(:, columns{1})(:))));
 %! endfor
 
 %!test

@@ -531,15 +531,18 @@ void group_share(void* context, int32_t t)
             *scan++ = j;
 }
 
-// The estimates' centre: the mean of the scanned references, or from 2 kCentreSample of them on
-// the mean of a sample of about kCentreSample, in evenly spaced runs of kCentreRun neighbouring
-// positions. Any centre gives the same lists; one near the data gives small norms and so a narrow
+// The estimates' centre: the mean of the scanned references, or from twice the sample size on the
+// mean of a sample of about that many, in evenly spaced runs of kCentreRun neighbouring positions;
+// the sample size is kCentreSample, or fewer where that many hold more than kCentreValues features
+// (summed on the calling thread before any other starts: every one of 100,000 x 64 references
+// took 3.6 ms). Any centre gives the same lists; one near the data gives small norms and so a narrow
 // band of doubt, and a sample's mean lies as near as makes no difference, for a small part of a
 // pass over every reference. Samples one by one would each cost a page of the references of its
 // own, whose walks through the page tables took most of the centre's time (3.7 ms of a 48 ms call
 // of one query against 10,000,000 x 10 references on 15 threads; 1.0 ms in runs of 64, 0.6 ms in
 // runs of 256).
 constexpr int32_t kCentreSample = 1 << 16;
+constexpr int64_t kCentreValues = int64_t{1} << 20;
 constexpr int32_t kCentreRun = 256;
 
 void find_centre(Shared* s)
@@ -548,7 +551,9 @@ void find_centre(Shared* s)
     std::fill(s->centre, s->centre + p.Fea_Dim, 0.0);
     if (s->scan_count == 0 || s->limited)
         return;
-    const int32_t step = std::max(1, s->scan_count / kCentreSample);
+    const int32_t sample =
+        static_cast<int32_t>(std::clamp<int64_t>(kCentreValues / std::max(p.Fea_Dim, 1), kCentreRun, kCentreSample));
+    const int32_t step = std::max(1, s->scan_count / sample);
     const int64_t run = step == 1 ? s->scan_count : kCentreRun;
     int32_t sampled = 0;
     for (int64_t start = 0; start < s->scan_count; start += run * step)
