@@ -3,6 +3,7 @@
 %   [Z_ref, ~, standardization] = standardize_features(X_ref)
 %   [...] = standardize_features(X_ref, X_query, caller)
 %   [Z_ref, Z_query] = standardize_features(X_ref, X_query, caller, standardization)
+%   [Z_ref, Z_query, standardization, ref_range] = standardize_features(...)
 %
 %   Every feature of X_ref (F x N) and X_query (F x Q) becomes (x - m) / s, with m the mean and s
 %   the standard deviation (normalised by N - 1) of that feature over the reference samples. A
@@ -24,17 +25,23 @@
 %                    (F x 1, the mean and the standard deviation of every feature; NaN for a
 %                    dropped one) and Scale (F x 1, the power of two that a feature is divided by
 %                    first; NaN for a dropped one).
+%   ref_range        nnz(Kept) x 2: the least and the largest value of each row of Z_ref,
+%                    [min(Z_ref, [], 2), max(Z_ref, [], 2)] to the bit, without a pass over Z_ref
+%                    where the standardization is taken here: dividing by a positive number and
+%                    subtracting one, each rounded to nearest, never reverse an order, so they are
+%                    the standardised extremes of X_ref.
 %
 %   See also LOCAL_GAUSSIAN_CLASSIFY, LOCAL_GAUSSIAN_FIT.
 
-function [Z_ref, Z_query, standardization] = standardize_features(X_ref, X_query, caller, ...
-                                                                  standardization)
+function [Z_ref, Z_query, standardization, ref_range] = standardize_features(X_ref, X_query, caller, ...
+                                                                             standardization)
   num_features = size(X_ref, 1);
   if nargin < 2 || isempty(X_query)
     X_query = zeros(num_features, 0);
   end
+  extremes = [];
   if nargin < 4
-    standardization = standardization_of(X_ref);
+    [standardization, extremes] = standardization_of(X_ref);
     if nargin > 2 && ~any(standardization.Kept)
       error([caller ':noFeatures'], ['Standardisation leaves no feature: each of the %d features ' ...
             'takes one value over the reference samples, so only the priors would decide.'], ...
@@ -52,9 +59,17 @@ function [Z_ref, Z_query, standardization] = standardize_features(X_ref, X_query
   scaled_spread = column(standardization.Spread) ./ power;
   Z_ref = scaled_standard(X_ref, kept, power, scaled_center, scaled_spread);
   Z_query = scaled_standard(X_query, kept, power, scaled_center, scaled_spread);
+  if nargout > 3
+    if isempty(extremes) || isempty(Z_ref)
+      ref_range = [min(Z_ref, [], 2), max(Z_ref, [], 2)];
+    else
+      ref_range = scaled_standard(extremes, kept, power, scaled_center, scaled_spread);
+    end
+  end
 end
 
-function standardization = standardization_of(X_ref)
+% extremes: F x 2, every feature's least and largest value.
+function [standardization, extremes] = standardization_of(X_ref)
   [num_features, num_samples] = size(X_ref);
   high = max(X_ref, [], 2);
   low = min(X_ref, [], 2);
@@ -78,6 +93,7 @@ function standardization = standardization_of(X_ref)
     scale(rows) = power;
   end
   standardization = struct('Kept', kept, 'Center', center, 'Spread', spread, 'Scale', scale);
+  extremes = [low, high];
 end
 
 function Z = scaled_standard(X, kept, power, scaled_center, scaled_spread)
@@ -140,6 +156,22 @@ end
 %! for columns = {1:700, 1600:1700, 29990:30000}
 %!   [~, Zq] = standardize_features (X, X(:, columns{1}), "caller", s);
 %!   assert (isequal (num2hex (Zq(:)), num2hex (Z(:, columns{1})(:))));
+%! endfor
+
+%!test
+%! % The range of Z_ref, to the bit, from the extremes of X_ref or from a given standardization;
+%! % features near the ends of the range and far from zero among them.
+%! randn ("seed", 6);
+%! for num_samples = [2 37 3000]
+%!   X = randn (9, num_samples) .* 10 .^ (4 * randn (9, 1)) + 3 * randn (9, 1) .* 10 .^ (6 * randn (9, 1));
+%!   X(2, :) = 1e300 * randn (1, num_samples);
+%!   X(3, :) = 1e-300 * randn (1, num_samples) + 1e-299;
+%!   X(7, :) = 2;
+%!   [Z, ~, s, range] = standardize_features (X);
+%!   [~, ~, ~, given] = standardize_features (X, [], "caller", s);
+%!   expected = num2hex ([min(Z, [], 2), max(Z, [], 2)]);
+%!   assert (isequal (size (range), [nnz(s.Kept) 2]) && isequal (num2hex (range), expected) ...
+%!           && isequal (num2hex (given), expected));
 %! endfor
 
 %!test

@@ -1,9 +1,10 @@
 %CHECK_QUERY_DISTANCES Ends the call for a query whose squared distances to the reference samples could overflow.
-%   check_query_distances(Z_query, Z_ref, stretch, X_query, kept, caller)
+%   check_query_distances(Z_query, ref_range, stretch, X_query, kept, caller)
 %
-%   Z_query  F' x Q queries and Z_ref F' x N reference samples as the classification sees them
-%            before any rotation or weights (standardised, or as the model scores them), one
-%            row per feature kept.
+%   Z_query  F' x Q queries as the classification sees them before any rotation or weights
+%            (standardised, or as the model scores them), one row per feature kept, and
+%            ref_range (F' x 2) the least and the largest value of each of those features over
+%            the reference samples seen so, [min(Z_ref, [], 2), max(Z_ref, [], 2)].
 %   stretch  the largest factor by which the weights that follow multiply a squared distance (1
 %            without them); a rotation onto orthonormal axes keeps every distance.
 %   X_query  F x Q, the queries as given, and kept (1 x F logical) the features of X_query that
@@ -21,11 +22,11 @@
 %
 %   See also LOCAL_GAUSSIAN_CLASSIFY, LOCAL_GAUSSIAN_PREDICT.
 
-function check_query_distances(Z_query, Z_ref, stretch, X_query, kept, caller)
+function check_query_distances(Z_query, ref_range, stretch, X_query, kept, caller)
   % A value's largest difference from the reference values of its feature is its distance from
   % their midrange plus half their range.
-  low = min(Z_ref, [], 2);
-  high = max(Z_ref, [], 2);
+  low = ref_range(:, 1);
+  high = ref_range(:, 2);
   middle = low / 2 + high / 2;
   half_range = high / 2 - low / 2;
   limit = realmax / 4;
@@ -50,7 +51,7 @@ end
 %!test
 %! % Refused just past the bound, taken just below it; the feature farthest out is named by its
 %! % place among the features given, a dropped one counted.
-%! Z_ref = [-1 0 1; -2 0 2];
+%! Z_ref = [-1 1; -2 2];
 %! kept = [true false true];
 %! % Query 2 reaches 2^510 in both features, half the bound of about 2^1022; query 3 passes it.
 %! Z_query = [0, 2^510, 2^510, 1; 3, 2^510, 2^511, 7];
