@@ -205,7 +205,7 @@ SearchShape search_shape(const ClassNeighbourProblem& p, int32_t requested_threa
     // several tiles per thread, for a fair share when some tiles take longer, and as many tiles
     // for every thread, as equal as whole blocks make them: 32 tiles of 40 blocks on 6 threads
     // left two threads a sixth tile while the others waited (36 tiles of 34 or 35 blocks took 8%
-    // off the search at 10,000 x 10,000 x 64 and 11% at 100,000 references, AVX2).
+    // off the search at 10,000 x 10,000 x 64 and 10% at 100,000 references, AVX2, six threads).
     const int64_t candidate_bytes = kQueriesPerBlock * candidate_capacity(p) * static_cast<int64_t>(sizeof(Candidate));
     const int64_t most_blocks =
         std::max<int64_t>(1, std::min(kMostBlocksPerTile, kMostCandidateBytes / std::max<int64_t>(candidate_bytes, 1)));
