@@ -219,9 +219,9 @@ function [labels, posterior, scores] = local_gaussian_classify(X_ref, y_ref, X_q
 
   if options.Standardize
     given_query = X_query;
-    [X_ref, X_query, standardization] = standardize_features(X_ref, X_query, 'local_gaussian_classify');
+    [X_ref, X_query, standardization, ref_range] = standardize_features(X_ref, X_query, 'local_gaussian_classify');
     if ~options.LeaveOneOut
-      check_query_distances(X_query, X_ref, 1, given_query, standardization.Kept, 'local_gaussian_classify');
+      check_query_distances(X_query, ref_range, 1, given_query, standardization.Kept, 'local_gaussian_classify');
     end
   end
 

@@ -132,7 +132,7 @@ function [Z_ref, Z_query] = fitted_features(model, X_query, leave_one_out, calle
       kept = model.Standardization.Kept;
     end
     stretch = prod(arrayfun(@(stage) stage.stretch(model), stages(~replacing)));
-    check_query_distances(Z_query, Z_ref, stretch, X_query, kept, caller);
+    check_query_distances(Z_query, [min(Z_ref, [], 2), max(Z_ref, [], 2)], stretch, X_query, kept, caller);
   end
   for stage = stages(~replacing)
     [Z_ref, Z_query] = with_stage(stage, model, X_query, Z_ref, Z_query, leave_one_out);

@@ -251,6 +251,68 @@ TEST(ClassNeighbourLists, RandomProblemsGiveTheFullListsEntriesOnEveryPath)
     EXPECT_GT(with_lists, 200);
 }
 
+// More queries than the threads' least tiles hold in whole blocks: the tiles of queries differ by
+// a block, the last block is short, and each thread count cuts them differently. Every path and
+// thread count gives the full lists' entries, every query's list its own.
+TEST(ClassNeighbourLists, TilesOfQueriesOfUnequalSizesGiveTheFullListsEntriesOnEveryThreadCount)
+{
+    std::mt19937_64 random(31);
+    std::normal_distribution<double> normal;
+    Problem problem;
+    problem.Fea_Dim = 12;
+    const int32_t Num_Ref = 300, queries = 101 * kQueriesPerBlock + 3;
+    for (int32_t e = 0; e < problem.Fea_Dim * Num_Ref; ++e)
+        problem.X.push_back(normal(random));
+    for (int32_t e = 0; e < problem.Fea_Dim * queries; ++e)
+        problem.X_t.push_back(normal(random));
+    for (int32_t j = 0; j < Num_Ref; ++j)
+        problem.y_s.push_back(1.0 + static_cast<double>(random() % 3));
+    problem.Classes = {1, 2, 3};
+    problem.Num_Neighbors = 4;
+    problem.List_Length = Num_Ref;
+    // 102 blocks: 4 tiles of 25 or 26 on one thread, 12 of 8 or 9 on three, 28 of 3 or 4 on
+    // seven, 64 of 1 or 2 on sixteen.
+    expect_full_lists_on_every_path(problem, {1, 3, 7, 16});
+}
+
+// References too many for a centred copy of their doubles once per call, but not of their float32
+// one: float32 estimates read the copy, and double ones (tight clusters far apart, which float32's
+// band cannot prune) centre each tile afresh. Every path and thread count gives the full lists'
+// entries.
+TEST(ClassNeighbourLists, ReferencesCentredOnceInFloat32AloneGiveTheFullListsEntriesOnEveryPath)
+{
+    std::mt19937_64 random(3131);
+    std::normal_distribution<double> normal;
+    struct Regime {
+        double apart, spread;
+    };
+    for (const Regime& regime : {Regime{0.0, 1.0}, Regime{1000.0, 1e-3}}) {
+        SCOPED_TRACE("clusters " + std::to_string(regime.apart) + " apart, spread " + std::to_string(regime.spread));
+        Problem problem;
+        problem.Fea_Dim = 16;
+        // 200 bytes a reference with the doubles, 72 without: 36 MB and 13 MB.
+        const int32_t Num_Ref = 180000, queries = 3 * kQueriesPerBlock, clusters = 6;
+        std::vector<double> centres(static_cast<size_t>(clusters) * problem.Fea_Dim);
+        for (double& c : centres)
+            c = regime.apart * normal(random);
+        auto sample = [&](std::vector<double>* into) {
+            const double* centre = centres.data() + (random() % clusters) * problem.Fea_Dim;
+            for (int32_t k = 0; k < problem.Fea_Dim; ++k)
+                into->push_back(centre[k] + regime.spread * normal(random));
+        };
+        for (int32_t j = 0; j < Num_Ref; ++j)
+            sample(&problem.X);
+        for (int32_t i = 0; i < queries; ++i)
+            sample(&problem.X_t);
+        for (int32_t j = 0; j < Num_Ref; ++j)
+            problem.y_s.push_back(1.0 + static_cast<double>(random() % 3));
+        problem.Classes = {1, 2, 3};
+        problem.Num_Neighbors = 5;
+        problem.List_Length = Num_Ref;
+        expect_full_lists_on_every_path(problem, {1, 4});
+    }
+}
+
 // Where the estimates' bound is tightest: offsets far beyond the spread, features near the ends of
 // the range, distances that tie to the last bit, duplicates; with many tiles of references and of
 // queries. Every path and thread count gives the full lists' entries.

@@ -147,11 +147,19 @@ constexpr int64_t kMostCentredBytes = int64_t{32} << 20;
 struct SearchShape {
     int32_t threads;
     int32_t pass_threads; // for the passes over the references before the scan
+    int32_t centre_threads; // for the references centred once per call
     int32_t blocks_per_tile;
     int64_t blocks;
     int64_t tiles;
     int32_t tile_references;
 };
+
+// The fewest tiles of queries for each thread, where there are queries enough.
+constexpr int64_t kLeastTilesPerThread = 4;
+
+// A thread that centres references once per call takes at least this many features (about half a
+// millisecond): the centring costs a few times a pass over the labels per feature.
+constexpr int64_t kCentredValuesPerThread = 1 << 18;
 
 // A thread for the passes over the references takes at least this many features: a few
 // milliseconds of work, well above a thread's start.
@@ -166,31 +174,22 @@ int64_t reference_tiles(const ClassNeighbourProblem& p, const SearchShape& shape
     return (static_cast<int64_t>(p.Num_Ref) + shape.tile_references - 1) / shape.tile_references;
 }
 
-// Whether the copy of every scanned reference, with `centred_doubles` its centred doubles or
-// only their norms and float32 roundings, fits kMostCentredBytes: never with a list limit, which
-// takes no estimates.
-bool copies_once(const ClassNeighbourProblem& p, const SearchShape& shape, bool centred_doubles)
-{
-    const int64_t per_reference =
-        static_cast<int64_t>(sizeof(double)) * (1 + (centred_doubles ? static_cast<int64_t>(p.Fea_Dim) : 0)) +
-        static_cast<int64_t>(sizeof(float)) * single_stride(p.Fea_Dim);
-    const int64_t bytes = per_reference * p.Num_Ref + static_cast<int64_t>(sizeof(double)) * reference_tiles(p, shape);
-    return !is_limited(p) && shape.blocks > 1 && bytes <= kMostCentredBytes;
-}
+// What the references centred once per call hold (never with a list limit, which takes no
+// estimates): nothing; everything the estimates read; or, where that passes kMostCentredBytes,
+// all but the centred doubles, which float32 estimates never read (a tile that takes double ones
+// is centred afresh). At 100,000 x 64 the float32 copy's 26 MB took 5% off the search on one
+// thread and 3% on six (AVX2), where every tile of queries had centred every reference anew.
+enum class CentredCopy { None, Full, Rounded };
 
-// Whether the references are centred once per call.
-bool centres_once(const ClassNeighbourProblem& p, const SearchShape& shape)
+CentredCopy centred_copy(const ClassNeighbourProblem& p, const SearchShape& shape)
 {
-    return copies_once(p, shape, true);
-}
-
-// Whether, where they are not, their float32 copy is made once per call: a third of the bytes at
-// 64 features, for the float32 estimates; double ones centre their tiles afresh. The copy once
-// took 6% off the search of 100,000 x 10,000 x 64 (one thread, AVX2), whose centred doubles
-// exceed the bound.
-bool rounds_once(const ClassNeighbourProblem& p, const SearchShape& shape)
-{
-    return !centres_once(p, shape) && copies_once(p, shape, false);
+    const int64_t rounded =
+        (static_cast<int64_t>(sizeof(double)) + static_cast<int64_t>(sizeof(float)) * single_stride(p.Fea_Dim)) * p.Num_Ref +
+        static_cast<int64_t>(sizeof(double)) * reference_tiles(p, shape);
+    const int64_t full = rounded + static_cast<int64_t>(sizeof(double)) * p.Fea_Dim * p.Num_Ref;
+    if (is_limited(p) || shape.blocks <= 1)
+        return CentredCopy::None;
+    return full <= kMostCentredBytes ? CentredCopy::Full : rounded <= kMostCentredBytes ? CentredCopy::Rounded : CentredCopy::None;
 }
 
 SearchShape search_shape(const ClassNeighbourProblem& p, int32_t requested_threads)
@@ -203,12 +202,16 @@ SearchShape search_shape(const ClassNeighbourProblem& p, int32_t requested_threa
                                       1, threads);
     shape.blocks = (static_cast<int64_t>(p.Num_y_t) + kQueriesPerBlock - 1) / kQueriesPerBlock;
     // A list limit keeps a row of every distance per query, so one block at a time; otherwise
-    // several tiles per thread, for a fair share when some tiles take longer.
+    // several tiles per thread, for a fair share when some tiles take longer, and as many tiles
+    // for every thread, as equal as whole blocks make them: 32 tiles of 40 blocks on 6 threads
+    // left two threads a sixth tile while the others waited (36 tiles of 34 or 35 blocks took 8%
+    // off the search at 10,000 x 10,000 x 64 and 10% at 100,000 references, AVX2, six threads).
     const int64_t candidate_bytes = kQueriesPerBlock * candidate_capacity(p) * static_cast<int64_t>(sizeof(Candidate));
-    const int64_t most_blocks = std::min(kMostBlocksPerTile, kMostCandidateBytes / std::max<int64_t>(candidate_bytes, 1));
-    shape.blocks_per_tile =
-        is_limited(p) ? 1 : static_cast<int32_t>(std::clamp<int64_t>(shape.blocks / (4 * threads), 1, std::max<int64_t>(most_blocks, 1)));
-    shape.tiles = (shape.blocks + shape.blocks_per_tile - 1) / shape.blocks_per_tile;
+    const int64_t most_blocks =
+        std::max<int64_t>(1, std::min(kMostBlocksPerTile, kMostCandidateBytes / std::max<int64_t>(candidate_bytes, 1)));
+    const int64_t rounds = std::max(kLeastTilesPerThread, (shape.blocks + threads * most_blocks - 1) / (threads * most_blocks));
+    shape.tiles = is_limited(p) ? shape.blocks : std::min(shape.blocks, rounds * threads);
+    shape.blocks_per_tile = static_cast<int32_t>(shape.tiles == 0 ? 1 : (shape.blocks + shape.tiles - 1) / shape.tiles);
     // The passes over every reference before the scan (their classes and order) share out among
     // threads, one for each kReferenceValuesPerThread features, each with a count per class: no
     // more of them than keep those counts within one per reference. Few queries leave threads
@@ -219,6 +222,8 @@ SearchShape search_shape(const ClassNeighbourProblem& p, int32_t requested_threa
         1, threads));
     const int64_t reference_threads = is_limited(p) ? 1 : shape.pass_threads;
     shape.threads = static_cast<int32_t>(std::max<int64_t>({1, std::min(threads, shape.tiles), reference_threads}));
+    shape.centre_threads =
+        static_cast<int32_t>(std::clamp<int64_t>(N * std::max(p.Fea_Dim, 1) / kCentredValuesPerThread, 1, shape.threads));
     shape.tile_references = static_cast<int32_t>(std::max<int64_t>(
         kQueriesPerBlock, kTileBytes / (static_cast<int64_t>(sizeof(double)) * std::max(p.Fea_Dim, 1))));
     return shape;
@@ -255,7 +260,7 @@ struct Shared {
     bool short_lists;      // of at most kMostShortListNeighbours each, else max-heaps
     double* centre;        // Fea_Dim: the scanned references' mean, for the estimates
     bool centred_once;     // whether the next four hold every scanned reference, else none
-    bool rounded_once;     // where centred_once is not, whether the last three hold them
+    bool rounded_once;     // whether the last three do, float32 estimates served (centred_once false)
     double* centred;       // Fea_Dim x Num_Ref: the scanned references centred, in scan order
     double* centred_norms; // Num_Ref: their squared norms
     float* centred_single; // single_stride(Fea_Dim) x Num_Ref: centred in float32, where the estimates may take it
@@ -328,12 +333,12 @@ Workspace lay_out_shared(const ClassNeighbourProblem& p, const SearchShape& shap
     s->scan_columns = w.take<int32_t>(N);
     s->list_start = w.take<int32_t>(static_cast<int64_t>(p.Num_Classes) + 1);
     s->centre = w.take<double>(p.Fea_Dim);
-    const int64_t once = centres_once(p, shape) ? N : 0;
-    const int64_t rounded = once > 0 || rounds_once(p, shape) ? N : 0;
-    s->centred = w.take<double>(once * p.Fea_Dim);
-    s->centred_norms = w.take<double>(rounded);
-    s->centred_single = w.take<float>(rounded * single_stride(p.Fea_Dim));
-    s->tile_largest = w.take<double>(rounded > 0 ? reference_tiles(p, shape) : 0);
+    const CentredCopy copy = centred_copy(p, shape);
+    const int64_t once = copy == CentredCopy::None ? 0 : N;
+    s->centred = w.take<double>(copy == CentredCopy::Full ? N * p.Fea_Dim : 0);
+    s->centred_norms = w.take<double>(once);
+    s->centred_single = w.take<float>(once * single_stride(p.Fea_Dim));
+    s->tile_largest = w.take<double>(once > 0 ? reference_tiles(p, shape) : 0);
     return w;
 }
 
@@ -526,15 +531,18 @@ void group_share(void* context, int32_t t)
             *scan++ = j;
 }
 
-// The estimates' centre: the mean of the scanned references, or from 2 kCentreSample of them on
-// the mean of a sample of about kCentreSample, in evenly spaced runs of kCentreRun neighbouring
-// positions. Any centre gives the same lists; one near the data gives small norms and so a narrow
+// The estimates' centre: the mean of the scanned references, or from twice the sample size on the
+// mean of a sample of about that many, in evenly spaced runs of kCentreRun neighbouring positions;
+// the sample size is kCentreSample, or fewer where that many hold more than kCentreValues features
+// (summed on the calling thread before any other starts: every one of 100,000 x 64 references
+// took 3.6 ms). Any centre gives the same lists; one near the data gives small norms and so a narrow
 // band of doubt, and a sample's mean lies as near as makes no difference, for a small part of a
 // pass over every reference. Samples one by one would each cost a page of the references of its
 // own, whose walks through the page tables took most of the centre's time (3.7 ms of a 48 ms call
 // of one query against 10,000,000 x 10 references on 15 threads; 1.0 ms in runs of 64, 0.6 ms in
 // runs of 256).
 constexpr int32_t kCentreSample = 1 << 16;
+constexpr int64_t kCentreValues = int64_t{1} << 20;
 constexpr int32_t kCentreRun = 256;
 
 void find_centre(Shared* s)
@@ -543,7 +551,9 @@ void find_centre(Shared* s)
     std::fill(s->centre, s->centre + p.Fea_Dim, 0.0);
     if (s->scan_count == 0 || s->limited)
         return;
-    const int32_t step = std::max(1, s->scan_count / kCentreSample);
+    const int32_t sample =
+        static_cast<int32_t>(std::clamp<int64_t>(kCentreValues / std::max(p.Fea_Dim, 1), kCentreRun, kCentreSample));
+    const int32_t step = std::max(1, s->scan_count / sample);
     const int64_t run = step == 1 ? s->scan_count : kCentreRun;
     int32_t sampled = 0;
     for (int64_t start = 0; start < s->scan_count; start += run * step)
@@ -811,21 +821,21 @@ double centre_tile(const Shared& s, int32_t start, int32_t count, double* centre
 }
 
 // Thread t's share of the tiles of references centred once for the call, and rounded to float32
-// where the estimates may take it; without a copy of the centred doubles, each tile is centred in
-// the thread's own tile (its search has not begun) and rounded from there.
+// where the estimates may take it; without a copy of the centred doubles, a tile of them stands in
+// thread t's own workspace until it is rounded.
 void centre_tiles(void* context, int32_t t)
 {
     Shared* s = static_cast<Shared*>(context);
     const int32_t F = s->p->Fea_Dim;
     const int64_t size = s->shape.tile_references;
     const int64_t tiles = (s->scan_count + size - 1) / size;
-    Worker own{};
-    if (!s->centred_once)
-        lay_out_worker(*s->p, s->shape, s->threads_memory + t * s->thread_bytes, &own, false);
-    for (int64_t tile = tiles * t / s->shape.pass_threads; tile < tiles * (t + 1) / s->shape.pass_threads; ++tile) {
+    Worker worker{};
+    lay_out_worker(*s->p, s->shape, s->threads_memory + t * s->thread_bytes, &worker, false);
+    const int32_t threads = s->shape.centre_threads;
+    for (int64_t tile = tiles * t / threads; tile < tiles * (t + 1) / threads; ++tile) {
         const int64_t start = tile * size;
         const int32_t count = static_cast<int32_t>(std::min<int64_t>(size, s->scan_count - start));
-        double* centred = s->centred_once ? s->centred + start * F : own.tile_centred;
+        double* centred = s->centred_once ? s->centred + start * F : worker.tile_centred;
         s->tile_largest[tile] = centre_tile(*s, static_cast<int32_t>(start), count, centred, s->centred_norms + start);
         if (s->single)
             round_references_to_single(centred, count, F, s->centred_single + start * single_stride(F));
@@ -863,9 +873,16 @@ constexpr int64_t kOffersPerPairForEstimates = 5;
 constexpr int32_t kPairsPerDoubt = 8;
 constexpr int32_t kMostTilesBetweenTries = 16;
 
+// The first block of tile `tile` (of shape.tiles, whose sizes differ by one block at most); tile
+// shape.tiles ends the blocks.
+int64_t first_block_of_tile(const SearchShape& shape, int64_t tile)
+{
+    return shape.blocks * tile / shape.tiles;
+}
+
 int32_t blocks_of_tile(const Shared& s, int64_t tile)
 {
-    return static_cast<int32_t>(std::min<int64_t>(s.shape.blocks_per_tile, s.shape.blocks - tile * s.shape.blocks_per_tile));
+    return static_cast<int32_t>(first_block_of_tile(s.shape, tile + 1) - first_block_of_tile(s.shape, tile));
 }
 
 // One tile of queries against the scan's references from position `begin` to `end`, their
@@ -873,7 +890,7 @@ int32_t blocks_of_tile(const Shared& s, int64_t tile)
 void scan_tile(const Shared& s, Worker& worker, int64_t tile, int32_t begin, int32_t end)
 {
     const ClassNeighbourProblem& p = *s.p;
-    const int64_t first_block = tile * s.shape.blocks_per_tile;
+    const int64_t first_block = first_block_of_tile(s.shape, tile);
     const int32_t blocks = blocks_of_tile(s, tile);
     for (int32_t b = 0; b < blocks; ++b) {
         const int32_t first = static_cast<int32_t>((first_block + b) * kQueriesPerBlock);
@@ -881,15 +898,15 @@ void scan_tile(const Shared& s, Worker& worker, int64_t tile, int32_t begin, int
     }
     for (int32_t start = begin; start < end; start += s.shape.tile_references) {
         const int32_t count = std::min(s.shape.tile_references, end - start);
-        // Centred (or only rounded) once for the call, or else by this tile of queries when a block
-        // first takes the estimates (double ones, where only the float32 copy is held).
-        const bool held = s.centred_once || s.rounded_once;
+        // Centred once for the call (perhaps without the doubles), or else by this tile of queries
+        // when a block first takes the estimates (double ones, without the doubles).
+        const bool once = s.centred_once || s.rounded_once;
         const double* tile_centred = s.centred_once ? s.centred + static_cast<int64_t>(start) * p.Fea_Dim : worker.tile_centred;
-        const double* tile_norms = held ? s.centred_norms + start : worker.tile_norms;
+        const double* tile_norms = once ? s.centred_norms + start : worker.tile_norms;
         const float* tile_single =
-            held ? s.centred_single + static_cast<int64_t>(start) * single_stride(p.Fea_Dim) : worker.tile_single;
-        bool centred = s.centred_once, rounded = held;
-        double largest_norm = held ? s.tile_largest[start / s.shape.tile_references] : 0.0;
+            once ? s.centred_single + static_cast<int64_t>(start) * single_stride(p.Fea_Dim) : worker.tile_single;
+        bool normed = once, centred = s.centred_once, rounded = once;
+        double largest_norm = once ? s.tile_largest[start / s.shape.tile_references] : 0.0;
         for (int32_t b = 0; b < blocks; ++b) {
             Block* k = &worker.blocks[b];
             // The thresholds only come down, so bounds brought up to date once a tile stay bounds.
@@ -903,9 +920,9 @@ void scan_tile(const Shared& s, Worker& worker, int64_t tile, int32_t begin, int
             if (k->tiles_to_wait > 0)
                 --k->tiles_to_wait;
             else if (k->estimating && s.estimates != EstimateLanes::None && !s.limited) {
-                if (!centred && !held) {
+                if (!normed) {
                     largest_norm = centre_tile(s, start, count, worker.tile_centred, worker.tile_norms);
-                    centred = true;
+                    normed = centred = true;
                 }
                 const bool offer_single = s.single && !worker.single_stopped;
                 const TileEstimates chosen = tile_estimates(s.bounds, offer_single ? &s.single_bounds : nullptr,
@@ -1108,10 +1125,11 @@ void class_neighbour_lists(const ClassNeighbourProblem& p, DistanceLanes lanes, 
     if (place_shares(&s))
         run_on_threads(s.shape.pass_threads, group_share, &s);
     find_centre(&s);
-    s.centred_once = centres_once(p, s.shape) && estimates != EstimateLanes::None;
-    s.rounded_once = rounds_once(p, s.shape) && s.single;
+    const CentredCopy copy = estimates == EstimateLanes::None ? CentredCopy::None : centred_copy(p, s.shape);
+    s.centred_once = copy == CentredCopy::Full;
+    s.rounded_once = copy == CentredCopy::Rounded && s.single;
     if (s.centred_once || s.rounded_once)
-        run_on_threads(s.shape.pass_threads, centre_tiles, &s);
+        run_on_threads(s.shape.centre_threads, centre_tiles, &s);
     s.slices = slices_per_tile(p, s.shape);
     if (s.slices > 1) {
         run_on_threads(s.shape.threads, search_slice, &s);
