@@ -2,6 +2,7 @@
 // workers, with the score tables and with the winners alone; the bounds that let the latter skip
 // scores; where it stops reading and which bad entry it reports.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -291,9 +292,10 @@ double floored_score(const std::vector<double>& x, const std::vector<double>& m,
                           features, start);
 }
 
-// The bounds hold the score for every floor, at any feature count (whole vectors, an odd last
-// feature, past a block of 64) and variances from 1e-250 to 1e250; where the terms are of
-// ordinary size they are also tight enough to tell classes apart.
+// The bounds hold the score for every floor, and the span bounds for every floor of their span, at
+// any feature count (whole vectors, an odd last feature, past a block of 64) and variances from
+// 1e-250 to 1e250; where the terms are of ordinary size they are also tight enough to tell classes
+// apart.
 TEST(GaussianScoreBounds, HoldTheScore)
 {
     uint64_t state = 11;
@@ -315,13 +317,24 @@ TEST(GaussianScoreBounds, HoldTheScore)
                 const double start = trial % 3 == 0 ? 0.0 : 10.0 * unit() - 2.0;
                 ScoreBounds bounds[6];
                 gaussian_score_bounds(x.data(), m.data(), v.data(), features, start, floors, 6, bounds);
+                // One bound for the floors up to 0.5, one for all.
+                const double up_to_half = gaussian_score_span_bound(x.data(), m.data(), v.data(), features, start, 0.5);
+                const double up_to_all = gaussian_score_span_bound(x.data(), m.data(), v.data(), features, start, 1e100);
                 for (int32_t j = 0; j < 6; ++j) {
                     const double score = floored_score(x, m, v, start, floors[j]);
                     ASSERT_LE(bounds[j].lower, score) << features << " features, floor " << floors[j];
                     ASSERT_GE(bounds[j].upper, score) << features << " features, floor " << floors[j];
+                    ASSERT_LE(up_to_all, score) << features << " features, floor " << floors[j];
+                    if (!(floors[j] > 0.5))
+                        ASSERT_LE(up_to_half, score) << features << " features, floor " << floors[j];
                     if (spread == 0.0 && floors[j] < 1e100)
                         EXPECT_LT(bounds[j].upper - bounds[j].lower, 1e-9 * (features + std::fabs(score)));
                 }
+                // Tight where the span holds one variance.
+                const double unfloored = floored_score(x, m, v, start, 0.0);
+                if (spread == 0.0)
+                    EXPECT_LT(unfloored - gaussian_score_span_bound(x.data(), m.data(), v.data(), features, start, 0.0),
+                              1e-9 * (features + std::fabs(unfloored)));
             }
 }
 
@@ -346,7 +359,12 @@ TEST(GaussianScoreBounds, NothingKnownWithoutFiniteTerms)
         gaussian_score_bounds(x.data(), m.data(), v.data(), 5, c.start, &c.floor, 1, &bounds);
         EXPECT_EQ(-inf, bounds.lower) << c.x << " " << c.m << " " << c.v << " " << c.start << " " << c.floor;
         EXPECT_EQ(inf, bounds.upper) << c.x << " " << c.m << " " << c.v << " " << c.start << " " << c.floor;
+        EXPECT_EQ(-inf, gaussian_score_span_bound(x.data(), m.data(), v.data(), 5, c.start, std::max(c.floor, 0.0)));
     }
+    // A span without a size: nothing known.
+    const double x[2] = {0.1, 0.2}, m[2] = {0.0, 0.0}, v[2] = {1.0, 1.0};
+    for (double added : {-1.0, nan, inf})
+        EXPECT_EQ(-inf, gaussian_score_span_bound(x, m, v, 2, 0.0, added)) << added;
 }
 
 TEST(ClassGridScores, VarianceFloorAddsOnlyAboveZero)

@@ -286,14 +286,32 @@ void score_floors(const ClassGridProblem& p, const double* x, const double* mean
     }
 }
 
+// The largest variance a floor adds (adjusted_variances adds only floors above 0).
+double largest_addition(const double* floors, int32_t Num_Floors)
+{
+    double largest = 0.0;
+    for (int32_t j = 0; j < Num_Floors; ++j)
+        if (floors[j] > largest)
+            largest = floors[j];
+    return largest;
+}
+
+// One bound for all floors first (gaussian_score_span_bound): where it lies above the ceiling so
+// far, it stands for the floor's own bounds, which are taken only for the others.
 void bound_floors(const ClassGridProblem& p, const double* x, const double* mean, const double* var, double start,
                   const Scratch& s, const FloorScores& f)
 {
-    gaussian_score_bounds(x, mean, var, p.Fea_Dim, start, f.floors, f.Num_Floors, s.bounds);
+    const double span = gaussian_score_span_bound(x, mean, var, p.Fea_Dim, start,
+                                                  largest_addition(f.floors, f.Num_Floors));
     for (int32_t j = 0; j < f.Num_Floors; ++j) {
         const int64_t g = f.first + f.step * j;
-        f.lower[g] = s.bounds[j].lower;
-        f.ceiling[g] = std::min(f.ceiling[g], s.bounds[j].upper);
+        if (span > f.ceiling[g]) {
+            f.lower[g] = span;
+            continue;
+        }
+        gaussian_score_bounds(x, mean, var, p.Fea_Dim, start, f.floors + j, 1, s.bounds);
+        f.lower[g] = s.bounds[0].lower;
+        f.ceiling[g] = std::min(f.ceiling[g], s.bounds[0].upper);
     }
 }
 
@@ -401,6 +419,21 @@ int32_t own_class(const GridRun& run, int32_t i, const Scratch& s)
     return code - 1;
 }
 
+// The class of a list's first entry that names one, or 0 (split_by_class has read the entries up
+// to that one).
+int32_t nearest_class(const GridRun& run, const double* list)
+{
+    const double past_last = static_cast<double>(run.p->Num_Labelled) + 1.0;
+    for (int32_t j = 0; j < run.p->Num_X; ++j) {
+        const int32_t column = reference_column(list[j], past_last);
+        if (column < 0)
+            return 0;
+        if (run.class_of[column] >= 0)
+            return run.class_of[column];
+    }
+    return 0;
+}
+
 int32_t score_query(const GridRun& run, int32_t i, const Scratch& s)
 {
     const ClassGridProblem& p = *run.p;
@@ -417,10 +450,14 @@ int32_t score_query(const GridRun& run, int32_t i, const Scratch& s)
         std::fill(s.ceiling, s.ceiling + pairs, inf);
     if (s.shrunk_ceiling != nullptr)
         std::fill(s.shrunk_ceiling, s.shrunk_ceiling + triples, inf);
+    // The bounds come first for the class of the nearest listed sample, most often the winner, so
+    // that the ceilings are low from the start; the scores in class order.
+    const int32_t nearest = nearest_class(run, p.IX + static_cast<int64_t>(i) * p.Num_X);
     for (const bool bounding : {true, false}) {
         if (bounding && s.lower == nullptr && s.shrunk_lower == nullptr)
             continue;
-        for (int32_t c = 0; c < p.Num_Classes; ++c) {
+        for (int32_t o = 0; o < p.Num_Classes; ++o) {
+            const int32_t c = !bounding ? o : o == 0 ? nearest : o <= nearest ? o - 1 : o;
             const int64_t at_class = static_cast<int64_t>(c) * p.Fea_Dim;
             score_class(run, i, c, c == own ? s.own_mean : run.whole.mean + at_class,
                         c == own ? s.own_var : run.whole.var + at_class, s, bounding);

@@ -37,22 +37,38 @@ struct BoundSums {
     Bits2 signs;      // every variance's bits or-ed: a negative one sets the sign bit
 };
 
-// `added` holds what adjusted_variances adds to each lane's variance: the floor, or 0.
+// Without a span (kSpan false) `added` holds what adjusted_variances adds to each lane's variance,
+// the floor or 0, and the terms are those of the score. With a span, the variance w may be anything
+// in [v, v + added], and the terms are the lowest of ln w + d^2 / w there: at u, d^2 clamped to
+// that span.
+template <bool kSpan>
 inline void add_features(const double* x, const double* m, const double* v, Lanes2 added, BoundSums* b)
 {
-    Lanes2 xs, ms, w;
+    Lanes2 xs, ms, vs;
     load_lanes(&xs, x);
     load_lanes(&ms, m);
-    load_lanes(&w, v);
-    w = w + added;
+    load_lanes(&vs, v);
     const Lanes2 d = xs - ms;
-    const Lanes2 r = 1.0 / w;
-    const Lanes2 q = (d * d) * r;
+    const Lanes2 a = d * d;
+    Lanes2 u = vs + added, top = u, r, q;
+    if (kSpan) {
+        r = 1.0 / vs;
+        const Lanes2 inside = a >= vs ? Lanes2{} + 1.0 : a * r;
+        u = a >= top ? top : (a >= vs ? a : vs);
+        q = a >= top ? a * (1.0 / top) : inside;
+        b->size = b->size + ((top + r) + a * r);
+    } else {
+        r = 1.0 / u;
+        q = a * r;
+        b->size = b->size + ((u + r) + q);
+    }
+    // |ln w| < w + 1 / w - 1 for w > 0, so the size is above |ln w|, |ln u| and the score's
+    // quotients, at most d^2 / v.
     b->quotients = b->quotients + q;
-    b->size = b->size + ((w + r) + q);
     Bits2 bits;
-    __builtin_memcpy(&bits, &w, sizeof bits);
+    __builtin_memcpy(&bits, kSpan ? &vs : &u, sizeof bits);
     b->signs = b->signs | bits;
+    __builtin_memcpy(&bits, &u, sizeof bits);
     b->exponents = b->exponents + (bits >> 52);
     bits = (bits & 0x000fffffffffffffull) | 0x3ff0000000000000ull;
     Lanes2 mantissas;
@@ -60,7 +76,8 @@ inline void add_features(const double* x, const double* m, const double* v, Lane
     b->product = b->product * mantissas;
 }
 
-ScoreBounds bounds_of(const double* x, const double* m, const double* v, int32_t Fea_Dim, double start, double floor)
+template <bool kSpan>
+ScoreBounds bounds_of(const double* x, const double* m, const double* v, int32_t Fea_Dim, double start, double added)
 {
     constexpr double kUnit = std::numeric_limits<double>::epsilon() / 2.0;
     constexpr double kLn2 = 0.6931471805599453;
@@ -69,16 +86,13 @@ ScoreBounds bounds_of(const double* x, const double* m, const double* v, int32_t
     // A product of 64 mantissas stays below 2^64.
     constexpr int32_t kMantissaBlock = 64;
     BoundSums b{Lanes2{} + 0.0, Lanes2{} + 0.0, Lanes2{} + 1.0, Bits2{} + 0, Bits2{} + 0};
-    // Adding 0 leaves a variance as adjusted_variances leaves it, but for a negative zero, whose
-    // score is not finite and whose reciprocal now makes the size infinite.
-    const double add = floor > 0.0 ? floor : 0.0;
     double logs = 0.0;
     const int32_t whole = Fea_Dim - Fea_Dim % kLanes;
     for (int32_t k0 = 0; k0 < whole; k0 += std::min(kMantissaBlock, whole - k0)) {
         const int32_t k1 = k0 + std::min(kMantissaBlock, whole - k0);
         b.product = Lanes2{} + 1.0;
         for (int32_t k = k0; k < k1; k += kLanes)
-            add_features(x + k, m + k, v + k, Lanes2{} + add, &b);
+            add_features<kSpan>(x + k, m + k, v + k, Lanes2{} + added, &b);
         logs = logs + std::log(b.product[0] * b.product[1]);
     }
     // An odd last feature, beside a padding of variance 1 and no deviation.
@@ -87,7 +101,7 @@ ScoreBounds bounds_of(const double* x, const double* m, const double* v, int32_t
         const double zeros[kLanes] = {0.0, 0.0};
         const double vs[kLanes] = {v[whole], 1.0};
         b.product = Lanes2{} + 1.0;
-        add_features(xs, zeros, vs, Lanes2{add, 0.0}, &b);
+        add_features<kSpan>(xs, zeros, vs, Lanes2{added, 0.0}, &b);
         logs = logs + std::log(b.product[0] * b.product[1]);
     }
     const Bits2 signs = b.signs;
@@ -103,7 +117,7 @@ ScoreBounds bounds_of(const double* x, const double* m, const double* v, int32_t
     const double binary = static_cast<double>(static_cast<int64_t>(exponents) - 1023 * padded);
     const double estimate = (start + (logs + binary * kLn2)) + quotients;
     const double margin = (8.0 * (static_cast<double>(Fea_Dim) + 64.0) * kUnit + 4e-13) * size;
-    return ScoreBounds{estimate - margin, estimate + margin};
+    return ScoreBounds{estimate - margin, kSpan ? kInf : estimate + margin};
 }
 
 } // namespace
@@ -111,8 +125,17 @@ ScoreBounds bounds_of(const double* x, const double* m, const double* v, int32_t
 void gaussian_score_bounds(const double* x, const double* m, const double* v, int32_t Fea_Dim, double start,
                            const double* floors, int32_t Num_Floors, ScoreBounds* bounds)
 {
+    // Adding 0 leaves a variance as adjusted_variances leaves it, but for a negative zero, whose
+    // score is not finite and whose reciprocal makes the size infinite.
     for (int32_t j = 0; j < Num_Floors; ++j)
-        bounds[j] = bounds_of(x, m, v, Fea_Dim, start, floors[j]);
+        bounds[j] = bounds_of<false>(x, m, v, Fea_Dim, start, floors[j] > 0.0 ? floors[j] : 0.0);
+}
+
+double gaussian_score_span_bound(const double* x, const double* m, const double* v, int32_t Fea_Dim, double start,
+                                 double added)
+{
+    return added >= 0.0 ? bounds_of<true>(x, m, v, Fea_Dim, start, added).lower
+                        : -std::numeric_limits<double>::infinity();
 }
 
 void class_scores(const double* X, int32_t Fea_Dim, int32_t Num_y_t, const double* locmeans, const double* locvars,

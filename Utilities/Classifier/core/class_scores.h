@@ -25,6 +25,12 @@ struct ScoreBounds {
 void gaussian_score_bounds(const double* x, const double* m, const double* v, int32_t Fea_Dim, double start,
                            const double* floors, int32_t Num_Floors, ScoreBounds* bounds);
 
+// One lower bound for every floor from 0 to added (added >= 0): of gaussian_score(x, m, w, ...) for
+// every w with v[k] <= w[k] <= v[k] + added, since ln w + d^2 / w is at least its value at d^2
+// clamped to that span; with the same allowances as above, and -Inf where nothing is known.
+double gaussian_score_span_bound(const double* x, const double* m, const double* v, int32_t Fea_Dim, double start,
+                                 double added);
+
 // expscore[i + Num_y_t*j] = -2 ln(priors[j]) + sum over k of ln(v) + (x - m)^2 / v, with m and v
 // the mean and variance of feature k at column i + Num_y_t*j of the moment tables (Fea_Dim rows),
 // laid out as ClassMoments writes them. ClassScore's gateway calls these sizes numfea and numtest.
