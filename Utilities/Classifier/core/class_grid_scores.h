@@ -81,7 +81,7 @@ int64_t class_grid_workspace_bytes(const ClassGridProblem& p, int32_t workers);
 // query is read up to the entry where every class has its largest count of matches, as
 // ClassMoments reads it at that count. Reports the first such entry, in query order, that names no
 // labelled reference sample (the results are then unfinished). A grid whose score tables are null
-// scores a class only where a bound of its score (gaussian_score_bounds) may be the lowest, with
-// the same winners. The bits are the same for every number of workers, and for every number of
+// scores a class only where a bound of its score (gaussian_score_span_bound, then
+// gaussian_score_bounds) may be the lowest, with the same winners. The bits are the same for every number of workers, and for every number of
 // threads that could be started.
 NeighbourEntry class_grid_scores(const ClassGridProblem& p, int32_t workers, void* workspace, ClassGridResults out);
