@@ -60,6 +60,11 @@
 %                        back with Num_y_t rows and no columns, and no score is written, for a
 %                        caller that wants the winners of both grids alone (asking for
 %                        shrunk_winners asks for scores too, which are as large as the lists).
+%                        Such a grid's scores are first bounded (one bound for all floors, then
+%                        one per floor where that is not enough, each from one logarithm, every
+%                        rounding allowed for), and a class is scored only where its bound does
+%                        not lie above another class's: the same winners, most scores of the
+%                        classes far from them never computed (on 26 classes, about one in 25).
 %
 %   Outputs: winners is Num_y_t x (Num_Counts*Num_Floors); column i + Num_Counts*(j-1) holds, for
 %   count i and floor j, each query's class of lowest score, the first on ties, NaN scores left

@@ -1,6 +1,8 @@
 // The grid core against ClassMoments' and ClassScore's own cores, bit for bit, for every number of
-// workers; where it stops reading and which bad entry it reports.
+// workers, with the score tables and with the winners alone; the bounds that let the latter skip
+// scores; where it stops reading and which bad entry it reports.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -213,6 +215,156 @@ TEST(ClassGridScores, ReportsTheFirstBadEntryInQueryOrder)
         EXPECT_EQ(chain.bad.row, grid.bad.row);
         EXPECT_EQ(chain.bad.column, grid.bad.column);
     }
+}
+
+// Winners alone, without the score tables: a class whose bounds lie above another's is never
+// scored (score_query), and the winners are still the chain's.
+Results run_winners(const Problem& p, int32_t threads)
+{
+    const ClassGridProblem g = grid_of(p);
+    const int64_t pairs = static_cast<int64_t>(p.counts.size() * p.floors.size());
+    Results r{std::vector<double>(p.queries * pairs), {}, {}};
+    const int32_t workers = class_grid_workers(g, threads);
+    std::vector<double> workspace(static_cast<size_t>(class_grid_workspace_bytes(g, workers) / 8 + 1));
+    r.bad = class_grid_scores(g, workers, workspace.data(), ClassGridResults{r.winners.data(), nullptr});
+    return r;
+}
+
+// Classes 1 and 2 hold the same samples with their features in another order, and most queries
+// lie on the diagonal, so that the two classes' scores differ by their roundings alone; class 3
+// repeats class 1's samples, whose scores are then equal to the bit (the first class wins).
+Problem near_ties(uint32_t seed)
+{
+    uint64_t state = seed;
+    const auto unit = [&state]() {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<uint32_t>(state >> 33) / 4294967296.0;
+    };
+    const int32_t features = 6, per_class = 12;
+    Problem p{features, 3 * per_class, 60, 3 * per_class, 3, {}, {}, {}, {}, {1, 2, 3, 5, 12}, {0, 1e-3, 0.1, 1},
+              {1, 1, 1}};
+    std::vector<double> base;
+    for (int32_t k = 0; k < features * per_class; ++k)
+        base.push_back(unit() * 4.0 - 2.0);
+    for (int32_t c = 0; c < 3; ++c)
+        for (int32_t s = 0; s < per_class; ++s) {
+            for (int32_t k = 0; k < features; ++k)
+                p.X.push_back(base[s * features + (c == 1 ? (k + 1) % features : k)]);
+            p.codes.push_back(c + 1);
+        }
+    for (int32_t i = 0; i < p.queries; ++i) {
+        const double t = unit() * 3.0 - 1.5;
+        for (int32_t k = 0; k < features; ++k)
+            p.X_t.push_back(i % 10 == 9 ? unit() * 4.0 - 2.0 : t);
+        // The classes' samples side by side, from a place of the query's own.
+        for (int32_t e = 0; e < per_class; ++e)
+            for (int32_t c = 0; c < 3; ++c)
+                p.IX.push_back(1 + c * per_class + (e + i) % per_class);
+    }
+    return p;
+}
+
+TEST(ClassGridScores, WinnersAloneAreTheChainsWinners)
+{
+    std::vector<Problem> problems;
+    for (int32_t classes : {1, 3, 26})
+        problems.push_back(random_problem(40u + classes, classes));
+    for (uint32_t seed : {1u, 2u, 3u})
+        problems.push_back(near_ties(seed));
+    for (const Problem& p : problems) {
+        const Results chain = run_chain(p);
+        for (int32_t threads : {1, 3}) {
+            const Results grid = run_winners(p, threads);
+            EXPECT_EQ(chain.bad.row, grid.bad.row);
+            expect_same_bits(chain.winners, grid.winners);
+        }
+    }
+}
+
+// gaussian_score of the variances with each floor, as the grid adds it.
+double floored_score(const std::vector<double>& x, const std::vector<double>& m, const std::vector<double>& v,
+                     double start, double floor)
+{
+    std::vector<double> adjusted(v.size());
+    const int32_t features = static_cast<int32_t>(v.size());
+    return gaussian_score(x.data(), m.data(), adjusted_variances(v.data(), features, VarianceAdjustment{floor},
+                                                                 adjusted.data()),
+                          features, start);
+}
+
+// The bounds hold the score for every floor, and the span bounds for every floor of their span, at
+// any feature count (whole vectors, an odd last feature, past a block of 64) and variances from
+// 1e-250 to 1e250; where the terms are of ordinary size they are also tight enough to tell classes
+// apart.
+TEST(GaussianScoreBounds, HoldTheScore)
+{
+    uint64_t state = 11;
+    const auto unit = [&state]() {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<uint32_t>(state >> 33) / 4294967296.0;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double floors[] = {0.0, -1.0, nan, 1e-3, 0.5, 1e100};
+    for (int32_t features : {1, 2, 3, 16, 63, 64, 65, 129})
+        for (double spread : {0.0, 3.0, 250.0})
+            for (int32_t trial = 0; trial < 20; ++trial) {
+                std::vector<double> x, m, v;
+                for (int32_t k = 0; k < features; ++k) {
+                    x.push_back(unit() * 6.0 - 3.0);
+                    m.push_back(unit() * 2.0 - 1.0);
+                    v.push_back((0.1 + unit()) * std::pow(10.0, spread * (2.0 * unit() - 1.0)));
+                }
+                const double start = trial % 3 == 0 ? 0.0 : 10.0 * unit() - 2.0;
+                ScoreBounds bounds[6];
+                gaussian_score_bounds(x.data(), m.data(), v.data(), features, start, floors, 6, bounds);
+                // One bound for the floors up to 0.5, one for all.
+                const double up_to_half = gaussian_score_span_bound(x.data(), m.data(), v.data(), features, start, 0.5);
+                const double up_to_all = gaussian_score_span_bound(x.data(), m.data(), v.data(), features, start, 1e100);
+                for (int32_t j = 0; j < 6; ++j) {
+                    const double score = floored_score(x, m, v, start, floors[j]);
+                    ASSERT_LE(bounds[j].lower, score) << features << " features, floor " << floors[j];
+                    ASSERT_GE(bounds[j].upper, score) << features << " features, floor " << floors[j];
+                    ASSERT_LE(up_to_all, score) << features << " features, floor " << floors[j];
+                    if (!(floors[j] > 0.5))
+                        ASSERT_LE(up_to_half, score) << features << " features, floor " << floors[j];
+                    if (spread == 0.0 && floors[j] < 1e100)
+                        EXPECT_LT(bounds[j].upper - bounds[j].lower, 1e-9 * (features + std::fabs(score)));
+                }
+                // Tight where the span holds one variance.
+                const double unfloored = floored_score(x, m, v, start, 0.0);
+                if (spread == 0.0)
+                    EXPECT_LT(unfloored - gaussian_score_span_bound(x.data(), m.data(), v.data(), features, start, 0.0),
+                              1e-9 * (features + std::fabs(unfloored)));
+            }
+}
+
+TEST(GaussianScoreBounds, NothingKnownWithoutFiniteTerms)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        double x, m, v, start, floor;
+    };
+    // Each case's values take the third of five features, the others ordinary.
+    const Case cases[] = {
+        {0.5, 0.0, 0.0, 1.0, 0.0},     {0.5, 0.0, -0.0, 1.0, 0.0},  {0.5, 0.0, -2.0, 1.0, 0.0},
+        {0.5, 0.0, nan, 1.0, 0.0},     {0.5, 0.0, inf, 1.0, 0.0},   {0.5, 0.0, 1e-310, 1.0, 0.0},
+        {0.5, 0.0, 1e-301, 1.0, 0.0},  {0.5, 0.0, 1e301, 1.0, 0.0}, {nan, 0.0, 1.0, 1.0, 0.0},
+        {0.5, inf, 1.0, 1.0, 0.0},     {1e200, 0.0, 1e-200, 1.0, 0.0}, {0.5, 0.0, 1.0, inf, 0.0},
+        {0.5, 0.0, 1.0, nan, 0.0},     {0.5, 0.0, 1.0, 1.0, inf},   {0.5, 0.0, -2.0, 1.0, 1.0},
+    };
+    for (const Case& c : cases) {
+        const std::vector<double> x{0.1, -0.2, c.x, 0.3, 0.0}, m{0.0, 0.1, c.m, -0.1, 0.2}, v{1.0, 0.5, c.v, 2.0, 0.25};
+        ScoreBounds bounds;
+        gaussian_score_bounds(x.data(), m.data(), v.data(), 5, c.start, &c.floor, 1, &bounds);
+        EXPECT_EQ(-inf, bounds.lower) << c.x << " " << c.m << " " << c.v << " " << c.start << " " << c.floor;
+        EXPECT_EQ(inf, bounds.upper) << c.x << " " << c.m << " " << c.v << " " << c.start << " " << c.floor;
+        EXPECT_EQ(-inf, gaussian_score_span_bound(x.data(), m.data(), v.data(), 5, c.start, std::max(c.floor, 0.0)));
+    }
+    // A span without a size: nothing known.
+    const double x[2] = {0.1, 0.2}, m[2] = {0.0, 0.0}, v[2] = {1.0, 1.0};
+    for (double added : {-1.0, nan, inf})
+        EXPECT_EQ(-inf, gaussian_score_span_bound(x, m, v, 2, 0.0, added)) << added;
 }
 
 TEST(ClassGridScores, VarianceFloorAddsOnlyAboveZero)

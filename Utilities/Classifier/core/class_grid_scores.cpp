@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "shared/class_label.h"
 #include "class_scores.h"
@@ -37,7 +38,8 @@ struct Plan {
     // Of worker 0; worker w's lie `per_worker` bytes further on.
     int64_t per_worker;
     Region sums, mean, var, adjusted, best, best_class, entry_column, entry_class, class_columns, class_count,
-        class_start, own_mean, own_var, shrunk_mean, shrunk_var, shrunk_best, shrunk_best_class;
+        class_start, own_mean, own_var, shrunk_mean, shrunk_var, shrunk_best, shrunk_best_class, lower, ceiling,
+        shrunk_lower, shrunk_ceiling, bounds;
 };
 
 // A region of count elements of `size` bytes at *end, which moves past it.
@@ -97,11 +99,19 @@ Plan plan_of(const ClassGridProblem& p, int32_t workers)
     plan.shrunk_var = place(&end, p.Fea_Dim, sizeof(double));
     plan.shrunk_best = place(&end, triples, sizeof(double));
     plan.shrunk_best_class = place(&end, triples, sizeof(int32_t));
+    // The bounds of a grid whose winners alone are asked for (see score_query): a query's row of
+    // the score tables, which a call that writes them holds Num_y_t times over.
+    plan.lower = place(&end, saturated_product(pairs, p.Num_Classes), sizeof(double));
+    plan.ceiling = place(&end, pairs, sizeof(double));
+    plan.shrunk_lower = place(&end, saturated_product(triples, p.Num_Classes), sizeof(double));
+    plan.shrunk_ceiling = place(&end, triples, sizeof(double));
+    plan.bounds = place(&end, std::max(p.Num_Floors, p.Num_Shrinkage_Floors), sizeof(ScoreBounds));
     plan.per_worker = end;
     for (Region* r : {&plan.sums, &plan.mean, &plan.var, &plan.adjusted, &plan.best, &plan.best_class,
                       &plan.entry_column, &plan.entry_class, &plan.class_columns, &plan.class_count,
                       &plan.class_start, &plan.own_mean, &plan.own_var, &plan.shrunk_mean, &plan.shrunk_var,
-                      &plan.shrunk_best, &plan.shrunk_best_class})
+                      &plan.shrunk_best, &plan.shrunk_best_class, &plan.lower, &plan.ceiling, &plan.shrunk_lower,
+                      &plan.shrunk_ceiling, &plan.bounds})
         r->offset = saturated_sum(r->offset, shared);
     plan.total = saturated_sum(shared, saturated_product(plan.per_worker, workers));
     return plan;
@@ -132,6 +142,13 @@ struct Scratch {
     double* shrunk_var;
     double* shrunk_best;
     int32_t* shrunk_best_class;
+    // Null for a grid whose scores are written, else per class a row of the lower ends of its
+    // scores' bounds, and per pair or triple the lowest upper end over the classes.
+    double* lower;
+    double* ceiling;
+    double* shrunk_lower;
+    double* shrunk_ceiling;
+    ScoreBounds* bounds; // one count's, one per floor
 };
 
 // What the workers of one call share.
@@ -156,6 +173,8 @@ Scratch scratch_of(const GridRun& run, int32_t worker)
     const Plan& plan = *run.plan;
     const int64_t shift = plan.per_worker * worker;
     void* base = run.workspace;
+    const bool bound_pairs = run.out.scores == nullptr && run.p->Num_Floors > 0;
+    const bool bound_triples = run.out.shrunk_scores == nullptr && shrinkage_triples(*run.p) > 0;
     return Scratch{at<double>(base, plan.sums, shift),         at<double>(base, plan.mean, shift),
                    at<double>(base, plan.var, shift),          at<double>(base, plan.adjusted, shift),
                    at<double>(base, plan.best, shift),         at<int32_t>(base, plan.best_class, shift),
@@ -164,7 +183,12 @@ Scratch scratch_of(const GridRun& run, int32_t worker)
                    at<int32_t>(base, plan.class_start, shift),   at<double>(base, plan.own_mean, shift),
                    at<double>(base, plan.own_var, shift),        at<double>(base, plan.shrunk_mean, shift),
                    at<double>(base, plan.shrunk_var, shift),     at<double>(base, plan.shrunk_best, shift),
-                   at<int32_t>(base, plan.shrunk_best_class, shift)};
+                   at<int32_t>(base, plan.shrunk_best_class, shift),
+                   bound_pairs ? at<double>(base, plan.lower, shift) : nullptr,
+                   bound_pairs ? at<double>(base, plan.ceiling, shift) : nullptr,
+                   bound_triples ? at<double>(base, plan.shrunk_lower, shift) : nullptr,
+                   bound_triples ? at<double>(base, plan.shrunk_ceiling, shift) : nullptr,
+                   at<ScoreBounds>(base, plan.bounds, shift)};
 }
 
 // One pass over a query's list: every class's matches, up to `largest` of them, in list order,
@@ -212,6 +236,13 @@ void consider(double score, int32_t c, double* best, int32_t* best_class)
     }
 }
 
+// Where a grid's winners alone are asked for, a query's classes are gone through twice: first for
+// every score's bounds (gaussian_score_bounds), keeping each pair's or triple's lowest upper end
+// over the classes, then for the scores themselves, in class order, where the class's lower end
+// is not above that ceiling nor above the lowest score so far. A class left out scores above
+// another class's score, so it is never the first lowest, and the winners keep their bits; most of
+// a query's logarithms are those of classes far from its winners.
+
 // The scores of one class's moments `mean` and `var` with each floor, from the class's prior term:
 // column `first + step*f` of the scores and of the best per query for floor f.
 struct FloorScores {
@@ -222,57 +253,140 @@ struct FloorScores {
     int64_t score_stride; // between a column of scores and the next
     double* best;
     int32_t* best_class;
+    double* lower;   // null (every score computed), or the class's row of lower ends, by column
+    double* ceiling; // by column
 };
+
+bool may_win(const FloorScores& f, int64_t g)
+{
+    return f.lower == nullptr ||
+           !(f.lower[g] > f.ceiling[g] || (f.best_class[g] != 0 && f.lower[g] > f.best[g]));
+}
+
+bool any_may_win(const FloorScores& f)
+{
+    for (int32_t j = 0; j < f.Num_Floors; ++j)
+        if (may_win(f, f.first + f.step * j))
+            return true;
+    return false;
+}
 
 void score_floors(const ClassGridProblem& p, const double* x, const double* mean, const double* var, double start,
                   int32_t c, const Scratch& s, const FloorScores& f)
 {
     for (int32_t j = 0; j < f.Num_Floors; ++j) {
+        const int64_t g = f.first + f.step * j;
+        if (!may_win(f, g))
+            continue;
         const double* v = adjusted_variances(var, p.Fea_Dim, VarianceAdjustment{f.floors[j]}, s.adjusted);
         const double score = gaussian_score(x, mean, v, p.Fea_Dim, start);
-        const int64_t g = f.first + f.step * j;
         if (f.scores != nullptr)
             f.scores[f.score_stride * (c + p.Num_Classes * g)] = score;
         consider(score, c, f.best + g, f.best_class + g);
     }
 }
 
+// The largest variance a floor adds (adjusted_variances adds only floors above 0).
+double largest_addition(const double* floors, int32_t Num_Floors)
+{
+    double largest = 0.0;
+    for (int32_t j = 0; j < Num_Floors; ++j)
+        if (floors[j] > largest)
+            largest = floors[j];
+    return largest;
+}
+
+// One bound for all floors first (gaussian_score_span_bound): where it lies above the ceiling so
+// far, it stands for the floor's own bounds, which are taken only for the others.
+void bound_floors(const ClassGridProblem& p, const double* x, const double* mean, const double* var, double start,
+                  const Scratch& s, const FloorScores& f)
+{
+    const double span = gaussian_score_span_bound(x, mean, var, p.Fea_Dim, start,
+                                                  largest_addition(f.floors, f.Num_Floors));
+    for (int32_t j = 0; j < f.Num_Floors; ++j) {
+        const int64_t g = f.first + f.step * j;
+        if (span > f.ceiling[g]) {
+            f.lower[g] = span;
+            continue;
+        }
+        gaussian_score_bounds(x, mean, var, p.Fea_Dim, start, f.floors + j, 1, s.bounds);
+        f.lower[g] = s.bounds[0].lower;
+        f.ceiling[g] = std::min(f.ceiling[g], s.bounds[0].upper);
+    }
+}
+
+// In the first pass a grid with bounds is bounded and one without is left for the second.
+void visit_floors(const ClassGridProblem& p, const double* x, const double* mean, const double* var, double start,
+                  int32_t c, const Scratch& s, const FloorScores& f, bool bounding)
+{
+    if (!bounding)
+        score_floors(p, x, mean, var, start, c, s, f);
+    else if (f.lower != nullptr)
+        bound_floors(p, x, mean, var, start, s, f);
+}
+
 // Class c of query i at every pair of the grid and every triple of the shrinkage grid, its whole
-// class's moments class_mean and class_var. The sums of the first n matches are those of the
-// first n' < n grown by the matches between, since each feature's additions run in list order from
-// 0.0; the variances depend on the finished mean, so each count takes its own second pass.
+// class's moments class_mean and class_var, in the bounding pass or the scoring one. The sums of
+// the first n matches are those of the first n' < n grown by the matches between, since each
+// feature's additions run in list order from 0.0; the variances depend on the finished mean, so
+// each count takes its own second pass. A count where no score may win is skipped, its matches
+// added with the next count's.
 void score_class(const GridRun& run, int32_t i, int32_t c, const double* class_mean, const double* class_var,
-                 const Scratch& s)
+                 const Scratch& s, bool bounding)
 {
     const ClassGridProblem& p = *run.p;
     const int32_t* columns = s.class_columns + s.class_start[c];
     const int32_t available = s.class_count[c];
     const double* x = p.X_t + static_cast<int64_t>(i) * p.Fea_Dim;
+    const int64_t pairs = static_cast<int64_t>(p.Num_Counts) * p.Num_Floors;
+    const int64_t triples = shrinkage_triples(p);
+    // Without a shrinkage floor no triple is scored, and the whole classes' moments are not
+    // taken.
+    const int32_t weights = p.Num_Shrinkage_Floors > 0 ? p.Num_Weights : 0;
+    // Without bounds of the shrinkage grid, the first pass leaves its moments alone.
+    const bool shrinking = weights > 0 && (!bounding || s.shrunk_lower != nullptr);
     std::fill(s.sums, s.sums + p.Fea_Dim, 0.0);
     int32_t summed = 0;
     for (int32_t o = 0; o < p.Num_Counts; ++o) {
         const int32_t count_index = run.order[o];
         const int32_t count = static_cast<int32_t>(p.Neighbor_Counts[count_index]);
         const int32_t n = std::min(count, available);
+        const FloorScores plain{p.floors,
+                                p.Num_Floors,
+                                count_index,
+                                p.Num_Counts,
+                                run.out.scores == nullptr ? nullptr : run.out.scores + i,
+                                p.Num_y_t,
+                                s.best,
+                                s.best_class,
+                                s.lower == nullptr ? nullptr : s.lower + pairs * c,
+                                s.ceiling};
+        const auto shrunk = [&](int32_t w) {
+            return FloorScores{p.shrinkage_floors,
+                               p.Num_Shrinkage_Floors,
+                               count_index + static_cast<int64_t>(p.Num_Counts) * w,
+                               static_cast<int64_t>(p.Num_Counts) * p.Num_Weights,
+                               run.out.shrunk_scores == nullptr ? nullptr : run.out.shrunk_scores + i,
+                               p.Num_y_t,
+                               s.shrunk_best,
+                               s.shrunk_best_class,
+                               s.shrunk_lower == nullptr ? nullptr : s.shrunk_lower + triples * c,
+                               s.shrunk_ceiling};
+        };
+        bool wanted = bounding ? plain.lower != nullptr || shrinking : any_may_win(plain);
+        for (int32_t w = 0; w < weights && !wanted; ++w)
+            wanted = any_may_win(shrunk(w));
+        if (!wanted)
+            continue;
         add_sample_features(p.X, p.Fea_Dim, columns + summed, n - summed, s.sums);
         summed = n;
         std::fill(s.var, s.var + p.Fea_Dim, 0.0);
         moments_of_matches(p.X, p.Fea_Dim, columns, n, count, s.sums, s.mean, s.var);
-        score_floors(p, x, s.mean, s.var, run.prior_terms[c], c, s,
-                     FloorScores{p.floors, p.Num_Floors, count_index, p.Num_Counts,
-                                 run.out.scores == nullptr ? nullptr : run.out.scores + i, p.Num_y_t, s.best,
-                                 s.best_class});
-        // Without a shrinkage floor no triple is scored, and the whole classes' moments are not
-        // taken.
-        for (int32_t w = 0; w < p.Num_Weights && p.Num_Shrinkage_Floors > 0; ++w) {
+        visit_floors(p, x, s.mean, s.var, run.prior_terms[c], c, s, plain, bounding);
+        for (int32_t w = 0; w < weights && shrinking; ++w) {
             shrunk_moments(s.mean, s.var, n, class_mean, class_var, p.Fea_Dim, p.weights[w], s.shrunk_mean,
                            s.shrunk_var);
-            const int64_t first = count_index + static_cast<int64_t>(p.Num_Counts) * w;
-            score_floors(p, x, s.shrunk_mean, s.shrunk_var, run.prior_terms[c], c, s,
-                         FloorScores{p.shrinkage_floors, p.Num_Shrinkage_Floors, first,
-                                     static_cast<int64_t>(p.Num_Counts) * p.Num_Weights,
-                                     run.out.shrunk_scores == nullptr ? nullptr : run.out.shrunk_scores + i,
-                                     p.Num_y_t, s.shrunk_best, s.shrunk_best_class});
+            visit_floors(p, x, s.shrunk_mean, s.shrunk_var, run.prior_terms[c], c, s, shrunk(w), bounding);
         }
     }
 }
@@ -305,6 +419,21 @@ int32_t own_class(const GridRun& run, int32_t i, const Scratch& s)
     return code - 1;
 }
 
+// The class of a list's first entry that names one, or 0 (split_by_class has read the entries up
+// to that one).
+int32_t nearest_class(const GridRun& run, const double* list)
+{
+    const double past_last = static_cast<double>(run.p->Num_Labelled) + 1.0;
+    for (int32_t j = 0; j < run.p->Num_X; ++j) {
+        const int32_t column = reference_column(list[j], past_last);
+        if (column < 0)
+            return 0;
+        if (run.class_of[column] >= 0)
+            return run.class_of[column];
+    }
+    return 0;
+}
+
 int32_t score_query(const GridRun& run, int32_t i, const Scratch& s)
 {
     const ClassGridProblem& p = *run.p;
@@ -316,10 +445,23 @@ int32_t score_query(const GridRun& run, int32_t i, const Scratch& s)
     std::fill(s.best_class, s.best_class + pairs, 0);
     std::fill(s.shrunk_best_class, s.shrunk_best_class + triples, 0);
     const int32_t own = triples == 0 ? -1 : own_class(run, i, s);
-    for (int32_t c = 0; c < p.Num_Classes; ++c) {
-        const int64_t at_class = static_cast<int64_t>(c) * p.Fea_Dim;
-        score_class(run, i, c, c == own ? s.own_mean : run.whole.mean + at_class,
-                    c == own ? s.own_var : run.whole.var + at_class, s);
+    const double inf = std::numeric_limits<double>::infinity();
+    if (s.ceiling != nullptr)
+        std::fill(s.ceiling, s.ceiling + pairs, inf);
+    if (s.shrunk_ceiling != nullptr)
+        std::fill(s.shrunk_ceiling, s.shrunk_ceiling + triples, inf);
+    // The bounds come first for the class of the nearest listed sample, most often the winner, so
+    // that the ceilings are low from the start; the scores in class order.
+    const int32_t nearest = nearest_class(run, p.IX + static_cast<int64_t>(i) * p.Num_X);
+    for (const bool bounding : {true, false}) {
+        if (bounding && s.lower == nullptr && s.shrunk_lower == nullptr)
+            continue;
+        for (int32_t o = 0; o < p.Num_Classes; ++o) {
+            const int32_t c = !bounding ? o : o == 0 ? nearest : o <= nearest ? o - 1 : o;
+            const int64_t at_class = static_cast<int64_t>(c) * p.Fea_Dim;
+            score_class(run, i, c, c == own ? s.own_mean : run.whole.mean + at_class,
+                        c == own ? s.own_var : run.whole.var + at_class, s, bounding);
+        }
     }
     write_winners(s.best, s.best_class, pairs, i, p.Num_y_t, run.out.winners);
     write_winners(s.shrunk_best, s.shrunk_best_class, triples, i, p.Num_y_t, run.out.shrunk_winners);

@@ -70,15 +70,18 @@ int32_t class_grid_workers(const ClassGridProblem& p, int32_t threads);
 int32_t class_grid_paying_workers(const ClassGridProblem& p, int32_t workers);
 
 // Working memory of a call with `workers` workers, in bytes; INT64_MAX when it would not fit in 64
-// bits. Per worker O(min(Num_X, Num_Classes * largest count) + Num_Classes + Fea_Dim + Num_Counts *
-// (Num_Floors + Num_Weights * Num_Shrinkage_Floors)), and O(Num_Labelled + Fea_Dim * Num_Classes +
-// Num_Counts) for all.
+// bits. Per worker O(min(Num_X, Num_Classes * largest count) + Fea_Dim + Num_Classes * Num_Counts *
+// (Num_Floors + Num_Weights * Num_Shrinkage_Floors)), the last a query's row of the score tables
+// (the bounds of a call that asks for the winners alone), and O(Num_Labelled + Fea_Dim *
+// Num_Classes + Num_Counts) for all.
 int64_t class_grid_workspace_bytes(const ClassGridProblem& p, int32_t workers);
 
 // Fills the results, the queries shared by `workers` threads (the calling one included), using
 // `workspace` of class_grid_workspace_bytes(p, workers) bytes, aligned for doubles. The list of a
 // query is read up to the entry where every class has its largest count of matches, as
 // ClassMoments reads it at that count. Reports the first such entry, in query order, that names no
-// labelled reference sample (the results are then unfinished). The bits are the same for every
-// number of workers, and for every number of threads that could be started.
+// labelled reference sample (the results are then unfinished). A grid whose score tables are null
+// scores a class only where a bound of its score (gaussian_score_span_bound, then
+// gaussian_score_bounds) may be the lowest, with the same winners. The bits are the same for every number of workers, and for every number of
+// threads that could be started.
 NeighbourEntry class_grid_scores(const ClassGridProblem& p, int32_t workers, void* workspace, ClassGridResults out);
