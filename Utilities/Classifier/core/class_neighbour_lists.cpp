@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <emmintrin.h>
+#include <immintrin.h>
 #include <limits>
 
 #include "shared/class_label.h"
@@ -134,13 +134,26 @@ constexpr int64_t kTileBytes = 128 * 1024;
 constexpr int64_t kMostBlocksPerTile = 64;
 constexpr int64_t kMostCandidateBytes = 256 * 1024;
 
-// The scanned references centred, their norms beside them and (for float32 estimates) rounded, once
-// per call where there are several blocks of queries, and so several tiles of them to meet every
-// reference, and the copy takes at most kMostCentredBytes: otherwise each tile of queries centres
-// each tile of references afresh. The values are the same either way. The bound is about a
+// The scanned references copied in scan order, centred, their norms beside them and (for float32
+// estimates) rounded, once per call where there are several blocks of queries, and so several tiles
+// of them to meet every reference, and the copies take at most kMostCentredBytes: otherwise each
+// tile of queries copies and centres each tile of references afresh. The values are the same either way. The bound is about a
 // last-level cache: it keeps the gain where the tiles are met most often (4% at 10,000 x 10,000
 // x 64), while a large reference set's call, or a server's part, needs little beyond its inputs.
 constexpr int64_t kMostCentredBytes = int64_t{32} << 20;
+
+// A run of one class's references within a tile is met fresh when the block has seen fewer of the
+// class's references before it than the run holds: its lists' thresholds then lie far above their
+// final ones, and a scan in column order would take most of the class's candidates (about
+// Num_Neighbors ln(n / Num_Neighbors) of n members, each an exact sum and a list update) one by one
+// while they fall. A fresh run is decided in another order instead: the estimates' margins of the
+// whole run first, then in each lane the reference of least margin in each of Num_Neighbors equal
+// chunks of the run (seeds, most of them near the class's nearest), whose exact distances fill the
+// lists and bring their thresholds near the final ones at once; then the run in column order, each
+// pair tested against the thresholds as they stand. Any order gives the same lists: the full
+// list's order (distance, then column) is total, the lists keep a candidate only when it is nearer
+// than their farthest, ties included, and the test rules out only pairs beyond a threshold.
+constexpr int32_t kMarginReferences = 1024;
 
 // How the queries are split: tiles of blocks of queries, each tile on one thread, each meeting the
 // references a tile at a time. Only the speed depends on it: every query's list is its own.
@@ -170,7 +183,7 @@ int64_t reference_tiles(const ClassNeighbourProblem& p, const SearchShape& shape
 // estimates.
 bool centres_once(const ClassNeighbourProblem& p, const SearchShape& shape)
 {
-    const int64_t per_reference = static_cast<int64_t>(sizeof(double)) * (static_cast<int64_t>(p.Fea_Dim) + 1) +
+    const int64_t per_reference = static_cast<int64_t>(sizeof(double)) * (2 * static_cast<int64_t>(p.Fea_Dim) + 1) +
                                   static_cast<int64_t>(sizeof(float)) * single_stride(p.Fea_Dim);
     const int64_t bytes = per_reference * p.Num_Ref + static_cast<int64_t>(sizeof(double)) * reference_tiles(p, shape);
     return !is_limited(p) && shape.blocks > 1 && bytes <= kMostCentredBytes;
@@ -229,16 +242,18 @@ struct Shared {
     int32_t lookup[kLookupSpan]; // each such label's class position, Num_Listed for none listed
     int32_t* class_of;     // every reference's class position, Num_Listed for none listed
     int32_t* class_sizes;  // Num_Listed + 1: the members of each class, then those of none
-    int32_t* cursors;      // pass_threads rows of Num_Listed + 2, each on lines of its own: each one's
-                           // count of every class's members in its share, then its scan position
+    int32_t* cursors;      // pass_threads rows of Num_Listed + 1, each on lines of its own: each one's
+                           // count of every class's members in its share, then where they go in the scan
     int32_t unlisted[2];   // the first two columns of no listed class, -1 past the last
-    int32_t* scan_columns; // the columns the scan visits, ascending: those of listed classes,
-    int32_t scan_count;    // or with a list limit every column
+    int32_t* scan_columns; // the columns the scan visits, class by class, each class's ascending:
+    int32_t scan_count;    // those of listed classes, or with a list limit every column (none last)
+    int32_t* class_first;  // Num_Listed + 2: where each class's columns start in the scan, then its end
     int32_t* list_start;   // Num_Listed + 1 offsets of each class's candidates
     bool short_lists;      // of at most kMostShortListNeighbours each, else max-heaps
     double* centre;        // Fea_Dim: the scanned references' mean, for the estimates
-    bool centred_once;     // whether the next four hold every scanned reference, else none
-    double* centred;       // Fea_Dim x Num_Ref: the scanned references centred, in scan order
+    bool centred_once;     // whether the next five hold every scanned reference, else none
+    double* grouped;       // Fea_Dim x Num_Ref: the scanned references as in X, in scan order
+    double* centred;       // Fea_Dim x Num_Ref: the same centred
     double* centred_norms; // Num_Ref: their squared norms
     float* centred_single; // single_stride(Fea_Dim) x Num_Ref: centred in float32, where the estimates may take it
     double* tile_largest;  // each tile of references' largest norm
@@ -285,18 +300,19 @@ struct Worker {
     double* tile_centred;   // Fea_Dim x tile_references
     double* tile_norms;     // tile_references
     float* tile_single;     // tile_centred in float32, where the estimates may take it
+    double* margins;        // kQueriesPerBlock x kMarginReferences: a fresh run's margins
+    double* tile_features;  // Fea_Dim x tile_references: the tile's references, as in X
     // Whether float32 estimates left too many in doubt for one of its blocks: double for all of
     // them from then on, as the data that did so is likely the others' too.
     bool single_stopped;
 };
 
-// Each pass thread's counts and scan position, Num_Classes + 2 of them, start a cache line of their
-// own: the pass changes them at every reference, and threads that shared a line would wait on each
+// Each pass thread's counts, Num_Classes + 1 of them, start a cache line of their own: the pass changes them at every reference, and threads that shared a line would wait on each
 // other for it at every change (four times as long, measured on 10,000,000 references).
 constexpr int64_t kCursorsPerLine = kWorkspaceLine / static_cast<int64_t>(sizeof(int32_t));
 int64_t cursor_stride(const ClassNeighbourProblem& p)
 {
-    return (static_cast<int64_t>(p.Num_Classes) + 2 + kCursorsPerLine - 1) / kCursorsPerLine * kCursorsPerLine;
+    return (static_cast<int64_t>(p.Num_Classes) + 1 + kCursorsPerLine - 1) / kCursorsPerLine * kCursorsPerLine;
 }
 
 Workspace lay_out_shared(const ClassNeighbourProblem& p, const SearchShape& shape, void* memory, Shared* s)
@@ -309,8 +325,10 @@ Workspace lay_out_shared(const ClassNeighbourProblem& p, const SearchShape& shap
     s->cursors = w.take<int32_t>(shape.pass_threads * cursor_stride(p));
     s->scan_columns = w.take<int32_t>(N);
     s->list_start = w.take<int32_t>(static_cast<int64_t>(p.Num_Classes) + 1);
+    s->class_first = w.take<int32_t>(static_cast<int64_t>(p.Num_Classes) + 2);
     s->centre = w.take<double>(p.Fea_Dim);
     const int64_t once = centres_once(p, shape) ? N : 0;
+    s->grouped = w.take<double>(once * p.Fea_Dim);
     s->centred = w.take<double>(once * p.Fea_Dim);
     s->centred_norms = w.take<double>(once);
     s->centred_single = w.take<float>(once * single_stride(p.Fea_Dim));
@@ -354,6 +372,8 @@ Workspace lay_out_worker(const ClassNeighbourProblem& p, const SearchShape& shap
     worker->tile_centred = w.take<double>(tile * p.Fea_Dim);
     worker->tile_norms = w.take<double>(tile);
     worker->tile_single = w.take<float>(tile * single_stride(p.Fea_Dim));
+    worker->margins = w.take<double>(limited ? 0 : kQueriesPerBlock * std::min<int64_t>(tile, kMarginReferences));
+    worker->tile_features = w.take<double>(static_cast<int64_t>(shape.tile_references) * p.Fea_Dim);
     return w;
 }
 
@@ -430,57 +450,32 @@ int32_t scan_bound(const Shared& s)
     return s.limited ? s.Num_Listed + 1 : s.Num_Listed;
 }
 
-// Thread t's share, in column order, in one pass over its labels: its class positions, how many of
-// each class it holds, and the columns it gives the scan, written from the share's own start. They
-// stand there in place unless an earlier share holds columns the scan passes by (group_share).
+// Thread t's share, in column order, in one pass over its labels: its class positions and how many
+// of each class it holds.
 void decode_share(void* context, int32_t t)
 {
     Shared* s = static_cast<Shared*>(context);
     const ClassNeighbourProblem& p = *s->p;
     const int32_t first = share_start(*s, t);
     const int32_t last = share_start(*s, t + 1);
-    const int32_t bound = scan_bound(*s);
     const LabelDecoder decoder = label_decoder(*s);
     const double* labels = p.y_s;
     int32_t* class_of = s->class_of;
     int32_t* counts = cursors_of(*s, t);
     std::fill(counts, counts + s->Num_Listed + 1, 0);
-    int32_t* scan = s->scan_columns + first;
-    int32_t scanned = 0;
     for (int32_t j = first; j < last; ++j) {
         const int32_t position = class_position(decoder, labels[j]);
         class_of[j] = position;
         ++counts[position];
-        scan[scanned] = j;
-        scanned += position < bound;
     }
 }
 
-// The class sizes, where each thread's columns stand in the scan's order (the scan's columns then
-// stand in column order, whatever the threads), and the first columns of no listed class; returns
-// whether some thread's columns must move there.
-bool place_shares(Shared* s)
+// The class sizes, where each class and each thread's share of it stand in the scan's order (class
+// by class, each in column order, whatever the threads), and the first columns of no listed class.
+void place_shares(Shared* s)
 {
     const ClassNeighbourProblem& p = *s->p;
     const int32_t unlisted = s->Num_Listed;
-    int32_t scan_count = 0;
-    bool moved = false;
-    for (int32_t t = 0; t < s->shape.pass_threads; ++t) {
-        int32_t* cursors = cursors_of(*s, t);
-        cursors[unlisted + 1] = scan_count;
-        moved = moved || scan_count != share_start(*s, t);
-        scan_count += share_start(*s, t + 1) - share_start(*s, t) - (s->limited ? 0 : cursors[unlisted]);
-    }
-    s->scan_count = scan_count;
-    s->list_start[0] = 0;
-    for (int32_t b = 0; b <= unlisted; ++b) {
-        int32_t size = 0;
-        for (int32_t t = 0; t < s->shape.pass_threads; ++t)
-            size += cursors_of(*s, t)[b];
-        s->class_sizes[b] = size;
-        if (b < unlisted)
-            s->list_start[b + 1] = s->list_start[b] + std::min(size, p.Num_Neighbors);
-    }
     // Only the shares that hold some are read.
     int32_t found = 0;
     s->unlisted[0] = s->unlisted[1] = -1;
@@ -488,23 +483,38 @@ bool place_shares(Shared* s)
         for (int32_t j = share_start(*s, t); j < share_start(*s, t + 1) && found < 2 && cursors_of(*s, t)[unlisted] > 0; ++j)
             if (s->class_of[j] == unlisted)
                 s->unlisted[found++] = j;
-    return moved;
+    s->list_start[0] = 0;
+    s->class_first[0] = 0;
+    for (int32_t b = 0; b <= unlisted; ++b) {
+        int32_t size = 0;
+        for (int32_t t = 0; t < s->shape.pass_threads; ++t) {
+            int32_t* cursors = cursors_of(*s, t);
+            const int32_t count = cursors[b];
+            cursors[b] = s->class_first[b] + size;
+            size += count;
+        }
+        s->class_sizes[b] = size;
+        s->class_first[b + 1] = s->class_first[b] + (b < scan_bound(*s) ? size : 0);
+        if (b < unlisted)
+            s->list_start[b + 1] = s->list_start[b] + std::min(size, p.Num_Neighbors);
+    }
+    s->scan_count = s->class_first[unlisted + 1];
 }
 
-// Thread t's columns of the scan written where place_shares put them, unless they stand there.
-// Each thread writes its own range of them alone (so no write past it, as decode_share's may) and
-// reads only the classes.
+// Thread t's columns of the scan written where place_shares put them. Each thread writes its own
+// ranges of them alone and reads only the classes.
 void group_share(void* context, int32_t t)
 {
     Shared* s = static_cast<Shared*>(context);
-    const int32_t first = share_start(*s, t);
     const int32_t bound = scan_bound(*s);
-    int32_t* scan = s->scan_columns + cursors_of(*s, t)[s->Num_Listed + 1];
-    if (scan == s->scan_columns + first)
-        return;
-    for (int32_t j = first; j < share_start(*s, t + 1); ++j)
-        if (s->class_of[j] < bound)
-            *scan++ = j;
+    const int32_t* class_of = s->class_of;
+    int32_t* scan = s->scan_columns;
+    int32_t* cursors = cursors_of(*s, t);
+    for (int32_t j = share_start(*s, t); j < share_start(*s, t + 1); ++j) {
+        const int32_t b = class_of[j];
+        if (b < bound)
+            scan[cursors[b]++] = j;
+    }
 }
 
 // The estimates' centre: the mean of the scanned references, or from 2 kCentreSample of them on
@@ -537,13 +547,19 @@ void find_centre(Shared* s)
         s->centre[k] /= sampled;
 }
 
-// Lane w's largest threshold over the listed classes.
-double largest_threshold(const Block* k, int32_t w)
+// Lane w's largest threshold over the class positions first .. last (Num_Listed: none listed).
+double largest_threshold(const Block* k, int32_t w, int32_t first, int32_t last)
 {
     double largest = -kInfinity;
-    for (int32_t b = 0; b < k->shared->Num_Listed; ++b)
+    for (int32_t b = first; b <= last; ++b)
         largest = std::max(largest, k->thresholds[threshold_at(b, w)]);
     return largest;
+}
+
+// The class position of the reference at scan position m.
+int32_t class_at(const Shared& s, int32_t m)
+{
+    return s.class_of[s.scan_columns[m]];
 }
 
 // Lane w's lists start empty, each class's threshold +Inf until it holds as many as it will list
@@ -565,7 +581,7 @@ void start_query(Block* k, int32_t w, int32_t query)
         capacity[b] = 0;
         k->thresholds[threshold_at(b, w)] = wanted[b] > 0 ? kInfinity : -kInfinity;
     }
-    k->bounds[w] = largest_threshold(k, w);
+    k->bounds[w] = largest_threshold(k, w, 0, s.Num_Listed);
 }
 
 // A lane without a query is offered no reference: every threshold is -Inf.
@@ -604,10 +620,11 @@ void start_block(Block* k, int32_t first, int32_t in_block)
     }
 }
 
-// Reference `column` at `distance` from lane w's query, nearer than the farthest candidate of its
-// class (the threshold): it joins a class's list that is not yet full and otherwise replaces that
-// one. Columns arrive in ascending order, so a tie with the farthest never comes here. The query
-// itself is passed by.
+// Reference `column` at `distance` from lane w's query, no farther than the farthest candidate of
+// its class (the threshold): it joins a class's list that is not yet full and otherwise replaces
+// that one if it is nearer in the full list's order. The exact scan meets each class in ascending
+// columns, so a tie with the farthest never comes from there; the seeded runs' checks bring ties
+// too. The query itself is passed by.
 void offer(void* context, int32_t w, int32_t column, double distance)
 {
     Block* k = static_cast<Block*>(context);
@@ -627,6 +644,8 @@ void offer(void* context, int32_t w, int32_t column, double distance)
     }
     const int32_t size = k->capacity[at];
     if (size == k->wanted[at]) {
+        if (!nearer(entry, list[0]))
+            return;
         replace_farthest(list, size, entry);
     } else {
         list[size] = entry;
@@ -638,11 +657,11 @@ void offer(void* context, int32_t w, int32_t column, double distance)
     k->thresholds[threshold_at(b, w)] = list[0].distance;
 }
 
-// References the estimates leave in doubt: their exact distances decide, in the order given, as in
-// the exact scan. The query itself and idle lanes need none.
-void check_exactly(void* context, const int32_t* lanes, const int32_t* columns, int32_t count)
+// Up to kMostDoubts pairs (lanes[e], columns[e]) whose exact distances decide, in the order given,
+// the references' features at features[e]. The query itself and idle lanes need none.
+void decide_exactly(Block* k, const int32_t* lanes, const int32_t* columns, const double* const* features,
+                    int32_t count)
 {
-    Block* k = static_cast<Block*>(context);
     const Shared& s = *k->shared;
     const ClassNeighbourProblem& p = *s.p;
     const double* references[kMostDoubts];
@@ -651,10 +670,9 @@ void check_exactly(void* context, const int32_t* lanes, const int32_t* columns, 
     int32_t n = 0;
     for (int32_t e = 0; e < count; ++e) {
         const int32_t w = lanes[e];
-        const int32_t column = columns[e];
-        if (w >= k->in_block || column == k->self[w])
+        if (w >= k->in_block || columns[e] == k->self[w])
             continue;
-        references[n] = p.X + static_cast<int64_t>(column) * p.Fea_Dim;
+        references[n] = features[e];
         queries[n] = p.X_t + static_cast<int64_t>(k->first + w) * p.Fea_Dim;
         kept[n++] = e;
     }
@@ -664,9 +682,21 @@ void check_exactly(void* context, const int32_t* lanes, const int32_t* columns, 
     for (int32_t e = 0; e < n; ++e) {
         const int32_t w = lanes[kept[e]];
         const int32_t column = columns[kept[e]];
-        if (distances[e] < k->thresholds[threshold_at(s.class_of[column], w)])
-            offer(context, w, column, distances[e]);
+        // A tie with the farthest may be nearer by its column where the pairs come out of column order.
+        if (distances[e] <= k->thresholds[threshold_at(s.class_of[column], w)])
+            offer(k, w, column, distances[e]);
     }
+}
+
+// References the estimates leave in doubt, as the estimates' sink: their features from X.
+void check_exactly(void* context, const int32_t* lanes, const int32_t* columns, int32_t count)
+{
+    Block* k = static_cast<Block*>(context);
+    const ClassNeighbourProblem& p = *k->shared->p;
+    const double* features[kMostDoubts];
+    for (int32_t e = 0; e < count; ++e)
+        features[e] = p.X + static_cast<int64_t>(columns[e]) * p.Fea_Dim;
+    decide_exactly(k, lanes, columns, features, count);
 }
 
 // How many samples lane w's full list holds up to and including `key`.
@@ -776,6 +806,19 @@ void finish_query(Block* k, int32_t w, const Worker& worker)
         column[r] = static_cast<double>(filler) + 1.0;
 }
 
+// The tile's references at scan positions start .. start + count copied together into `features`:
+// the scan meets each class's columns, spread over X, one after another.
+void gather_tile(const Shared& s, int32_t start, int32_t count, double* features)
+{
+    const int32_t F = s.p->Fea_Dim;
+    for (int32_t m = 0; m < count; ++m) {
+        const double* x = s.p->X + static_cast<int64_t>(s.scan_columns[start + m]) * F;
+        double* to = features + static_cast<int64_t>(m) * F;
+        for (int32_t k = 0; k < F; ++k)
+            to[k] = x[k];
+    }
+}
+
 // The tile's references centred into `centred` and their norms into `norms`, in scan order;
 // returns their largest norm.
 double centre_tile(const Shared& s, int32_t start, int32_t count, double* centred, double* norms)
@@ -802,6 +845,7 @@ void centre_tiles(void* context, int32_t t)
     for (int64_t tile = tiles * t / s->shape.pass_threads; tile < tiles * (t + 1) / s->shape.pass_threads; ++tile) {
         const int64_t start = tile * size;
         const int32_t count = static_cast<int32_t>(std::min<int64_t>(size, s->scan_count - start));
+        gather_tile(*s, static_cast<int32_t>(start), count, s->grouped + start * F);
         s->tile_largest[tile] = centre_tile(*s, static_cast<int32_t>(start), count, s->centred + start * F,
                                             s->centred_norms + start);
         if (s->single)
@@ -845,6 +889,196 @@ int32_t blocks_of_tile(const Shared& s, int64_t tile)
     return static_cast<int32_t>(std::min<int64_t>(s.shape.blocks_per_tile, s.shape.blocks - tile * s.shape.blocks_per_tile));
 }
 
+bool met_fresh(const Shared& s, int32_t b, int32_t from, int32_t to, int32_t begin)
+{
+    return from - std::max(s.class_first[b], begin) < to - from;
+}
+
+// The end of the run of one class that starts at scan position `from`, within `to`.
+int32_t run_end(const Shared& s, int32_t from, int32_t to)
+{
+    return std::min(to, s.class_first[class_at(s, from) + 1]);
+}
+
+// Each lane's limit of the test for class b's thresholds as they stand.
+void limits_of(const Block* k, const EstimateBounds& bounds, int32_t b, double* limits)
+{
+    for (int32_t w = 0; w < kQueriesPerBlock; ++w)
+        limits[w] = doubt_limit(bounds, k->thresholds[threshold_at(b, w)]);
+}
+
+// Pairs whose exact distance decides, gathered for decide_exactly.
+struct PairBatch {
+    int32_t lanes[kMostDoubts];
+    int32_t columns[kMostDoubts];
+    const double* features[kMostDoubts];
+    int32_t count;
+};
+
+void check_batch(Block* k, PairBatch* batch)
+{
+    if (batch->count > 0)
+        decide_exactly(k, batch->lanes, batch->columns, batch->features, batch->count);
+    batch->count = 0;
+}
+
+// The margin of a pair that is decided already (a seed, or the query itself): no limit exceeds it.
+constexpr double kDecided = kInfinity;
+
+// Each lane's margin at scan position m of a run's margins, in two vectors. The margins exist only
+// where the estimates do, whose processors all have AVX2.
+struct MarginRow {
+    __m256d low, high;
+};
+
+__attribute__((target("avx2"), always_inline)) inline MarginRow margin_row(const double* margins, int32_t m)
+{
+    const double* row = margins + static_cast<int64_t>(m) * kQueriesPerBlock;
+    return MarginRow{_mm256_loadu_pd(row), _mm256_loadu_pd(row + 4)};
+}
+
+// Bit w set where lane w's margin is not at least its limit (NaN included): the pair is in doubt.
+__attribute__((target("avx2"), always_inline)) inline uint32_t doubtful_lanes(const MarginRow& row,
+                                                                              const MarginRow& limits)
+{
+    return static_cast<uint32_t>(_mm256_movemask_pd(_mm256_cmp_pd(row.low, limits.low, _CMP_NGE_UQ))) |
+           static_cast<uint32_t>(_mm256_movemask_pd(_mm256_cmp_pd(row.high, limits.high, _CMP_NGE_UQ))) << 4;
+}
+
+__attribute__((target("avx2"))) MarginRow limits_row(const Block* k, const EstimateBounds& bounds, int32_t b)
+{
+    alignas(32) double limits[kQueriesPerBlock];
+    limits_of(k, bounds, b, limits);
+    return MarginRow{_mm256_load_pd(limits), _mm256_load_pd(limits + 4)};
+}
+
+// The seeds of the run of class b at scan positions r0 .. r1, whose margins and features start at
+// r0, marked decided in the margins.
+__attribute__((target("avx2"))) void seed_run(Block* k, const EstimateBounds& bounds, int32_t b, int32_t r0,
+                                              int32_t r1, double* margins, const double* features)
+{
+    const Shared& s = *k->shared;
+    const int32_t Fea_Dim = s.p->Fea_Dim;
+    const int32_t* columns = s.scan_columns + r0;
+    const int32_t n = r1 - r0;
+    // The query itself would be its lane's first seed, at distance 0, and leave the list a seed short.
+    for (int32_t w = 0; w < k->in_block; ++w) {
+        const int32_t self = k->self[w];
+        if (self < 0 || s.class_of[self] != b)
+            continue;
+        const int32_t* at = std::lower_bound(columns, columns + n, self);
+        if (at != columns + n && *at == self)
+            margins[(at - columns) * kQueriesPerBlock + w] = kDecided;
+    }
+    const MarginRow limits = limits_row(k, bounds, b);
+    const int32_t chunks = std::min(s.p->Num_Neighbors, n);
+    PairBatch seeds;
+    seeds.count = 0;
+    for (int32_t c = 0; c < chunks; ++c) {
+        const int32_t lo = static_cast<int32_t>(static_cast<int64_t>(n) * c / chunks);
+        const int32_t hi = static_cast<int32_t>(static_cast<int64_t>(n) * (c + 1) / chunks);
+        // Each lane's least margin and where it lies (positions as doubles, exact), the first of
+        // equal ones; a NaN is never taken past, and stays in doubt for the run's pass.
+        MarginRow least = margin_row(margins, lo);
+        __m256d at_low = _mm256_set1_pd(lo), at_high = at_low;
+        for (int32_t m = lo + 1; m < hi; ++m) {
+            const MarginRow row = margin_row(margins, m);
+            const __m256d position = _mm256_set1_pd(m);
+            const __m256d less_low = _mm256_cmp_pd(row.low, least.low, _CMP_LT_OQ);
+            const __m256d less_high = _mm256_cmp_pd(row.high, least.high, _CMP_LT_OQ);
+            least.low = _mm256_blendv_pd(least.low, row.low, less_low);
+            least.high = _mm256_blendv_pd(least.high, row.high, less_high);
+            at_low = _mm256_blendv_pd(at_low, position, less_low);
+            at_high = _mm256_blendv_pd(at_high, position, less_high);
+        }
+        if (seeds.count + kQueriesPerBlock > kMostDoubts)
+            check_batch(k, &seeds);
+        alignas(32) double at[kQueriesPerBlock];
+        _mm256_store_pd(at, at_low);
+        _mm256_store_pd(at + 4, at_high);
+        for (uint32_t doubtful = doubtful_lanes(least, limits); doubtful != 0; doubtful &= doubtful - 1) {
+            const int32_t w = __builtin_ctz(doubtful);
+            const int32_t m = static_cast<int32_t>(at[w]);
+            margins[static_cast<int64_t>(m) * kQueriesPerBlock + w] = kDecided;
+            seeds.lanes[seeds.count] = w;
+            seeds.features[seeds.count] = features + static_cast<int64_t>(m) * Fea_Dim;
+            seeds.columns[seeds.count++] = columns[m];
+        }
+    }
+    check_batch(k, &seeds);
+}
+
+// Pairs in doubt gathered before their exact sums: enough for batches of eight, few enough that the
+// thresholds they lower soon rule out the pairs after them.
+constexpr int32_t kDoubtsPerCheck = 16;
+
+// The run of class b at r0 .. r1 in column order, against the thresholds as they stand.
+__attribute__((target("avx2"))) void decide_run(Block* k, const EstimateBounds& bounds, int32_t b, int32_t r0,
+                                                int32_t r1, const double* margins, const double* features)
+{
+    const int32_t Fea_Dim = k->shared->p->Fea_Dim;
+    const int32_t* columns = k->shared->scan_columns + r0;
+    const int32_t n = r1 - r0;
+    MarginRow limits = limits_row(k, bounds, b);
+    PairBatch doubts;
+    doubts.count = 0;
+    for (int32_t m = 0; m < n; ++m) {
+        for (uint32_t doubtful = doubtful_lanes(margin_row(margins, m), limits); doubtful != 0; doubtful &= doubtful - 1) {
+            doubts.lanes[doubts.count] = __builtin_ctz(doubtful);
+            doubts.features[doubts.count] = features + static_cast<int64_t>(m) * Fea_Dim;
+            doubts.columns[doubts.count++] = columns[m];
+        }
+        if (doubts.count >= kDoubtsPerCheck) {
+            check_batch(k, &doubts);
+            limits = limits_row(k, bounds, b);
+        }
+    }
+    check_batch(k, &doubts);
+}
+
+// The estimates of the tile's references at scan positions from .. to (the tile starts at `start`,
+// the slice at `begin`): fresh runs seeded, the others by the estimates in column order. Returns
+// where the estimates stopped on their doubts, `to` unless they did.
+int32_t estimate_runs(const Shared& s, const Worker& worker, Block* k, const EstimateScan& tile,
+                      const double* tile_features, int32_t start, int32_t from, int32_t to, int32_t begin)
+{
+    const int32_t Fea_Dim = s.p->Fea_Dim;
+    auto part = [&](int32_t a, int32_t z) {
+        EstimateScan scan = tile;
+        scan.centred = tile.centred + static_cast<int64_t>(a - start) * Fea_Dim;
+        scan.norms = tile.norms + (a - start);
+        scan.columns = s.scan_columns + a;
+        scan.count = z - a;
+        if (tile.single_centred != nullptr)
+            scan.single_centred = tile.single_centred + static_cast<int64_t>(a - start) * single_stride(Fea_Dim);
+        return scan;
+    };
+    int32_t m = from;
+    while (m < to) {
+        int32_t end = run_end(s, m, to);
+        const int32_t b = class_at(s, m);
+        if (met_fresh(s, b, m, end, begin)) {
+            for (int32_t a = m; a < end; a += kMarginReferences) {
+                const int32_t z = std::min(end, a + kMarginReferences);
+                estimate_margins(s.estimates, part(a, z), worker.margins);
+                const double* features = tile_features + static_cast<int64_t>(a - start) * Fea_Dim;
+                seed_run(k, tile.bounds, b, a, z, worker.margins, features);
+                decide_run(k, tile.bounds, b, a, z, worker.margins, features);
+            }
+        } else {
+            // The runs after it that are not fresh either go with it.
+            while (end < to && !met_fresh(s, class_at(s, end), end, run_end(s, end, to), begin))
+                end = run_end(s, end, to);
+            const int32_t done = m + estimate_references(s.estimates, part(m, end));
+            if (done < end)
+                return done;
+        }
+        m = end;
+    }
+    return to;
+}
+
+
 // One tile of queries against the scan's references from position `begin` to `end`, their
 // candidates left in the worker's blocks.
 void scan_tile(const Shared& s, Worker& worker, int64_t tile, int32_t begin, int32_t end)
@@ -866,11 +1100,16 @@ void scan_tile(const Shared& s, Worker& worker, int64_t tile, int32_t begin, int
             s.centred_once ? s.centred_single + static_cast<int64_t>(start) * single_stride(p.Fea_Dim) : worker.tile_single;
         bool centred = s.centred_once, rounded = s.centred_once;
         double largest_norm = s.centred_once ? s.tile_largest[start / s.shape.tile_references] : 0.0;
+        const double* tile_features = s.centred_once ? s.grouped + static_cast<int64_t>(start) * p.Fea_Dim : worker.tile_features;
+        if (!s.centred_once)
+            gather_tile(s, start, count, worker.tile_features);
+        // The scan meets the classes one after another: a tile holds a few of them.
+        const int32_t first_class = class_at(s, start), last_class = class_at(s, start + count - 1);
         for (int32_t b = 0; b < blocks; ++b) {
             Block* k = &worker.blocks[b];
             // The thresholds only come down, so bounds brought up to date once a tile stay bounds.
             for (int32_t w = 0; w < k->in_block; ++w)
-                k->bounds[w] = largest_threshold(k, w);
+                k->bounds[w] = largest_threshold(k, w, first_class, last_class);
             const int64_t offers_before = k->offers, doubts_before = k->doubts;
             // Whether every lane's thresholds are distances already, none still +Inf.
             const bool lists_full =
@@ -903,12 +1142,13 @@ void scan_tile(const Shared& s, Worker& worker, int64_t tile, int32_t begin, int
                     scan.single_centred = tile_single;
                     scan.single_block_centred = k->single_centred;
                 }
-                done = estimate_references(s.estimates, scan);
+                done = estimate_runs(s, worker, k, scan, tile_features, start, start, start + count, begin) - start;
             }
             if (done < count)
                 scan_references(s.lanes, ReferenceScan{p.X, p.Fea_Dim, s.scan_columns + start + done, count - done,
                                                        k->block_queries, k->thresholds, s.limited ? k->rows : nullptr,
-                                                       p.Num_Ref, CandidateSink{offer, k}, s.class_of, k->bounds});
+                                                       p.Num_Ref, CandidateSink{offer, k}, s.class_of, k->bounds,
+                                                       tile_features + static_cast<int64_t>(done) * p.Fea_Dim});
             // Lists full from the start of the tile and most doubts not offered: they came of
             // float32's band, not of thresholds still high, and double's narrower band may
             // resolve them.
@@ -1077,8 +1317,8 @@ void class_neighbour_lists(const ClassNeighbourProblem& p, DistanceLanes lanes, 
     s.threads_memory = static_cast<char*>(workspace) + shared_bytes;
     list_classes(&s);
     run_on_threads(s.shape.pass_threads, decode_share, &s);
-    if (place_shares(&s))
-        run_on_threads(s.shape.pass_threads, group_share, &s);
+    place_shares(&s);
+    run_on_threads(s.shape.pass_threads, group_share, &s);
     find_centre(&s);
     s.centred_once = centres_once(p, s.shape) && estimates != EstimateLanes::None;
     if (s.centred_once)

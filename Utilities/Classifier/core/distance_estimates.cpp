@@ -36,7 +36,10 @@
 //        s^2 >= E - k S - 6 n eta,   k = (2 n + 9) u  >=  ((2 g + 3 u) (1 + 4 n u) + 4 u') (1 + 2 g + 2 u).
 //    We use k = (2 n + 16) u.
 // 4. By 1 and 3, D >= T (the exact scan then passes the reference by, as it takes only D < T) as
-//    soon as E - k S >= T (1 + 2 (n + 2) u) + 7 n eta, for a threshold T >= 0.
+//    soon as E - k S >= T (1 + 2 (n + 2) u) + 7 n eta, for a threshold T >= 0. In fact D > T: then
+//    D >= T (1 - (n + 2) u) (1 + 2 (n + 2) u) + n eta (1 - (n + 2) u) - n eta / 2 > T, so a reference
+//    at the threshold's own distance is never ruled out either (a search that meets the references
+//    out of column order needs that for ties).
 // 5. The test as computed: G = fl(E - fl(2 k S)) >= H = fl(fl(T m) + L), with m = 1 + (4 n + 16) u
 //    and L = 16 (n + 1) eta. Since fl(2 k S) >= 2 k S (1 - u) - eta / 2 >= k S - eta / 2 and G is a
 //    rounded difference, E - k S >= G / (1 + u) - eta / 2; and H >= (T m (1 - u) - eta / 2 + L)
@@ -72,7 +75,7 @@
 //    k = (n + 8) v >= K (1 + 2 g + 2 u) for every n up to 4096 (checked in exact rational
 //    arithmetic; at 4096 the ratio is 0.999).
 // 9. Then 4 and 5 hold with this k (band 2 k = (2 n + 16) v), the same m, and L = 16 (n + 1) mu,
-//    which covers 8 (n + 1) mu and n eta. Squared norms up to 2^100 keep every |a_k| below 2^50
+//    which covers 8 (n + 1) mu and n eta (with 8 (n + 1) mu to spare, which keeps D > T as in 4). Squared norms up to 2^100 keep every |a_k| below 2^50
 //    and every float32 partial sum below 2^102, far from float32's overflow; larger ones send the
 //    tile to the double estimates. Features below float32's normal range cost only the mu terms:
 //    the floor L then weighs against thresholds near 1e-43, where the double estimates serve.
@@ -177,6 +180,17 @@ __attribute__((target("avx2,fma"))) inline void single_products(const EstimateSc
     }
 }
 
+// The left side G of the test of 5 above, from a reference's squared norm A, the queries' norms and
+// their dot products P.
+template <typename V>
+__attribute__((always_inline)) inline void test_margin(const EstimateScan& s, double A, const V& query_norms,
+                                                       const V& P, V* G)
+{
+    const V S = A + query_norms;
+    const V E = S - (P + P);
+    *G = E - s.bounds.band * S;
+}
+
 // The test of 5 above per (reference, lane) on the dot products P of references m .. m + R - 1,
 // and the doubtful ones added to `doubts` in reference order (handed over first when they might
 // not fit); returns how many there were.
@@ -195,9 +209,8 @@ __attribute__((always_inline)) inline int32_t test_group(const EstimateScan& s, 
         const double* row = s.thresholds + static_cast<int64_t>(s.threshold_rows[s.columns[m + r]]) * kQueriesPerBlock;
         const double A = s.norms[m + r];
         for (int32_t u = 0; u < U; ++u) {
-            const V S = A + query_norms[u];
-            const V E = S - (P[r][u] + P[r][u]);
-            const V G = E - s.bounds.band * S;
+            V G;
+            test_margin(s, A, query_norms[u], P[r][u], &G);
             V T;
             load_lanes(&T, row + u * L);
             const V H = T * s.bounds.margin + s.bounds.floor;
@@ -234,6 +247,40 @@ __attribute__((always_inline)) inline int32_t estimate_group(const EstimateScan&
     for (int32_t t = 0; t < R; t += T)
         count += test_group<V, T>(s, m + t, P + t, doubts);
     return count;
+}
+
+// The margins of references m .. m + R - 1, stored in reference order.
+template <typename V, int32_t R, bool Single>
+__attribute__((always_inline)) inline void margin_group(const EstimateScan& s, int32_t m, double* margins)
+{
+    constexpr int32_t L = lanes_of<V>();
+    constexpr int32_t U = kQueriesPerBlock / L;
+    V P[R][U];
+    if constexpr (Single)
+        single_products<R>(s, m, P);
+    else
+        double_products<V, R>(s, m, P);
+    V query_norms[U];
+    for (int32_t u = 0; u < U; ++u)
+        load_lanes(&query_norms[u], s.block_norms + u * L);
+    for (int32_t r = 0; r < R; ++r)
+        for (int32_t u = 0; u < U; ++u) {
+            V G;
+            test_margin(s, s.norms[m + r], query_norms[u], P[r][u], &G);
+            __builtin_memcpy(margins + static_cast<int64_t>(m + r) * kQueriesPerBlock + u * L, &G, sizeof G);
+        }
+}
+
+template <typename V, int32_t R, bool Single = false>
+__attribute__((always_inline)) inline void margins_with(const EstimateScan& s, double* margins)
+{
+    if (s.lanes_run != nullptr)
+        *s.lanes_run = Single ? 2 * lanes_of<V>() : lanes_of<V>();
+    int32_t m = 0;
+    for (; m + R <= s.count; m += R)
+        margin_group<V, R, Single>(s, m, margins);
+    for (; m < s.count; ++m)
+        margin_group<V, 1, Single>(s, m, margins);
 }
 
 // Whether the doubts after `references` have gone beyond the scan's allowance.
@@ -284,6 +331,22 @@ __attribute__((target("avx2,fma"), flatten)) int32_t estimate_single_eight(const
 __attribute__((target("avx512f"), flatten)) int32_t estimate_eight(const EstimateScan& s)
 {
     return estimate_with<Lanes8, 8>(s);
+}
+
+// The same register blocks for the margins alone.
+__attribute__((target("avx2,fma"), flatten)) void margins_four(const EstimateScan& s, double* margins)
+{
+    margins_with<Lanes4, 6>(s, margins);
+}
+
+__attribute__((target("avx2,fma"), flatten)) void margins_single_eight(const EstimateScan& s, double* margins)
+{
+    margins_with<Lanes4, 6, true>(s, margins);
+}
+
+__attribute__((target("avx512f"), flatten)) void margins_eight(const EstimateScan& s, double* margins)
+{
+    margins_with<Lanes8, 8>(s, margins);
 }
 
 } // namespace
@@ -432,4 +495,21 @@ int32_t estimate_references(EstimateLanes lanes, const EstimateScan& scan)
         break;
     }
     return 0;
+}
+
+void estimate_margins(EstimateLanes lanes, const EstimateScan& scan, double* margins)
+{
+    switch (lanes) {
+    case EstimateLanes::Eight:
+        margins_eight(scan, margins);
+        return;
+    case EstimateLanes::Four:
+        if (scan.single_centred != nullptr)
+            margins_single_eight(scan, margins);
+        else
+            margins_four(scan, margins);
+        return;
+    case EstimateLanes::None:
+        return;
+    }
 }

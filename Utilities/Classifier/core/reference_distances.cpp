@@ -41,7 +41,8 @@ __attribute__((always_inline)) inline void scan_group(const ReferenceScan& s, in
     constexpr int32_t U = kQueriesPerBlock / L;
     const double* x[R];
     for (int32_t r = 0; r < R; ++r)
-        x[r] = s.X + static_cast<int64_t>(columns[r]) * Fea_Dim;
+        x[r] = s.features != nullptr ? s.features + static_cast<int64_t>(m + r) * Fea_Dim
+                                     : s.X + static_cast<int64_t>(columns[r]) * Fea_Dim;
     V sum[R][U];
     for (int32_t r = 0; r < R; ++r)
         for (int32_t u = 0; u < U; ++u)

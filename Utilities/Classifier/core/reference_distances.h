@@ -55,6 +55,9 @@ struct ReferenceScan {
     CandidateSink sink;
     const int32_t* threshold_rows;
     const double* bounds;
+    // Where given, the references' features in scan order, the m-th at features[m * Fea_Dim] (a
+    // copy of column columns[m] of X, which the scan then need not gather from afar).
+    const double* features = nullptr;
 };
 
 void scan_references(DistanceLanes lanes, const ReferenceScan& scan);
