@@ -28,6 +28,66 @@ struct Nearer {
 };
 constexpr Nearer nearer{};
 
+// The first `count` candidates sorted in the full list's order, through `scratch` of the same room
+// and `buckets` of one more: spread over about count / 2 buckets by distance, each bucket then
+// sorted alone. The bucket of a distance d is fl(fl(d - least) * scale), a chain of rounded
+// operations each monotone in d, so a nearer candidate never lands in a later bucket. Most of
+// std::sort's comparisons on a query's candidates go either way at random, which the processor
+// mispredicts; the buckets' few comparisons took a quarter of its time (260 candidates, 26
+// classes of 10).
+constexpr int32_t kLeastBucketed = 32;
+constexpr int32_t kMostInserted = 16;
+
+void insertion_sort(Candidate* candidates, int32_t count)
+{
+    for (int32_t c = 1; c < count; ++c) {
+        const Candidate entry = candidates[c];
+        int32_t at = c;
+        for (; at > 0 && nearer(entry, candidates[at - 1]); --at)
+            candidates[at] = candidates[at - 1];
+        candidates[at] = entry;
+    }
+}
+
+void sort_candidates(Candidate* candidates, Candidate* scratch, int32_t* buckets, int32_t count)
+{
+    double least = kInfinity, most = 0.0;
+    for (int32_t c = 0; c < count; ++c) {
+        least = std::min(least, candidates[c].distance);
+        most = std::max(most, candidates[c].distance);
+    }
+    const int32_t bucket_count = count / 2;
+    const double scale = bucket_count / (most - least);
+    // Few candidates, or distances all equal, or some infinite (overflows), or too close together for
+    // a finite scale: the comparisons alone.
+    if (count < kLeastBucketed || !(scale < kInfinity)) {
+        std::sort(candidates, candidates + count, nearer);
+        return;
+    }
+    auto bucket_of = [&](double distance) {
+        return std::min(bucket_count - 1, static_cast<int32_t>((distance - least) * scale));
+    };
+    std::fill(buckets, buckets + bucket_count + 1, 0);
+    for (int32_t c = 0; c < count; ++c)
+        ++buckets[bucket_of(candidates[c].distance) + 1];
+    for (int32_t b = 0; b < bucket_count; ++b)
+        buckets[b + 1] += buckets[b];
+    for (int32_t c = 0; c < count; ++c)
+        scratch[buckets[bucket_of(candidates[c].distance)]++] = candidates[c];
+    // Each bucket's end is now the next one's start. Distances crowded into a few buckets (a few
+    // far from the rest) take the comparisons there.
+    int32_t begin = 0;
+    for (int32_t b = 0; b < bucket_count; ++b) {
+        const int32_t end = buckets[b];
+        if (end - begin > kMostInserted)
+            std::sort(scratch + begin, scratch + end, nearer);
+        else
+            insertion_sort(scratch + begin, end - begin);
+        begin = end;
+    }
+    std::copy_n(scratch, count, candidates);
+}
+
 // Puts `entry` in place of the farthest candidate of a max-heap of `size` and restores the heap.
 void replace_farthest(Candidate* heap, int32_t size, Candidate entry)
 {
@@ -296,6 +356,8 @@ struct Block {
 struct Worker {
     Block* blocks;
     Candidate* merged;      // one query's candidates in list order
+    Candidate* sorting;     // the same room, for their sort
+    int32_t* buckets;       // one more, the sort's buckets
     double* scratch;        // Num_Ref, with a list limit only
     double* tile_centred;   // Fea_Dim x tile_references
     double* tile_norms;     // tile_references
@@ -367,6 +429,8 @@ Workspace lay_out_worker(const ClassNeighbourProblem& p, const SearchShape& shap
             worker->blocks[b] = block;
     }
     worker->merged = w.take<Candidate>(capacity);
+    worker->sorting = w.take<Candidate>(capacity);
+    worker->buckets = w.take<int32_t>(capacity + 1);
     worker->scratch = w.take<double>(limited ? N : 0);
     const int64_t tile = limited ? 0 : shape.tile_references;
     worker->tile_centred = w.take<double>(tile * p.Fea_Dim);
@@ -777,7 +841,7 @@ void finish_query(Block* k, int32_t w, const Worker& worker)
         for (int32_t c = 0; c < capacity[b]; ++c)
             merged[count++] = lists[s.list_start[b] + c];
     }
-    std::sort(merged, merged + count, nearer);
+    sort_candidates(merged, worker.sorting, worker.buckets, count);
     // With a list limit, the candidates beyond the limited full list's end drop out.
     if (count > 0 && s.limited && listed_up_to(k, w, merged[count - 1]) > p.List_Length) {
         const Candidate end = last_listed(k, w, worker.scratch);
@@ -945,6 +1009,19 @@ __attribute__((target("avx2"), always_inline)) inline uint32_t doubtful_lanes(co
            static_cast<uint32_t>(_mm256_movemask_pd(_mm256_cmp_pd(row.high, limits.high, _CMP_NGE_UQ))) << 4;
 }
 
+// Whether any pair of positions m .. m + 3 is in doubt.
+__attribute__((target("avx2"), always_inline)) inline bool any_doubtful(const double* margins, int32_t m,
+                                                                       const MarginRow& limits)
+{
+    __m256d low = _mm256_setzero_pd(), high = low;
+    for (int32_t r = 0; r < 4; ++r) {
+        const MarginRow row = margin_row(margins, m + r);
+        low = _mm256_or_pd(low, _mm256_cmp_pd(row.low, limits.low, _CMP_NGE_UQ));
+        high = _mm256_or_pd(high, _mm256_cmp_pd(row.high, limits.high, _CMP_NGE_UQ));
+    }
+    return _mm256_movemask_pd(_mm256_or_pd(low, high)) != 0;
+}
+
 __attribute__((target("avx2"))) MarginRow limits_row(const Block* k, const EstimateBounds& bounds, int32_t b)
 {
     alignas(32) double limits[kQueriesPerBlock];
@@ -952,10 +1029,98 @@ __attribute__((target("avx2"))) MarginRow limits_row(const Block* k, const Estim
     return MarginRow{_mm256_load_pd(limits), _mm256_load_pd(limits + 4)};
 }
 
+// Each lane's least margin over positions lo .. hi of a run's margins and where it lies (positions
+// as doubles, exact), in two chains over the even and the odd positions that overlap; a NaN is
+// never taken, and stays in doubt for the run's pass.
+struct ChunkLeast {
+    MarginRow least, at;
+};
+
+__attribute__((target("avx2"), always_inline)) inline void take_less(MarginRow* least, MarginRow* at,
+                                                                     const MarginRow& row, const MarginRow& position)
+{
+    const __m256d less_low = _mm256_cmp_pd(row.low, least->low, _CMP_LT_OQ);
+    const __m256d less_high = _mm256_cmp_pd(row.high, least->high, _CMP_LT_OQ);
+    least->low = _mm256_blendv_pd(least->low, row.low, less_low);
+    least->high = _mm256_blendv_pd(least->high, row.high, less_high);
+    at->low = _mm256_blendv_pd(at->low, position.low, less_low);
+    at->high = _mm256_blendv_pd(at->high, position.high, less_high);
+}
+
+__attribute__((target("avx2"), always_inline)) inline ChunkLeast chunk_least(const double* margins, int32_t lo,
+                                                                             int32_t hi)
+{
+    ChunkLeast even{margin_row(margins, lo), MarginRow{_mm256_set1_pd(lo), _mm256_set1_pd(lo)}};
+    ChunkLeast odd = even;
+    int32_t m = lo + 1;
+    for (; m + 1 < hi; m += 2) {
+        const __m256d odd_at = _mm256_set1_pd(m), even_at = _mm256_set1_pd(m + 1);
+        take_less(&odd.least, &odd.at, margin_row(margins, m), MarginRow{odd_at, odd_at});
+        take_less(&even.least, &even.at, margin_row(margins, m + 1), MarginRow{even_at, even_at});
+    }
+    if (m < hi) {
+        const __m256d odd_at = _mm256_set1_pd(m);
+        take_less(&odd.least, &odd.at, margin_row(margins, m), MarginRow{odd_at, odd_at});
+    }
+    take_less(&even.least, &even.at, odd.least, odd.at);
+    return even;
+}
+
+// Up to this many chunks are ranked in each lane, for seeds from twice as many chunks as the
+// neighbours, the least of them: a chunk's least is then the least of half as many references, and
+// the neighbours' seeds come nearer the nearest (their farthest near the class's 14th nearest of
+// 770 for 10 neighbours, against the 27th from one chunk per neighbour).
+constexpr int32_t kMostRankedChunks = 32;
+
+// Bit w set where the chunk's least ranks below `seeds` among the chunks' least in lane w, equal
+// margins ordered by chunk.
+__attribute__((target("avx2"))) uint32_t ranked_below(const ChunkLeast* chunks, int32_t count, int32_t c,
+                                                       int32_t seeds)
+{
+    __m256i below_low = _mm256_setzero_si256(), below_high = below_low;
+    const MarginRow& own = chunks[c].least;
+    for (int32_t d = 0; d < count; ++d) {
+        const MarginRow& other = chunks[d].least;
+        // A comparison's true lanes are all ones, -1 as an integer.
+        const __m256d low = d < c ? _mm256_cmp_pd(other.low, own.low, _CMP_LE_OQ)
+                                  : _mm256_cmp_pd(other.low, own.low, _CMP_LT_OQ);
+        const __m256d high = d < c ? _mm256_cmp_pd(other.high, own.high, _CMP_LE_OQ)
+                                   : _mm256_cmp_pd(other.high, own.high, _CMP_LT_OQ);
+        below_low = _mm256_sub_epi64(below_low, _mm256_castpd_si256(low));
+        below_high = _mm256_sub_epi64(below_high, _mm256_castpd_si256(high));
+    }
+    const __m256i limit = _mm256_set1_epi64x(seeds);
+    return static_cast<uint32_t>(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpgt_epi64(limit, below_low)))) |
+           static_cast<uint32_t>(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpgt_epi64(limit, below_high)))) << 4;
+}
+
+// The pairs of a chunk's least in the lanes of `lanes`, added to the seeds (checked first when they
+// might not fit) and marked decided.
+__attribute__((target("avx2"))) void take_seeds(Block* k, const ChunkLeast& chunk, uint32_t lanes, double* margins,
+                                                const int32_t* columns, const double* features, PairBatch* seeds)
+{
+    const int32_t Fea_Dim = k->shared->p->Fea_Dim;
+    if (seeds->count + kQueriesPerBlock > kMostDoubts)
+        check_batch(k, seeds);
+    alignas(32) double at[kQueriesPerBlock];
+    _mm256_store_pd(at, chunk.at.low);
+    _mm256_store_pd(at + 4, chunk.at.high);
+    for (; lanes != 0; lanes &= lanes - 1) {
+        const int32_t w = __builtin_ctz(lanes);
+        const int32_t m = static_cast<int32_t>(at[w]);
+        margins[static_cast<int64_t>(m) * kQueriesPerBlock + w] = kDecided;
+        seeds->lanes[seeds->count] = w;
+        seeds->features[seeds->count] = features + static_cast<int64_t>(m) * Fea_Dim;
+        seeds->columns[seeds->count++] = columns[m];
+    }
+}
+
 // The seeds of the run of class b at scan positions r0 .. r1, whose margins and features start at
-// r0, marked decided in the margins.
+// r0, marked decided in the margins, after `seen` of the class's references met before: about as
+// many as the run holds of the class's nearest, Num_Neighbors n / (seen + n) of its n (a class
+// whose references two tiles share is seeded about once in all).
 __attribute__((target("avx2"))) void seed_run(Block* k, const EstimateBounds& bounds, int32_t b, int32_t r0,
-                                              int32_t r1, double* margins, const double* features)
+                                              int32_t r1, int32_t seen, double* margins, const double* features)
 {
     const Shared& s = *k->shared;
     const int32_t Fea_Dim = s.p->Fea_Dim;
@@ -971,40 +1136,23 @@ __attribute__((target("avx2"))) void seed_run(Block* k, const EstimateBounds& bo
             margins[(at - columns) * kQueriesPerBlock + w] = kDecided;
     }
     const MarginRow limits = limits_row(k, bounds, b);
-    const int32_t chunks = std::min(s.p->Num_Neighbors, n);
+    const int32_t K = s.p->Num_Neighbors;
+    const int32_t wanted = static_cast<int32_t>((static_cast<int64_t>(K) * n + seen + n - 1) / (seen + n));
+    const bool ranked = 2 * K <= kMostRankedChunks;
+    const int32_t chunks = std::min(ranked ? 2 * K : wanted, n);
+    ChunkLeast least[kMostRankedChunks];
     PairBatch seeds;
     seeds.count = 0;
     for (int32_t c = 0; c < chunks; ++c) {
         const int32_t lo = static_cast<int32_t>(static_cast<int64_t>(n) * c / chunks);
         const int32_t hi = static_cast<int32_t>(static_cast<int64_t>(n) * (c + 1) / chunks);
-        // Each lane's least margin and where it lies (positions as doubles, exact), the first of
-        // equal ones; a NaN is never taken past, and stays in doubt for the run's pass.
-        MarginRow least = margin_row(margins, lo);
-        __m256d at_low = _mm256_set1_pd(lo), at_high = at_low;
-        for (int32_t m = lo + 1; m < hi; ++m) {
-            const MarginRow row = margin_row(margins, m);
-            const __m256d position = _mm256_set1_pd(m);
-            const __m256d less_low = _mm256_cmp_pd(row.low, least.low, _CMP_LT_OQ);
-            const __m256d less_high = _mm256_cmp_pd(row.high, least.high, _CMP_LT_OQ);
-            least.low = _mm256_blendv_pd(least.low, row.low, less_low);
-            least.high = _mm256_blendv_pd(least.high, row.high, less_high);
-            at_low = _mm256_blendv_pd(at_low, position, less_low);
-            at_high = _mm256_blendv_pd(at_high, position, less_high);
-        }
-        if (seeds.count + kQueriesPerBlock > kMostDoubts)
-            check_batch(k, &seeds);
-        alignas(32) double at[kQueriesPerBlock];
-        _mm256_store_pd(at, at_low);
-        _mm256_store_pd(at + 4, at_high);
-        for (uint32_t doubtful = doubtful_lanes(least, limits); doubtful != 0; doubtful &= doubtful - 1) {
-            const int32_t w = __builtin_ctz(doubtful);
-            const int32_t m = static_cast<int32_t>(at[w]);
-            margins[static_cast<int64_t>(m) * kQueriesPerBlock + w] = kDecided;
-            seeds.lanes[seeds.count] = w;
-            seeds.features[seeds.count] = features + static_cast<int64_t>(m) * Fea_Dim;
-            seeds.columns[seeds.count++] = columns[m];
-        }
+        least[ranked ? c : 0] = chunk_least(margins, lo, hi);
+        if (!ranked)
+            take_seeds(k, least[0], doubtful_lanes(least[0].least, limits), margins, columns, features, &seeds);
     }
+    for (int32_t c = 0; c < chunks && ranked; ++c)
+        take_seeds(k, least[c], doubtful_lanes(least[c].least, limits) & ranked_below(least, chunks, c, wanted), margins,
+                   columns, features, &seeds);
     check_batch(k, &seeds);
 }
 
@@ -1023,6 +1171,11 @@ __attribute__((target("avx2"))) void decide_run(Block* k, const EstimateBounds& 
     PairBatch doubts;
     doubts.count = 0;
     for (int32_t m = 0; m < n; ++m) {
+        // Most groups of four hold no doubt: one test for them.
+        if ((m & 3) == 0 && m + 4 <= n && !any_doubtful(margins, m, limits)) {
+            m += 3;
+            continue;
+        }
         for (uint32_t doubtful = doubtful_lanes(margin_row(margins, m), limits); doubtful != 0; doubtful &= doubtful - 1) {
             doubts.lanes[doubts.count] = __builtin_ctz(doubtful);
             doubts.features[doubts.count] = features + static_cast<int64_t>(m) * Fea_Dim;
@@ -1062,7 +1215,7 @@ int32_t estimate_runs(const Shared& s, const Worker& worker, Block* k, const Est
                 const int32_t z = std::min(end, a + kMarginReferences);
                 estimate_margins(s.estimates, part(a, z), worker.margins);
                 const double* features = tile_features + static_cast<int64_t>(a - start) * Fea_Dim;
-                seed_run(k, tile.bounds, b, a, z, worker.margins, features);
+                seed_run(k, tile.bounds, b, a, z, a - std::max(s.class_first[b], begin), worker.margins, features);
                 decide_run(k, tile.bounds, b, a, z, worker.margins, features);
             }
         } else {
