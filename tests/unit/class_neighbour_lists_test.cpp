@@ -416,6 +416,84 @@ TEST(ClassNeighbourLists, ManyClassesWithTiesAcrossTilesGiveTheFullListsEntriesO
             }
 }
 
+// Where the search decides a class's run of references out of column order (seeds first, each the
+// least estimate of a chunk, then the run) and sorts a query's candidates through buckets by
+// distance: classes with fewer members than the neighbours asked for, or than the chunks; classes
+// that two tiles of references share (1,024 a tile at 16 features), whose second run is seeded
+// after the first or left to the estimates in column order; distances that tie across seeds and
+// the run (features on a grid); the queries among the references; more neighbours than are
+// ranked; and candidates that the buckets cannot spread (all at one distance, one class far beyond
+// the rest, overflows to Inf). Every path and thread count gives the full lists' entries.
+TEST(ClassNeighbourLists, SeededRunsAndBucketedCandidatesGiveTheFullListsEntriesOnEveryPath)
+{
+    struct Case {
+        const char* name;
+        int32_t Num_Ref, classes, Num_Neighbors;
+        enum { Normal, Grid, OnePoint, FarFew, Overflowing } features;
+        bool own;
+    };
+    const Case cases[] = {
+        {"classes smaller than their lists", 300, 60, 10, Case::Normal, false},
+        {"classes shared by tiles", 3000, 4, 10, Case::Normal, false},
+        {"ties across seeds and runs", 3000, 5, 8, Case::Grid, false},
+        {"queries among the references", 2500, 3, 6, Case::Normal, true},
+        {"more neighbours than ranked", 2600, 3, 40, Case::Normal, true},
+        {"one point", 1500, 6, 10, Case::OnePoint, false},
+        {"one class far beyond the rest", 2000, 8, 10, Case::FarFew, false},
+        {"overflows", 800, 6, 10, Case::Overflowing, false},
+    };
+    std::mt19937_64 random(27);
+    std::normal_distribution<double> normal;
+    const int32_t Fea_Dim = 16;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Problem problem;
+        problem.Fea_Dim = Fea_Dim;
+        for (int32_t j = 0; j < c.Num_Ref; ++j)
+            problem.y_s.push_back(1.0 + static_cast<double>(random() % c.classes));
+        for (int32_t j = 0; j < c.Num_Ref; ++j)
+            for (int32_t k = 0; k < Fea_Dim; ++k) {
+                const double v = normal(random);
+                switch (c.features) {
+                case Case::Normal:
+                    problem.X.push_back(v);
+                    break;
+                case Case::Grid:
+                    problem.X.push_back(static_cast<double>(random() % 3) - 1.0);
+                    break;
+                case Case::OnePoint:
+                    problem.X.push_back(0.5);
+                    break;
+                case Case::FarFew:
+                    problem.X.push_back(problem.y_s[j] == 1.0 ? 1e6 * v : v);
+                    break;
+                case Case::Overflowing:
+                    problem.X.push_back(1e154 * v);
+                    break;
+                }
+            }
+        for (int32_t l = 1; l <= c.classes; ++l)
+            problem.Classes.push_back(l);
+        const int32_t queries = 13;
+        for (int32_t i = 0; i < queries; ++i) {
+            const int32_t j = static_cast<int32_t>(random() % c.Num_Ref);
+            if (c.own) {
+                problem.X_t.insert(problem.X_t.end(), problem.X.begin() + j * Fea_Dim, problem.X.begin() + (j + 1) * Fea_Dim);
+                problem.self.push_back(j + 1.0);
+            } else {
+                for (int32_t k = 0; k < Fea_Dim; ++k)
+                    problem.X_t.push_back(c.features == Case::Grid ? static_cast<double>(random() % 3) - 1.0
+                                          : c.features == Case::OnePoint ? 0.5
+                                          : c.features == Case::Overflowing ? 1e154 * normal(random)
+                                                                            : normal(random));
+            }
+        }
+        problem.Num_Neighbors = c.Num_Neighbors;
+        problem.List_Length = c.Num_Ref;
+        expect_full_lists_on_every_path(problem, {1, 3});
+    }
+}
+
 // Class labels near and far apart, negative, at the ends of 32 bits and with fractions, with
 // labels of no listed class just outside the listed ones (and NaN, Inf and values beyond 32 bits)
 // among the references: each reference finds the class that ClassMoments matches, whether the

@@ -29,7 +29,7 @@ struct Nearer {
 constexpr Nearer nearer{};
 
 // The first `count` candidates sorted in the full list's order, through `scratch` of the same room
-// and `buckets` of one more: spread over about count / 2 buckets by distance, each bucket then
+// and `buckets` of one more: spread over `count` buckets by distance, each bucket then
 // sorted alone. The bucket of a distance d is fl(fl(d - least) * scale), a chain of rounded
 // operations each monotone in d, so a nearer candidate never lands in a later bucket. Most of
 // std::sort's comparisons on a query's candidates go either way at random, which the processor
@@ -56,7 +56,7 @@ void sort_candidates(Candidate* candidates, Candidate* scratch, int32_t* buckets
         least = std::min(least, candidates[c].distance);
         most = std::max(most, candidates[c].distance);
     }
-    const int32_t bucket_count = count / 2;
+    const int32_t bucket_count = count;
     const double scale = bucket_count / (most - least);
     // Few candidates, or distances all equal, or some infinite (overflows), or too close together for
     // a finite scale: the comparisons alone.
@@ -1041,8 +1041,10 @@ __attribute__((target("avx2"), always_inline)) inline void take_less(MarginRow* 
 {
     const __m256d less_low = _mm256_cmp_pd(row.low, least->low, _CMP_LT_OQ);
     const __m256d less_high = _mm256_cmp_pd(row.high, least->high, _CMP_LT_OQ);
-    least->low = _mm256_blendv_pd(least->low, row.low, less_low);
-    least->high = _mm256_blendv_pd(least->high, row.high, less_high);
+    // The least as the comparison took it: a NaN in row is never less, and min keeps the second
+    // operand, least, for it.
+    least->low = _mm256_min_pd(row.low, least->low);
+    least->high = _mm256_min_pd(row.high, least->high);
     at->low = _mm256_blendv_pd(at->low, position.low, less_low);
     at->high = _mm256_blendv_pd(at->high, position.high, less_high);
 }
