@@ -478,7 +478,8 @@ TEST(ClassNeighbourLists, SeededRunsAndBucketedCandidatesGiveTheFullListsEntries
         for (int32_t i = 0; i < queries; ++i) {
             const int32_t j = static_cast<int32_t>(random() % c.Num_Ref);
             if (c.own) {
-                problem.X_t.insert(problem.X_t.end(), problem.X.begin() + j * Fea_Dim, problem.X.begin() + (j + 1) * Fea_Dim);
+                problem.X_t.insert(problem.X_t.end(), problem.X.begin() + j * Fea_Dim,
+                                   problem.X.begin() + (j + 1) * Fea_Dim);
                 problem.self.push_back(j + 1.0);
             } else {
                 for (int32_t k = 0; k < Fea_Dim; ++k)

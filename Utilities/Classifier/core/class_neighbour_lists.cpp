@@ -5,6 +5,7 @@
 #include <immintrin.h>
 #include <limits>
 
+#include "shared/cache_prefetch.h"
 #include "shared/class_label.h"
 #include "worker_threads.h"
 #include "workspace_carving.h"
@@ -197,9 +198,10 @@ constexpr int64_t kMostCandidateBytes = 256 * 1024;
 // The scanned references copied in scan order, centred, their norms beside them and (for float32
 // estimates) rounded, once per call where there are several blocks of queries, and so several tiles
 // of them to meet every reference, and the copies take at most kMostCentredBytes: otherwise each
-// tile of queries copies and centres each tile of references afresh. The values are the same either way. The bound is about a
-// last-level cache: it keeps the gain where the tiles are met most often (4% at 10,000 x 10,000
-// x 64), while a large reference set's call, or a server's part, needs little beyond its inputs.
+// tile of queries copies and centres each tile of references afresh. The values are the same either
+// way. The bound is about a last-level cache: it keeps the gain where the tiles are met most often
+// (4% at 10,000 x 10,000 x 64), while a large reference set's call, or a server's part, needs
+// little beyond its inputs.
 constexpr int64_t kMostCentredBytes = int64_t{32} << 20;
 
 // A run of one class's references within a tile is met fresh when the block has seen fewer of the
@@ -364,13 +366,16 @@ struct Worker {
     float* tile_single;     // tile_centred in float32, where the estimates may take it
     double* margins;        // kQueriesPerBlock x kMarginReferences: a fresh run's margins
     double* tile_features;  // Fea_Dim x tile_references: the tile's references, as in X
+    int32_t* tile_classes;  // tile_references: their class positions
+    int32_t* tile_positions; // 0 .. tile_references - 1
     // Whether float32 estimates left too many in doubt for one of its blocks: double for all of
     // them from then on, as the data that did so is likely the others' too.
     bool single_stopped;
 };
 
-// Each pass thread's counts, Num_Classes + 1 of them, start a cache line of their own: the pass changes them at every reference, and threads that shared a line would wait on each
-// other for it at every change (four times as long, measured on 10,000,000 references).
+// Each pass thread's counts, Num_Classes + 1 of them, start a cache line of their own: the pass
+// changes them at every reference, and threads that shared a line would wait on each other for it
+// at every change (four times as long, measured on 10,000,000 references).
 constexpr int64_t kCursorsPerLine = kWorkspaceLine / static_cast<int64_t>(sizeof(int32_t));
 int64_t cursor_stride(const ClassNeighbourProblem& p)
 {
@@ -438,6 +443,11 @@ Workspace lay_out_worker(const ClassNeighbourProblem& p, const SearchShape& shap
     worker->tile_single = w.take<float>(tile * single_stride(p.Fea_Dim));
     worker->margins = w.take<double>(limited ? 0 : kQueriesPerBlock * std::min<int64_t>(tile, kMarginReferences));
     worker->tile_features = w.take<double>(static_cast<int64_t>(shape.tile_references) * p.Fea_Dim);
+    worker->tile_classes = w.take<int32_t>(tile);
+    worker->tile_positions = w.take<int32_t>(tile);
+    if (memory != nullptr && fresh)
+        for (int32_t m = 0; m < tile; ++m)
+            worker->tile_positions[m] = m;
     return w;
 }
 
@@ -722,9 +732,11 @@ void offer(void* context, int32_t w, int32_t column, double distance)
 }
 
 // Up to kMostDoubts pairs (lanes[e], columns[e]) whose exact distances decide, in the order given,
-// the references' features at features[e]. The query itself and idle lanes need none.
+// the references' features at features[e]. The query itself and idle lanes need none. With `ties`,
+// a distance equal to the threshold is offered too: where the pairs come out of column order, it
+// may be nearer by its column than the farthest.
 void decide_exactly(Block* k, const int32_t* lanes, const int32_t* columns, const double* const* features,
-                    int32_t count)
+                    int32_t count, bool ties)
 {
     const Shared& s = *k->shared;
     const ClassNeighbourProblem& p = *s.p;
@@ -746,21 +758,39 @@ void decide_exactly(Block* k, const int32_t* lanes, const int32_t* columns, cons
     for (int32_t e = 0; e < n; ++e) {
         const int32_t w = lanes[kept[e]];
         const int32_t column = columns[kept[e]];
-        // A tie with the farthest may be nearer by its column where the pairs come out of column order.
-        if (distances[e] <= k->thresholds[threshold_at(s.class_of[column], w)])
+        const double threshold = k->thresholds[threshold_at(s.class_of[column], w)];
+        if (distances[e] < threshold || (ties && distances[e] == threshold))
             offer(k, w, column, distances[e]);
     }
 }
 
-// References the estimates leave in doubt, as the estimates' sink: their features from X.
-void check_exactly(void* context, const int32_t* lanes, const int32_t* columns, int32_t count)
+// What the estimates in column order know of a tile: they name its references by their positions
+// in it, so that each one's class and features are read in order from the tile's own copies, not
+// from afar by its column.
+struct TileDoubts {
+    Block* k;
+    int32_t start;           // the tile's first scan position
+    const double* features;  // its references' features
+};
+
+// The features of the reference at scan position m in the copy of its tile, which starts at `start`.
+inline const double* features_at(const Shared& s, const double* tile_features, int32_t start, int32_t m)
 {
-    Block* k = static_cast<Block*>(context);
-    const ClassNeighbourProblem& p = *k->shared->p;
+    return tile_features + static_cast<int64_t>(m - start) * s.p->Fea_Dim;
+}
+
+// References the estimates leave in doubt, as their sink.
+void check_exactly(void* context, const int32_t* lanes, const int32_t* positions, int32_t count)
+{
+    const TileDoubts& tile = *static_cast<const TileDoubts*>(context);
+    const Shared& s = *tile.k->shared;
+    int32_t columns[kMostDoubts];
     const double* features[kMostDoubts];
-    for (int32_t e = 0; e < count; ++e)
-        features[e] = p.X + static_cast<int64_t>(columns[e]) * p.Fea_Dim;
-    decide_exactly(k, lanes, columns, features, count);
+    for (int32_t e = 0; e < count; ++e) {
+        columns[e] = s.scan_columns[tile.start + positions[e]];
+        features[e] = features_at(s, tile.features, tile.start, tile.start + positions[e]);
+    }
+    decide_exactly(tile.k, lanes, columns, features, count, false);
 }
 
 // How many samples lane w's full list holds up to and including `key`.
@@ -872,10 +902,16 @@ void finish_query(Block* k, int32_t w, const Worker& worker)
 
 // The tile's references at scan positions start .. start + count copied together into `features`:
 // the scan meets each class's columns, spread over X, one after another.
+// A few columns ahead are fetched while the one before them is copied: the processor cannot foresee
+// where the next one lies.
+constexpr int32_t kColumnsAhead = 8;
+
 void gather_tile(const Shared& s, int32_t start, int32_t count, double* features)
 {
     const int32_t F = s.p->Fea_Dim;
     for (int32_t m = 0; m < count; ++m) {
+        if (m + kColumnsAhead < count)
+            prefetch_column(s.p->X + static_cast<int64_t>(s.scan_columns[start + m + kColumnsAhead]) * F, F);
         const double* x = s.p->X + static_cast<int64_t>(s.scan_columns[start + m]) * F;
         double* to = features + static_cast<int64_t>(m) * F;
         for (int32_t k = 0; k < F; ++k)
@@ -883,14 +919,14 @@ void gather_tile(const Shared& s, int32_t start, int32_t count, double* features
     }
 }
 
-// The tile's references centred into `centred` and their norms into `norms`, in scan order;
-// returns their largest norm.
-double centre_tile(const Shared& s, int32_t start, int32_t count, double* centred, double* norms)
+// The tile's references, copied together at `features`, centred into `centred` and their norms into
+// `norms`; returns their largest norm.
+double centre_tile(const Shared& s, const double* features, int32_t count, double* centred, double* norms)
 {
     const ClassNeighbourProblem& p = *s.p;
     double largest = 0.0;
     for (int32_t m = 0; m < count; ++m) {
-        const double* x = p.X + static_cast<int64_t>(s.scan_columns[start + m]) * p.Fea_Dim;
+        const double* x = features + static_cast<int64_t>(m) * p.Fea_Dim;
         const double norm = centre_features(x, s.centre, p.Fea_Dim, centred + static_cast<int64_t>(m) * p.Fea_Dim);
         norms[m] = norm;
         largest = norm > largest || norm != norm ? norm : largest;
@@ -910,7 +946,7 @@ void centre_tiles(void* context, int32_t t)
         const int64_t start = tile * size;
         const int32_t count = static_cast<int32_t>(std::min<int64_t>(size, s->scan_count - start));
         gather_tile(*s, static_cast<int32_t>(start), count, s->grouped + start * F);
-        s->tile_largest[tile] = centre_tile(*s, static_cast<int32_t>(start), count, s->centred + start * F,
+        s->tile_largest[tile] = centre_tile(*s, s->grouped + start * F, count, s->centred + start * F,
                                             s->centred_norms + start);
         if (s->single)
             round_references_to_single(s->centred + start * F, count, F, s->centred_single + start * single_stride(F));
@@ -982,7 +1018,7 @@ struct PairBatch {
 void check_batch(Block* k, PairBatch* batch)
 {
     if (batch->count > 0)
-        decide_exactly(k, batch->lanes, batch->columns, batch->features, batch->count);
+        decide_exactly(k, batch->lanes, batch->columns, batch->features, batch->count, true);
     batch->count = 0;
 }
 
@@ -1097,35 +1133,39 @@ __attribute__((target("avx2"))) uint32_t ranked_below(const ChunkLeast* chunks, 
 }
 
 // The pairs of a chunk's least in the lanes of `lanes`, added to the seeds (checked first when they
-// might not fit) and marked decided.
-__attribute__((target("avx2"))) void take_seeds(Block* k, const ChunkLeast& chunk, uint32_t lanes, double* margins,
-                                                const int32_t* columns, const double* features, PairBatch* seeds)
+// might not fit) and marked decided; returns how many.
+__attribute__((target("avx2"))) int32_t take_seeds(Block* k, const ChunkLeast& chunk, uint32_t lanes, double* margins,
+                                                int32_t r0, const double* tile_features, int32_t start,
+                                                PairBatch* seeds)
 {
-    const int32_t Fea_Dim = k->shared->p->Fea_Dim;
+    const Shared& s = *k->shared;
     if (seeds->count + kQueriesPerBlock > kMostDoubts)
         check_batch(k, seeds);
     alignas(32) double at[kQueriesPerBlock];
     _mm256_store_pd(at, chunk.at.low);
     _mm256_store_pd(at + 4, chunk.at.high);
+    const uint32_t lanes_taken = lanes;
     for (; lanes != 0; lanes &= lanes - 1) {
         const int32_t w = __builtin_ctz(lanes);
         const int32_t m = static_cast<int32_t>(at[w]);
         margins[static_cast<int64_t>(m) * kQueriesPerBlock + w] = kDecided;
         seeds->lanes[seeds->count] = w;
-        seeds->features[seeds->count] = features + static_cast<int64_t>(m) * Fea_Dim;
-        seeds->columns[seeds->count++] = columns[m];
+        seeds->features[seeds->count] = features_at(s, tile_features, start, r0 + m);
+        seeds->columns[seeds->count++] = s.scan_columns[r0 + m];
     }
+    return __builtin_popcount(lanes_taken);
 }
 
-// The seeds of the run of class b at scan positions r0 .. r1, whose margins and features start at
-// r0, marked decided in the margins, after `seen` of the class's references met before: about as
-// many as the run holds of the class's nearest, Num_Neighbors n / (seen + n) of its n (a class
-// whose references two tiles share is seeded about once in all).
-__attribute__((target("avx2"))) void seed_run(Block* k, const EstimateBounds& bounds, int32_t b, int32_t r0,
-                                              int32_t r1, int32_t seen, double* margins, const double* features)
+// The seeds of the run of class b at scan positions r0 .. r1 (of a tile from `start`, its features
+// copied to tile_features), whose margins start at r0, marked decided in the margins, after `seen`
+// of the class's references met before: about as many as the run holds of the class's nearest,
+// Num_Neighbors n / (seen + n) of its n (a class whose references two tiles share is seeded about
+// once in all). Returns how many pairs it checked.
+__attribute__((target("avx2"))) int32_t seed_run(Block* k, const EstimateBounds& bounds, int32_t b, int32_t r0,
+                                              int32_t r1, int32_t seen, double* margins, const double* tile_features,
+                                              int32_t start)
 {
     const Shared& s = *k->shared;
-    const int32_t Fea_Dim = s.p->Fea_Dim;
     const int32_t* columns = s.scan_columns + r0;
     const int32_t n = r1 - r0;
     // The query itself would be its lane's first seed, at distance 0, and leave the list a seed short.
@@ -1140,34 +1180,43 @@ __attribute__((target("avx2"))) void seed_run(Block* k, const EstimateBounds& bo
     const MarginRow limits = limits_row(k, bounds, b);
     const int32_t K = s.p->Num_Neighbors;
     const int32_t wanted = static_cast<int32_t>((static_cast<int64_t>(K) * n + seen + n - 1) / (seen + n));
-    const bool ranked = 2 * K <= kMostRankedChunks;
+    const bool ranked = K <= kMostRankedChunks / 2;
     const int32_t chunks = std::min(ranked ? 2 * K : wanted, n);
     ChunkLeast least[kMostRankedChunks];
     PairBatch seeds;
     seeds.count = 0;
+    int32_t checked = 0;
     for (int32_t c = 0; c < chunks; ++c) {
         const int32_t lo = static_cast<int32_t>(static_cast<int64_t>(n) * c / chunks);
         const int32_t hi = static_cast<int32_t>(static_cast<int64_t>(n) * (c + 1) / chunks);
         least[ranked ? c : 0] = chunk_least(margins, lo, hi);
         if (!ranked)
-            take_seeds(k, least[0], doubtful_lanes(least[0].least, limits), margins, columns, features, &seeds);
+            checked += take_seeds(k, least[0], doubtful_lanes(least[0].least, limits), margins, r0, tile_features,
+                                  start, &seeds);
     }
     for (int32_t c = 0; c < chunks && ranked; ++c)
-        take_seeds(k, least[c], doubtful_lanes(least[c].least, limits) & ranked_below(least, chunks, c, wanted), margins,
-                   columns, features, &seeds);
+        checked += take_seeds(k, least[c],
+                              doubtful_lanes(least[c].least, limits) & ranked_below(least, chunks, c, wanted), margins,
+                              r0, tile_features, start, &seeds);
     check_batch(k, &seeds);
+    return checked;
 }
 
 // Pairs in doubt gathered before their exact sums: enough for batches of eight, few enough that the
 // thresholds they lower soon rule out the pairs after them.
 constexpr int32_t kDoubtsPerCheck = 16;
 
-// The run of class b at r0 .. r1 in column order, against the thresholds as they stand.
-__attribute__((target("avx2"))) void decide_run(Block* k, const EstimateBounds& bounds, int32_t b, int32_t r0,
-                                                int32_t r1, const double* margins, const double* features)
+// The run of class b at r0 .. r1 in column order, against the thresholds as they stand, after its
+// seeds' `checked` exact sums. Where the estimates cannot prune, these exact sums cost more than the
+// exact scan: the pass stops once they come to more than one in kPairsPerDoubt pairs of the run
+// (lanes in use), beyond kDoubtsToSpare, as the estimates in column order do. Returns where it
+// stopped, the run's length unless it did.
+__attribute__((target("avx2"))) int32_t decide_run(Block* k, const EstimateBounds& bounds, int32_t b, int32_t r0,
+                                                   int32_t r1, int64_t checked, const double* margins,
+                                                   const double* tile_features, int32_t start)
 {
-    const int32_t Fea_Dim = k->shared->p->Fea_Dim;
-    const int32_t* columns = k->shared->scan_columns + r0;
+    const Shared& s = *k->shared;
+    const int32_t* columns = s.scan_columns + r0;
     const int32_t n = r1 - r0;
     MarginRow limits = limits_row(k, bounds, b);
     PairBatch doubts;
@@ -1178,31 +1227,50 @@ __attribute__((target("avx2"))) void decide_run(Block* k, const EstimateBounds& 
             m += 3;
             continue;
         }
-        for (uint32_t doubtful = doubtful_lanes(margin_row(margins, m), limits); doubtful != 0; doubtful &= doubtful - 1) {
+        uint32_t doubtful = doubtful_lanes(margin_row(margins, m), limits);
+        for (; doubtful != 0; doubtful &= doubtful - 1) {
             doubts.lanes[doubts.count] = __builtin_ctz(doubtful);
-            doubts.features[doubts.count] = features + static_cast<int64_t>(m) * Fea_Dim;
+            doubts.features[doubts.count] = features_at(s, tile_features, start, r0 + m);
             doubts.columns[doubts.count++] = columns[m];
         }
         if (doubts.count >= kDoubtsPerCheck) {
+            checked += doubts.count;
             check_batch(k, &doubts);
             limits = limits_row(k, bounds, b);
+            if (checked * kPairsPerDoubt > static_cast<int64_t>(m + 1) * k->in_block + kDoubtsToSpare * kPairsPerDoubt)
+                return m + 1;
         }
     }
     check_batch(k, &doubts);
+    return n;
+}
+
+// As offer, for the exact scan of the rest of a seeded run, which offers ties too: the seeds there
+// that the lists hold already pass by.
+void offer_unlisted(void* context, int32_t w, int32_t column, double distance)
+{
+    Block* k = static_cast<Block*>(context);
+    const Shared& s = *k->shared;
+    const int32_t b = s.class_of[column];
+    const Candidate* list = k->lists + w * s.capacity + s.list_start[b];
+    if (!holds(list, k->capacity[w * static_cast<int64_t>(s.p->Num_Classes) + b], column))
+        offer(context, w, column, distance);
 }
 
 // The estimates of the tile's references at scan positions from .. to (the tile starts at `start`,
 // the slice at `begin`): fresh runs seeded, the others by the estimates in column order. Returns
-// where the estimates stopped on their doubts, `to` unless they did.
+// where the exact scan takes over, `to` unless the estimates stopped on their doubts (`*stopped`).
 int32_t estimate_runs(const Shared& s, const Worker& worker, Block* k, const EstimateScan& tile,
-                      const double* tile_features, int32_t start, int32_t from, int32_t to, int32_t begin)
+                      const double* tile_features, int32_t start, int32_t from, int32_t to, int32_t begin,
+                      bool* stopped)
 {
+    const ClassNeighbourProblem& p = *s.p;
     const int32_t Fea_Dim = s.p->Fea_Dim;
     auto part = [&](int32_t a, int32_t z) {
         EstimateScan scan = tile;
         scan.centred = tile.centred + static_cast<int64_t>(a - start) * Fea_Dim;
         scan.norms = tile.norms + (a - start);
-        scan.columns = s.scan_columns + a;
+        scan.columns = tile.columns + (a - start);
         scan.count = z - a;
         if (tile.single_centred != nullptr)
             scan.single_centred = tile.single_centred + static_cast<int64_t>(a - start) * single_stride(Fea_Dim);
@@ -1216,17 +1284,30 @@ int32_t estimate_runs(const Shared& s, const Worker& worker, Block* k, const Est
             for (int32_t a = m; a < end; a += kMarginReferences) {
                 const int32_t z = std::min(end, a + kMarginReferences);
                 estimate_margins(s.estimates, part(a, z), worker.margins);
-                const double* features = tile_features + static_cast<int64_t>(a - start) * Fea_Dim;
-                seed_run(k, tile.bounds, b, a, z, a - std::max(s.class_first[b], begin), worker.margins, features);
-                decide_run(k, tile.bounds, b, a, z, worker.margins, features);
+                const int32_t checked = seed_run(k, tile.bounds, b, a, z, a - std::max(s.class_first[b], begin),
+                                                 worker.margins, tile_features, start);
+                const int32_t decided =
+                    a + decide_run(k, tile.bounds, b, a, z, checked, worker.margins, tile_features, start);
+                if (decided < z) {
+                    // The rest of this part exactly, where seeds may follow a tie with their column.
+                    ReferenceScan rest{p.X, Fea_Dim, s.scan_columns + decided, z - decided, k->block_queries,
+                                       k->thresholds, nullptr, p.Num_Ref, CandidateSink{offer_unlisted, k},
+                                       s.class_of, k->bounds, features_at(s, tile_features, start, decided)};
+                    rest.offers_ties = true;
+                    scan_references(s.lanes, rest);
+                    *stopped = true;
+                    return z;
+                }
             }
         } else {
             // The runs after it that are not fresh either go with it.
             while (end < to && !met_fresh(s, class_at(s, end), end, run_end(s, end, to), begin))
                 end = run_end(s, end, to);
             const int32_t done = m + estimate_references(s.estimates, part(m, end));
-            if (done < end)
+            if (done < end) {
+                *stopped = true;
                 return done;
+            }
         }
         m = end;
     }
@@ -1255,9 +1336,12 @@ void scan_tile(const Shared& s, Worker& worker, int64_t tile, int32_t begin, int
             s.centred_once ? s.centred_single + static_cast<int64_t>(start) * single_stride(p.Fea_Dim) : worker.tile_single;
         bool centred = s.centred_once, rounded = s.centred_once;
         double largest_norm = s.centred_once ? s.tile_largest[start / s.shape.tile_references] : 0.0;
-        const double* tile_features = s.centred_once ? s.grouped + static_cast<int64_t>(start) * p.Fea_Dim : worker.tile_features;
+        const double* tile_features =
+            s.centred_once ? s.grouped + static_cast<int64_t>(start) * p.Fea_Dim : worker.tile_features;
         if (!s.centred_once)
             gather_tile(s, start, count, worker.tile_features);
+        for (int32_t m = 0; m < count && !s.limited; ++m)
+            worker.tile_classes[m] = class_at(s, start + m);
         // The scan meets the classes one after another: a tile holds a few of them.
         const int32_t first_class = class_at(s, start), last_class = class_at(s, start + count - 1);
         for (int32_t b = 0; b < blocks; ++b) {
@@ -1274,7 +1358,7 @@ void scan_tile(const Shared& s, Worker& worker, int64_t tile, int32_t begin, int
                 --k->tiles_to_wait;
             else if (k->estimating && s.estimates != EstimateLanes::None && !s.limited) {
                 if (!centred) {
-                    largest_norm = centre_tile(s, start, count, worker.tile_centred, worker.tile_norms);
+                    largest_norm = centre_tile(s, tile_features, count, worker.tile_centred, worker.tile_norms);
                     centred = true;
                 }
                 const bool offer_single = s.single && !worker.single_stopped;
@@ -1288,29 +1372,32 @@ void scan_tile(const Shared& s, Worker& worker, int64_t tile, int32_t begin, int
                 rounded = true;
             }
             int32_t done = 0;
+            bool stopped = false;
             if (estimated) {
-                EstimateScan scan{tile_centred, tile_norms, s.scan_columns + start, count, p.Fea_Dim,
-                                  k->block_centred, k->block_norms, k->thresholds, s.class_of,
-                                  single ? s.single_bounds : s.bounds, DoubtSink{check_exactly, k}, kPairsPerDoubt,
-                                  k->in_block};
+                TileDoubts doubts{k, start, tile_features};
+                EstimateScan scan{tile_centred, tile_norms, worker.tile_positions, count, p.Fea_Dim,
+                                  k->block_centred, k->block_norms, k->thresholds, worker.tile_classes,
+                                  single ? s.single_bounds : s.bounds, DoubtSink{check_exactly, &doubts},
+                                  kPairsPerDoubt, k->in_block};
                 if (single) {
                     scan.single_centred = tile_single;
                     scan.single_block_centred = k->single_centred;
                 }
-                done = estimate_runs(s, worker, k, scan, tile_features, start, start, start + count, begin) - start;
+                done = estimate_runs(s, worker, k, scan, tile_features, start, start, start + count, begin, &stopped) -
+                       start;
             }
             if (done < count)
                 scan_references(s.lanes, ReferenceScan{p.X, p.Fea_Dim, s.scan_columns + start + done, count - done,
                                                        k->block_queries, k->thresholds, s.limited ? k->rows : nullptr,
                                                        p.Num_Ref, CandidateSink{offer, k}, s.class_of, k->bounds,
-                                                       tile_features + static_cast<int64_t>(done) * p.Fea_Dim});
+                                                       features_at(s, tile_features, start, start + done)});
             // Lists full from the start of the tile and most doubts not offered: they came of
             // float32's band, not of thresholds still high, and double's narrower band may
             // resolve them.
             const int64_t offered = k->offers - offers_before;
-            if (estimated && done < count && single && lists_full && k->doubts - doubts_before > 2 * offered) {
+            if (stopped && single && lists_full && k->doubts - doubts_before > 2 * offered) {
                 worker.single_stopped = true;
-            } else if (estimated && done < count) {
+            } else if (stopped) {
                 k->tiles_to_wait = k->wait_after_stop;
                 k->wait_after_stop = std::min(2 * k->wait_after_stop, kMostTilesBetweenTries);
             } else if (estimated) {

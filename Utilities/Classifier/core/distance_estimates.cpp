@@ -75,7 +75,8 @@
 //    k = (n + 8) v >= K (1 + 2 g + 2 u) for every n up to 4096 (checked in exact rational
 //    arithmetic; at 4096 the ratio is 0.999).
 // 9. Then 4 and 5 hold with this k (band 2 k = (2 n + 16) v), the same m, and L = 16 (n + 1) mu,
-//    which covers 8 (n + 1) mu and n eta (with 8 (n + 1) mu to spare, which keeps D > T as in 4). Squared norms up to 2^100 keep every |a_k| below 2^50
+//    which covers 8 (n + 1) mu and n eta with 8 (n + 1) mu to spare (which keeps D > T, as in 4).
+//    Squared norms up to 2^100 keep every |a_k| below 2^50
 //    and every float32 partial sum below 2^102, far from float32's overflow; larger ones send the
 //    tile to the double estimates. Features below float32's normal range cost only the mu terms:
 //    the floor L then weighs against thresholds near 1e-43, where the double estimates serve.
