@@ -209,12 +209,15 @@ constexpr int64_t kMostCentredBytes = int64_t{32} << 20;
 // final ones, and a scan in column order would take most of the class's candidates (about
 // Num_Neighbors ln(n / Num_Neighbors) of n members, each an exact sum and a list update) one by one
 // while they fall. A fresh run is decided in another order instead: the estimates' margins of the
-// whole run first, then in each lane the reference of least margin in each of Num_Neighbors equal
-// chunks of the run (seeds, most of them near the class's nearest), whose exact distances fill the
-// lists and bring their thresholds near the final ones at once; then the run in column order, each
-// pair tested against the thresholds as they stand. Any order gives the same lists: the full
+// whole run first, then in each lane seeds, the references of least margin in equal chunks of the
+// run (most of them near the class's nearest), whose exact distances fill the lists and bring their
+// thresholds near the final ones at once; then the run in column order, each pair tested against
+// the thresholds as they stand (seed_run, decide_run). Any order gives the same lists: the full
 // list's order (distance, then column) is total, the lists keep a candidate only when it is nearer
-// than their farthest, ties included, and the test rules out only pairs beyond a threshold.
+// than their farthest, ties included, and the test rules out only pairs beyond a threshold. With 26
+// classes of 770 references and 10 neighbours this took the exact distances from about 100 a class
+// and query (most in the exact scan of a block's first tile) to 18, the list updates from 53 to 17
+// (20,000 x 20,000 x 16, AVX2, one thread: the search 1.39 s to 0.82 s, with sort_candidates).
 constexpr int32_t kMarginReferences = 1024;
 
 // How the queries are split: tiles of blocks of queries, each tile on one thread, each meeting the
@@ -1060,9 +1063,9 @@ __attribute__((target("avx2"), always_inline)) inline bool any_doubtful(const do
 
 __attribute__((target("avx2"))) MarginRow limits_row(const Block* k, const EstimateBounds& bounds, int32_t b)
 {
-    alignas(32) double limits[kQueriesPerBlock];
+    double limits[kQueriesPerBlock];
     limits_of(k, bounds, b, limits);
-    return MarginRow{_mm256_load_pd(limits), _mm256_load_pd(limits + 4)};
+    return MarginRow{_mm256_loadu_pd(limits), _mm256_loadu_pd(limits + 4)};
 }
 
 // Each lane's least margin over positions lo .. hi of a run's margins and where it lies (positions
@@ -1141,9 +1144,9 @@ __attribute__((target("avx2"))) int32_t take_seeds(Block* k, const ChunkLeast& c
     const Shared& s = *k->shared;
     if (seeds->count + kQueriesPerBlock > kMostDoubts)
         check_batch(k, seeds);
-    alignas(32) double at[kQueriesPerBlock];
-    _mm256_store_pd(at, chunk.at.low);
-    _mm256_store_pd(at + 4, chunk.at.high);
+    double at[kQueriesPerBlock];
+    _mm256_storeu_pd(at, chunk.at.low);
+    _mm256_storeu_pd(at + 4, chunk.at.high);
     const uint32_t lanes_taken = lanes;
     for (; lanes != 0; lanes &= lanes - 1) {
         const int32_t w = __builtin_ctz(lanes);
