@@ -702,11 +702,9 @@ void start_block(Block* k, int32_t first, int32_t in_block)
 // that one if it is nearer in the full list's order. The exact scan meets each class in ascending
 // columns, so a tie with the farthest never comes from there; the seeded runs' checks bring ties
 // too. The query itself is passed by.
-void offer(void* context, int32_t w, int32_t column, double distance)
+void offer_in_class(Block* k, int32_t w, int32_t b, int32_t column, double distance)
 {
-    Block* k = static_cast<Block*>(context);
     const Shared& s = *k->shared;
-    const int32_t b = s.class_of[column];
     const int64_t at = w * static_cast<int64_t>(s.p->Num_Classes) + b;
     ++k->offers;
     if (column == k->self[w])
@@ -734,12 +732,20 @@ void offer(void* context, int32_t w, int32_t column, double distance)
     k->thresholds[threshold_at(b, w)] = list[0].distance;
 }
 
+// The same as the exact scan's sink, the class found by the column.
+void offer(void* context, int32_t w, int32_t column, double distance)
+{
+    Block* k = static_cast<Block*>(context);
+    offer_in_class(k, w, k->shared->class_of[column], column, distance);
+}
+
 // Up to kMostDoubts pairs (lanes[e], columns[e]) whose exact distances decide, in the order given,
-// the references' features at features[e]. The query itself and idle lanes need none. With `ties`,
-// a distance equal to the threshold is offered too: where the pairs come out of column order, it
-// may be nearer by its column than the farthest.
+// the references' features at features[e], all of class position b (or, where b is -1, each of its
+// column's). The query itself and idle lanes need none. With `ties`, a distance equal to the
+// threshold is offered too: where the pairs come out of column order, it may be nearer by its
+// column than the farthest.
 void decide_exactly(Block* k, const int32_t* lanes, const int32_t* columns, const double* const* features,
-                    int32_t count, bool ties)
+                    int32_t count, int32_t b, bool ties)
 {
     const Shared& s = *k->shared;
     const ClassNeighbourProblem& p = *s.p;
@@ -761,9 +767,10 @@ void decide_exactly(Block* k, const int32_t* lanes, const int32_t* columns, cons
     for (int32_t e = 0; e < n; ++e) {
         const int32_t w = lanes[kept[e]];
         const int32_t column = columns[kept[e]];
-        const double threshold = k->thresholds[threshold_at(s.class_of[column], w)];
+        const int32_t own_class = b >= 0 ? b : s.class_of[column];
+        const double threshold = k->thresholds[threshold_at(own_class, w)];
         if (distances[e] < threshold || (ties && distances[e] == threshold))
-            offer(k, w, column, distances[e]);
+            offer_in_class(k, w, own_class, column, distances[e]);
     }
 }
 
@@ -793,7 +800,7 @@ void check_exactly(void* context, const int32_t* lanes, const int32_t* positions
         columns[e] = s.scan_columns[tile.start + positions[e]];
         features[e] = features_at(s, tile.features, tile.start, tile.start + positions[e]);
     }
-    decide_exactly(tile.k, lanes, columns, features, count, false);
+    decide_exactly(tile.k, lanes, columns, features, count, -1, false);
 }
 
 // How many samples lane w's full list holds up to and including `key`.
@@ -1016,12 +1023,13 @@ struct PairBatch {
     int32_t columns[kMostDoubts];
     const double* features[kMostDoubts];
     int32_t count;
+    int32_t b; // the class position of them all
 };
 
 void check_batch(Block* k, PairBatch* batch)
 {
     if (batch->count > 0)
-        decide_exactly(k, batch->lanes, batch->columns, batch->features, batch->count, true);
+        decide_exactly(k, batch->lanes, batch->columns, batch->features, batch->count, batch->b, true);
     batch->count = 0;
 }
 
@@ -1188,6 +1196,7 @@ __attribute__((target("avx2"))) int32_t seed_run(Block* k, const EstimateBounds&
     ChunkLeast least[kMostRankedChunks];
     PairBatch seeds;
     seeds.count = 0;
+    seeds.b = b;
     int32_t checked = 0;
     for (int32_t c = 0; c < chunks; ++c) {
         const int32_t lo = static_cast<int32_t>(static_cast<int64_t>(n) * c / chunks);
@@ -1224,6 +1233,7 @@ __attribute__((target("avx2"))) int32_t decide_run(Block* k, const EstimateBound
     MarginRow limits = limits_row(k, bounds, b);
     PairBatch doubts;
     doubts.count = 0;
+    doubts.b = b;
     for (int32_t m = 0; m < n; ++m) {
         // Most groups of four hold no doubt: one test for them.
         if ((m & 3) == 0 && m + 4 <= n && !any_doubtful(margins, m, limits)) {
