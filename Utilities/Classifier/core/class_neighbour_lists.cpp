@@ -965,8 +965,8 @@ void centre_tiles(void* context, int32_t t)
 
 // One tile of queries against every tile of references, each tile of references read once for all
 // the blocks: through the estimates where they can rule out most of it, else the exact scan. Both
-// visit the references in column order and ask the exact distance of every reference they do not
-// rule out, so the lists are the same either way.
+// meet each class's references in column order (but a seeded run's seeds, first) and ask the exact
+// distance of every reference they do not rule out, so the lists are the same either way.
 //
 // Which one serves a block is measured as it goes. Where a block's last exact tile offered its
 // lists more than one reference in kOffersPerPairForEstimates (the thresholds still high, or many
