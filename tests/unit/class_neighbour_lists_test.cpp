@@ -275,11 +275,10 @@ TEST(ClassNeighbourLists, TilesOfQueriesOfUnequalSizesGiveTheFullListsEntriesOnE
     expect_full_lists_on_every_path(problem, {1, 3, 7, 16});
 }
 
-// References too many for a centred copy of their doubles once per call, but not of their float32
-// one: float32 estimates read the copy, and double ones (tight clusters far apart, which float32's
-// band cannot prune) centre each tile afresh. Every path and thread count gives the full lists'
-// entries.
-TEST(ClassNeighbourLists, ReferencesCentredOnceInFloat32AloneGiveTheFullListsEntriesOnEveryPath)
+// References too many to centre once per call: every tile of queries centres each tile of
+// references afresh, for float32 estimates and for double ones (tight clusters far apart, which
+// float32's band cannot prune). Every path and thread count gives the full lists' entries.
+TEST(ClassNeighbourLists, ReferencesTooManyToCentreOnceGiveTheFullListsEntriesOnEveryPath)
 {
     std::mt19937_64 random(3131);
     std::normal_distribution<double> normal;
@@ -478,6 +477,85 @@ TEST(ClassNeighbourLists, ManyClassesWithTiesAcrossTilesGiveTheFullListsEntriesO
             }
 }
 
+// Where the search decides a class's run of references out of column order (seeds first, each the
+// least estimate of a chunk, then the run) and sorts a query's candidates through buckets by
+// distance: classes with fewer members than the neighbours asked for, or than the chunks; classes
+// that two tiles of references share (1,024 a tile at 16 features), whose second run is seeded
+// after the first or left to the estimates in column order; distances that tie across seeds and
+// the run (features on a grid); the queries among the references; more neighbours than are
+// ranked; and candidates that the buckets cannot spread (all at one distance, one class far beyond
+// the rest, overflows to Inf). Every path and thread count gives the full lists' entries.
+TEST(ClassNeighbourLists, SeededRunsAndBucketedCandidatesGiveTheFullListsEntriesOnEveryPath)
+{
+    struct Case {
+        const char* name;
+        int32_t Num_Ref, classes, Num_Neighbors;
+        enum { Normal, Grid, OnePoint, FarFew, Overflowing } features;
+        bool own;
+    };
+    const Case cases[] = {
+        {"classes smaller than their lists", 300, 60, 10, Case::Normal, false},
+        {"classes shared by tiles", 3000, 4, 10, Case::Normal, false},
+        {"ties across seeds and runs", 3000, 5, 8, Case::Grid, false},
+        {"queries among the references", 2500, 3, 6, Case::Normal, true},
+        {"more neighbours than ranked", 2600, 3, 40, Case::Normal, true},
+        {"one point", 1500, 6, 10, Case::OnePoint, false},
+        {"one class far beyond the rest", 2000, 8, 10, Case::FarFew, false},
+        {"overflows", 800, 6, 10, Case::Overflowing, false},
+    };
+    std::mt19937_64 random(27);
+    std::normal_distribution<double> normal;
+    const int32_t Fea_Dim = 16;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Problem problem;
+        problem.Fea_Dim = Fea_Dim;
+        for (int32_t j = 0; j < c.Num_Ref; ++j)
+            problem.y_s.push_back(1.0 + static_cast<double>(random() % c.classes));
+        for (int32_t j = 0; j < c.Num_Ref; ++j)
+            for (int32_t k = 0; k < Fea_Dim; ++k) {
+                const double v = normal(random);
+                switch (c.features) {
+                case Case::Normal:
+                    problem.X.push_back(v);
+                    break;
+                case Case::Grid:
+                    problem.X.push_back(static_cast<double>(random() % 3) - 1.0);
+                    break;
+                case Case::OnePoint:
+                    problem.X.push_back(0.5);
+                    break;
+                case Case::FarFew:
+                    problem.X.push_back(problem.y_s[j] == 1.0 ? 1e6 * v : v);
+                    break;
+                case Case::Overflowing:
+                    problem.X.push_back(1e154 * v);
+                    break;
+                }
+            }
+        for (int32_t l = 1; l <= c.classes; ++l)
+            problem.Classes.push_back(l);
+        const int32_t queries = 13;
+        for (int32_t i = 0; i < queries; ++i) {
+            const int32_t j = static_cast<int32_t>(random() % c.Num_Ref);
+            if (c.own) {
+                problem.X_t.insert(problem.X_t.end(), problem.X.begin() + j * Fea_Dim,
+                                   problem.X.begin() + (j + 1) * Fea_Dim);
+                problem.self.push_back(j + 1.0);
+            } else {
+                for (int32_t k = 0; k < Fea_Dim; ++k)
+                    problem.X_t.push_back(c.features == Case::Grid ? static_cast<double>(random() % 3) - 1.0
+                                          : c.features == Case::OnePoint ? 0.5
+                                          : c.features == Case::Overflowing ? 1e154 * normal(random)
+                                                                            : normal(random));
+            }
+        }
+        problem.Num_Neighbors = c.Num_Neighbors;
+        problem.List_Length = c.Num_Ref;
+        expect_full_lists_on_every_path(problem, {1, 3});
+    }
+}
+
 // Class labels near and far apart, negative, at the ends of 32 bits and with fractions, with
 // labels of no listed class just outside the listed ones (and NaN, Inf and values beyond 32 bits)
 // among the references: each reference finds the class that ClassMoments matches, whether the
@@ -633,13 +711,11 @@ TEST(ClassNeighbourLists, FewQueriesAgainstManyReferencesGiveTheFullListsEntries
     }
 }
 
-// References whose centred doubles are too many to keep once per call but whose float32 copy is
-// not: that copy is made once, and the tiles that take double estimates are centred afresh: those
-// of the second block, whose queries lie in one of the references' two clusters (100 from their
-// centre in every feature), where float32's band no longer prunes. The same lists as the plain
-// search, as the paths without float32 (which make no copy) and as one call per block (nor does
-// that).
-TEST(ClassNeighbourLists, ReferencesRoundedOnceWithoutTheirCentredDoublesGiveTheFullListsEntries)
+// References too many to centre once per call, in two clusters: the tiles of the second block,
+// whose queries lie in one of them (100 from the references' centre in every feature), where
+// float32's band no longer prunes, take double estimates, centred afresh. The same lists as the
+// plain search, as the paths without float32 and as one call per block.
+TEST(ClassNeighbourLists, ClustersFarFromTheCentreGiveTheFullListsEntriesOnDoubleEstimates)
 {
     std::mt19937_64 random(35);
     std::normal_distribution<double> normal;
@@ -658,10 +734,6 @@ TEST(ClassNeighbourLists, ReferencesRoundedOnceWithoutTheirCentredDoublesGiveThe
         problem.Classes.push_back(l);
     problem.Num_Neighbors = 10;
     problem.List_Length = Num_Ref;
-    // The workspace holds the float32 copy, but not the centred doubles as well (32 MiB at most).
-    const int64_t bytes = class_neighbour_workspace_bytes(problem.view(), 1);
-    EXPECT_GT(bytes, int64_t{4} * problem.Fea_Dim * Num_Ref);
-    EXPECT_LT(bytes, int64_t{8} * problem.Fea_Dim * Num_Ref);
     expect_full_lists_on_every_path(problem, {1, 3});
 }
 

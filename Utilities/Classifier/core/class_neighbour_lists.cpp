@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <emmintrin.h>
+#include <immintrin.h>
 #include <limits>
 
+#include "shared/cache_prefetch.h"
 #include "shared/class_label.h"
 #include "worker_threads.h"
 #include "workspace_carving.h"
@@ -27,6 +28,66 @@ struct Nearer {
     }
 };
 constexpr Nearer nearer{};
+
+// The first `count` candidates sorted in the full list's order, through `scratch` of the same room
+// and `buckets` of one more: spread over `count` buckets by distance, each bucket then
+// sorted alone. The bucket of a distance d is fl(fl(d - least) * scale), a chain of rounded
+// operations each monotone in d, so a nearer candidate never lands in a later bucket. Most of
+// std::sort's comparisons on a query's candidates go either way at random, which the processor
+// mispredicts; the buckets' few comparisons took a quarter of its time (260 candidates, 26
+// classes of 10).
+constexpr int32_t kLeastBucketed = 32;
+constexpr int32_t kMostInserted = 16;
+
+void insertion_sort(Candidate* candidates, int32_t count)
+{
+    for (int32_t c = 1; c < count; ++c) {
+        const Candidate entry = candidates[c];
+        int32_t at = c;
+        for (; at > 0 && nearer(entry, candidates[at - 1]); --at)
+            candidates[at] = candidates[at - 1];
+        candidates[at] = entry;
+    }
+}
+
+void sort_candidates(Candidate* candidates, Candidate* scratch, int32_t* buckets, int32_t count)
+{
+    double least = kInfinity, most = 0.0;
+    for (int32_t c = 0; c < count; ++c) {
+        least = std::min(least, candidates[c].distance);
+        most = std::max(most, candidates[c].distance);
+    }
+    const int32_t bucket_count = count;
+    const double scale = bucket_count / (most - least);
+    // Few candidates, or distances all equal, or some infinite (overflows), or too close together for
+    // a finite scale: the comparisons alone.
+    if (count < kLeastBucketed || !(scale < kInfinity)) {
+        std::sort(candidates, candidates + count, nearer);
+        return;
+    }
+    auto bucket_of = [&](double distance) {
+        return std::min(bucket_count - 1, static_cast<int32_t>((distance - least) * scale));
+    };
+    std::fill(buckets, buckets + bucket_count + 1, 0);
+    for (int32_t c = 0; c < count; ++c)
+        ++buckets[bucket_of(candidates[c].distance) + 1];
+    for (int32_t b = 0; b < bucket_count; ++b)
+        buckets[b + 1] += buckets[b];
+    for (int32_t c = 0; c < count; ++c)
+        scratch[buckets[bucket_of(candidates[c].distance)]++] = candidates[c];
+    // Each bucket's end is now the next one's start. Distances crowded into a few buckets (a few
+    // far from the rest) take the comparisons there.
+    int32_t begin = 0;
+    for (int32_t b = 0; b < bucket_count; ++b) {
+        const int32_t end = buckets[b];
+        if (end - begin > kMostInserted)
+            std::sort(scratch + begin, scratch + end, nearer);
+        else
+            insertion_sort(scratch + begin, end - begin);
+        begin = end;
+    }
+    std::copy_n(scratch, count, candidates);
+}
 
 // Puts `entry` in place of the farthest candidate of a max-heap of `size` and restores the heap.
 void replace_farthest(Candidate* heap, int32_t size, Candidate entry)
@@ -134,13 +195,30 @@ constexpr int64_t kTileBytes = 128 * 1024;
 constexpr int64_t kMostBlocksPerTile = 64;
 constexpr int64_t kMostCandidateBytes = 256 * 1024;
 
-// The scanned references centred, their norms beside them and (for float32 estimates) rounded, once
-// per call where there are several blocks of queries, and so several tiles of them to meet every
-// reference, and the copy takes at most kMostCentredBytes: otherwise each tile of queries centres
-// each tile of references afresh. The values are the same either way. The bound is about a
-// last-level cache: it keeps the gain where the tiles are met most often (4% at 10,000 x 10,000
-// x 64), while a large reference set's call, or a server's part, needs little beyond its inputs.
+// The scanned references copied in scan order, centred, their norms beside them and (for float32
+// estimates) rounded, once per call where there are several blocks of queries, and so several tiles
+// of them to meet every reference, and the copies take at most kMostCentredBytes: otherwise each
+// tile of queries copies and centres each tile of references afresh. The values are the same either
+// way. The bound is about a last-level cache: it keeps the gain where the tiles are met most often
+// (4% at 10,000 x 10,000 x 64), while a large reference set's call, or a server's part, needs
+// little beyond its inputs.
 constexpr int64_t kMostCentredBytes = int64_t{32} << 20;
+
+// A run of one class's references within a tile is met fresh when the block has seen fewer of the
+// class's references before it than the run holds: its lists' thresholds then lie far above their
+// final ones, and a scan in column order would take most of the class's candidates (about
+// Num_Neighbors ln(n / Num_Neighbors) of n members, each an exact sum and a list update) one by one
+// while they fall. A fresh run is decided in another order instead: the estimates' margins of the
+// whole run first, then in each lane seeds, the references of least margin in equal chunks of the
+// run (most of them near the class's nearest), whose exact distances fill the lists and bring their
+// thresholds near the final ones at once; then the run in column order, each pair tested against
+// the thresholds as they stand (seed_run, decide_run). Any order gives the same lists: the full
+// list's order (distance, then column) is total, the lists keep a candidate only when it is nearer
+// than their farthest, ties included, and the test rules out only pairs beyond a threshold. With 26
+// classes of 770 references and 10 neighbours this took the exact distances from about 100 a class
+// and query (most in the exact scan of a block's first tile) to 18, the list updates from 53 to 17
+// (20,000 x 20,000 x 16, AVX2, one thread: the search 1.39 s to 0.82 s, with sort_candidates).
+constexpr int32_t kMarginReferences = 1024;
 
 // How the queries are split: tiles of blocks of queries, each tile on one thread, each meeting the
 // references a tile at a time. Only the speed depends on it: every query's list is its own.
@@ -174,22 +252,14 @@ int64_t reference_tiles(const ClassNeighbourProblem& p, const SearchShape& shape
     return (static_cast<int64_t>(p.Num_Ref) + shape.tile_references - 1) / shape.tile_references;
 }
 
-// What the references centred once per call hold (never with a list limit, which takes no
-// estimates): nothing; everything the estimates read; or, where that passes kMostCentredBytes,
-// all but the centred doubles, which float32 estimates never read (a tile that takes double ones
-// is centred afresh). At 100,000 x 64 the float32 copy's 26 MB took 5% off the search on one
-// thread and 3% on six (AVX2), where every tile of queries had centred every reference anew.
-enum class CentredCopy { None, Full, Rounded };
-
-CentredCopy centred_copy(const ClassNeighbourProblem& p, const SearchShape& shape)
+// Whether the references are centred once per call: never with a list limit, which takes no
+// estimates.
+bool centres_once(const ClassNeighbourProblem& p, const SearchShape& shape)
 {
-    const int64_t rounded =
-        (static_cast<int64_t>(sizeof(double)) + static_cast<int64_t>(sizeof(float)) * single_stride(p.Fea_Dim)) * p.Num_Ref +
-        static_cast<int64_t>(sizeof(double)) * reference_tiles(p, shape);
-    const int64_t full = rounded + static_cast<int64_t>(sizeof(double)) * p.Fea_Dim * p.Num_Ref;
-    if (is_limited(p) || shape.blocks <= 1)
-        return CentredCopy::None;
-    return full <= kMostCentredBytes ? CentredCopy::Full : rounded <= kMostCentredBytes ? CentredCopy::Rounded : CentredCopy::None;
+    const int64_t per_reference = static_cast<int64_t>(sizeof(double)) * (2 * static_cast<int64_t>(p.Fea_Dim) + 1) +
+                                  static_cast<int64_t>(sizeof(float)) * single_stride(p.Fea_Dim);
+    const int64_t bytes = per_reference * p.Num_Ref + static_cast<int64_t>(sizeof(double)) * reference_tiles(p, shape);
+    return !is_limited(p) && shape.blocks > 1 && bytes <= kMostCentredBytes;
 }
 
 SearchShape search_shape(const ClassNeighbourProblem& p, int32_t requested_threads)
@@ -251,17 +321,18 @@ struct Shared {
     int32_t lookup[kLookupSpan]; // each such label's class position, Num_Listed for none listed
     int32_t* class_of;     // every reference's class position, Num_Listed for none listed
     int32_t* class_sizes;  // Num_Listed + 1: the members of each class, then those of none
-    int32_t* cursors;      // pass_threads rows of Num_Listed + 2, each on lines of its own: each one's
-                           // count of every class's members in its share, then its scan position
+    int32_t* cursors;      // pass_threads rows of Num_Listed + 1, each on lines of its own: each one's
+                           // count of every class's members in its share, then where they go in the scan
     int32_t unlisted[2];   // the first two columns of no listed class, -1 past the last
-    int32_t* scan_columns; // the columns the scan visits, ascending: those of listed classes,
-    int32_t scan_count;    // or with a list limit every column
+    int32_t* scan_columns; // the columns the scan visits, class by class, each class's ascending:
+    int32_t scan_count;    // those of listed classes, or with a list limit every column (none last)
+    int32_t* class_first;  // Num_Listed + 2: where each class's columns start in the scan, then its end
     int32_t* list_start;   // Num_Listed + 1 offsets of each class's candidates
     bool short_lists;      // of at most kMostShortListNeighbours each, else max-heaps
     double* centre;        // Fea_Dim: the scanned references' mean, for the estimates
-    bool centred_once;     // whether the next four hold every scanned reference, else none
-    bool rounded_once;     // whether the last three do, float32 estimates served (centred_once false)
-    double* centred;       // Fea_Dim x Num_Ref: the scanned references centred, in scan order
+    bool centred_once;     // whether the next five hold every scanned reference, else none
+    double* grouped;       // Fea_Dim x Num_Ref: the scanned references as in X, in scan order
+    double* centred;       // Fea_Dim x Num_Ref: the same centred
     double* centred_norms; // Num_Ref: their squared norms
     float* centred_single; // single_stride(Fea_Dim) x Num_Ref: centred in float32, where the estimates may take it
     double* tile_largest;  // each tile of references' largest norm
@@ -304,22 +375,28 @@ struct Block {
 struct Worker {
     Block* blocks;
     Candidate* merged;      // one query's candidates in list order
+    Candidate* sorting;     // the same room, for their sort
+    int32_t* buckets;       // one more, the sort's buckets
     double* scratch;        // Num_Ref, with a list limit only
     double* tile_centred;   // Fea_Dim x tile_references
     double* tile_norms;     // tile_references
     float* tile_single;     // tile_centred in float32, where the estimates may take it
+    double* margins;        // kQueriesPerBlock x kMarginReferences: a fresh run's margins
+    double* tile_features;  // Fea_Dim x tile_references: the tile's references, as in X
+    int32_t* tile_classes;  // tile_references: their class positions
+    int32_t* tile_positions; // 0 .. tile_references - 1
     // Whether float32 estimates left too many in doubt for one of its blocks: double for all of
     // them from then on, as the data that did so is likely the others' too.
     bool single_stopped;
 };
 
-// Each pass thread's counts and scan position, Num_Classes + 2 of them, start a cache line of their
-// own: the pass changes them at every reference, and threads that shared a line would wait on each
-// other for it at every change (four times as long, measured on 10,000,000 references).
+// Each pass thread's counts, Num_Classes + 1 of them, start a cache line of their own: the pass
+// changes them at every reference, and threads that shared a line would wait on each other for it
+// at every change (four times as long, measured on 10,000,000 references).
 constexpr int64_t kCursorsPerLine = kWorkspaceLine / static_cast<int64_t>(sizeof(int32_t));
 int64_t cursor_stride(const ClassNeighbourProblem& p)
 {
-    return (static_cast<int64_t>(p.Num_Classes) + 2 + kCursorsPerLine - 1) / kCursorsPerLine * kCursorsPerLine;
+    return (static_cast<int64_t>(p.Num_Classes) + 1 + kCursorsPerLine - 1) / kCursorsPerLine * kCursorsPerLine;
 }
 
 Workspace lay_out_shared(const ClassNeighbourProblem& p, const SearchShape& shape, void* memory, Shared* s)
@@ -332,10 +409,11 @@ Workspace lay_out_shared(const ClassNeighbourProblem& p, const SearchShape& shap
     s->cursors = w.take<int32_t>(shape.pass_threads * cursor_stride(p));
     s->scan_columns = w.take<int32_t>(N);
     s->list_start = w.take<int32_t>(static_cast<int64_t>(p.Num_Classes) + 1);
+    s->class_first = w.take<int32_t>(static_cast<int64_t>(p.Num_Classes) + 2);
     s->centre = w.take<double>(p.Fea_Dim);
-    const CentredCopy copy = centred_copy(p, shape);
-    const int64_t once = copy == CentredCopy::None ? 0 : N;
-    s->centred = w.take<double>(copy == CentredCopy::Full ? N * p.Fea_Dim : 0);
+    const int64_t once = centres_once(p, shape) ? N : 0;
+    s->grouped = w.take<double>(once * p.Fea_Dim);
+    s->centred = w.take<double>(once * p.Fea_Dim);
     s->centred_norms = w.take<double>(once);
     s->centred_single = w.take<float>(once * single_stride(p.Fea_Dim));
     s->tile_largest = w.take<double>(once > 0 ? reference_tiles(p, shape) : 0);
@@ -373,11 +451,20 @@ Workspace lay_out_worker(const ClassNeighbourProblem& p, const SearchShape& shap
             worker->blocks[b] = block;
     }
     worker->merged = w.take<Candidate>(capacity);
+    worker->sorting = w.take<Candidate>(capacity);
+    worker->buckets = w.take<int32_t>(capacity + 1);
     worker->scratch = w.take<double>(limited ? N : 0);
     const int64_t tile = limited ? 0 : shape.tile_references;
     worker->tile_centred = w.take<double>(tile * p.Fea_Dim);
     worker->tile_norms = w.take<double>(tile);
     worker->tile_single = w.take<float>(tile * single_stride(p.Fea_Dim));
+    worker->margins = w.take<double>(limited ? 0 : kQueriesPerBlock * std::min<int64_t>(tile, kMarginReferences));
+    worker->tile_features = w.take<double>(static_cast<int64_t>(shape.tile_references) * p.Fea_Dim);
+    worker->tile_classes = w.take<int32_t>(tile);
+    worker->tile_positions = w.take<int32_t>(tile);
+    if (memory != nullptr && fresh)
+        for (int32_t m = 0; m < tile; ++m)
+            worker->tile_positions[m] = m;
     return w;
 }
 
@@ -454,57 +541,32 @@ int32_t scan_bound(const Shared& s)
     return s.limited ? s.Num_Listed + 1 : s.Num_Listed;
 }
 
-// Thread t's share, in column order, in one pass over its labels: its class positions, how many of
-// each class it holds, and the columns it gives the scan, written from the share's own start. They
-// stand there in place unless an earlier share holds columns the scan passes by (group_share).
+// Thread t's share, in column order, in one pass over its labels: its class positions and how many
+// of each class it holds.
 void decode_share(void* context, int32_t t)
 {
     Shared* s = static_cast<Shared*>(context);
     const ClassNeighbourProblem& p = *s->p;
     const int32_t first = share_start(*s, t);
     const int32_t last = share_start(*s, t + 1);
-    const int32_t bound = scan_bound(*s);
     const LabelDecoder decoder = label_decoder(*s);
     const double* labels = p.y_s;
     int32_t* class_of = s->class_of;
     int32_t* counts = cursors_of(*s, t);
     std::fill(counts, counts + s->Num_Listed + 1, 0);
-    int32_t* scan = s->scan_columns + first;
-    int32_t scanned = 0;
     for (int32_t j = first; j < last; ++j) {
         const int32_t position = class_position(decoder, labels[j]);
         class_of[j] = position;
         ++counts[position];
-        scan[scanned] = j;
-        scanned += position < bound;
     }
 }
 
-// The class sizes, where each thread's columns stand in the scan's order (the scan's columns then
-// stand in column order, whatever the threads), and the first columns of no listed class; returns
-// whether some thread's columns must move there.
-bool place_shares(Shared* s)
+// The class sizes, where each class and each thread's share of it stand in the scan's order (class
+// by class, each in column order, whatever the threads), and the first columns of no listed class.
+void place_shares(Shared* s)
 {
     const ClassNeighbourProblem& p = *s->p;
     const int32_t unlisted = s->Num_Listed;
-    int32_t scan_count = 0;
-    bool moved = false;
-    for (int32_t t = 0; t < s->shape.pass_threads; ++t) {
-        int32_t* cursors = cursors_of(*s, t);
-        cursors[unlisted + 1] = scan_count;
-        moved = moved || scan_count != share_start(*s, t);
-        scan_count += share_start(*s, t + 1) - share_start(*s, t) - (s->limited ? 0 : cursors[unlisted]);
-    }
-    s->scan_count = scan_count;
-    s->list_start[0] = 0;
-    for (int32_t b = 0; b <= unlisted; ++b) {
-        int32_t size = 0;
-        for (int32_t t = 0; t < s->shape.pass_threads; ++t)
-            size += cursors_of(*s, t)[b];
-        s->class_sizes[b] = size;
-        if (b < unlisted)
-            s->list_start[b + 1] = s->list_start[b] + std::min(size, p.Num_Neighbors);
-    }
     // Only the shares that hold some are read.
     int32_t found = 0;
     s->unlisted[0] = s->unlisted[1] = -1;
@@ -512,23 +574,38 @@ bool place_shares(Shared* s)
         for (int32_t j = share_start(*s, t); j < share_start(*s, t + 1) && found < 2 && cursors_of(*s, t)[unlisted] > 0; ++j)
             if (s->class_of[j] == unlisted)
                 s->unlisted[found++] = j;
-    return moved;
+    s->list_start[0] = 0;
+    s->class_first[0] = 0;
+    for (int32_t b = 0; b <= unlisted; ++b) {
+        int32_t size = 0;
+        for (int32_t t = 0; t < s->shape.pass_threads; ++t) {
+            int32_t* cursors = cursors_of(*s, t);
+            const int32_t count = cursors[b];
+            cursors[b] = s->class_first[b] + size;
+            size += count;
+        }
+        s->class_sizes[b] = size;
+        s->class_first[b + 1] = s->class_first[b] + (b < scan_bound(*s) ? size : 0);
+        if (b < unlisted)
+            s->list_start[b + 1] = s->list_start[b] + std::min(size, p.Num_Neighbors);
+    }
+    s->scan_count = s->class_first[unlisted + 1];
 }
 
-// Thread t's columns of the scan written where place_shares put them, unless they stand there.
-// Each thread writes its own range of them alone (so no write past it, as decode_share's may) and
-// reads only the classes.
+// Thread t's columns of the scan written where place_shares put them. Each thread writes its own
+// ranges of them alone and reads only the classes.
 void group_share(void* context, int32_t t)
 {
     Shared* s = static_cast<Shared*>(context);
-    const int32_t first = share_start(*s, t);
     const int32_t bound = scan_bound(*s);
-    int32_t* scan = s->scan_columns + cursors_of(*s, t)[s->Num_Listed + 1];
-    if (scan == s->scan_columns + first)
-        return;
-    for (int32_t j = first; j < share_start(*s, t + 1); ++j)
-        if (s->class_of[j] < bound)
-            *scan++ = j;
+    const int32_t* class_of = s->class_of;
+    int32_t* scan = s->scan_columns;
+    int32_t* cursors = cursors_of(*s, t);
+    for (int32_t j = share_start(*s, t); j < share_start(*s, t + 1); ++j) {
+        const int32_t b = class_of[j];
+        if (b < bound)
+            scan[cursors[b]++] = j;
+    }
 }
 
 // The estimates' centre: the mean of the scanned references, or from twice the sample size on the
@@ -566,13 +643,19 @@ void find_centre(Shared* s)
         s->centre[k] /= sampled;
 }
 
-// Lane w's largest threshold over the listed classes.
-double largest_threshold(const Block* k, int32_t w)
+// Lane w's largest threshold over the class positions first .. last (Num_Listed: none listed).
+double largest_threshold(const Block* k, int32_t w, int32_t first, int32_t last)
 {
     double largest = -kInfinity;
-    for (int32_t b = 0; b < k->shared->Num_Listed; ++b)
+    for (int32_t b = first; b <= last; ++b)
         largest = std::max(largest, k->thresholds[threshold_at(b, w)]);
     return largest;
+}
+
+// The class position of the reference at scan position m.
+int32_t class_at(const Shared& s, int32_t m)
+{
+    return s.class_of[s.scan_columns[m]];
 }
 
 // Lane w's lists start empty, each class's threshold +Inf until it holds as many as it will list
@@ -594,7 +677,7 @@ void start_query(Block* k, int32_t w, int32_t query)
         capacity[b] = 0;
         k->thresholds[threshold_at(b, w)] = wanted[b] > 0 ? kInfinity : -kInfinity;
     }
-    k->bounds[w] = largest_threshold(k, w);
+    k->bounds[w] = largest_threshold(k, w, 0, s.Num_Listed);
 }
 
 // A lane without a query is offered no reference: every threshold is -Inf.
@@ -633,15 +716,14 @@ void start_block(Block* k, int32_t first, int32_t in_block)
     }
 }
 
-// Reference `column` at `distance` from lane w's query, nearer than the farthest candidate of its
-// class (the threshold): it joins a class's list that is not yet full and otherwise replaces that
-// one. Columns arrive in ascending order, so a tie with the farthest never comes here. The query
-// itself is passed by.
-void offer(void* context, int32_t w, int32_t column, double distance)
+// Reference `column` at `distance` from lane w's query, no farther than the farthest candidate of
+// its class (the threshold): it joins a class's list that is not yet full and otherwise replaces
+// that one if it is nearer in the full list's order. The exact scan meets each class in ascending
+// columns, so a tie with the farthest never comes from there; the seeded runs' checks bring ties
+// too. The query itself is passed by.
+void offer_in_class(Block* k, int32_t w, int32_t b, int32_t column, double distance)
 {
-    Block* k = static_cast<Block*>(context);
     const Shared& s = *k->shared;
-    const int32_t b = s.class_of[column];
     const int64_t at = w * static_cast<int64_t>(s.p->Num_Classes) + b;
     ++k->offers;
     if (column == k->self[w])
@@ -656,6 +738,8 @@ void offer(void* context, int32_t w, int32_t column, double distance)
     }
     const int32_t size = k->capacity[at];
     if (size == k->wanted[at]) {
+        if (!nearer(entry, list[0]))
+            return;
         replace_farthest(list, size, entry);
     } else {
         list[size] = entry;
@@ -667,11 +751,21 @@ void offer(void* context, int32_t w, int32_t column, double distance)
     k->thresholds[threshold_at(b, w)] = list[0].distance;
 }
 
-// References the estimates leave in doubt: their exact distances decide, in the order given, as in
-// the exact scan. The query itself and idle lanes need none.
-void check_exactly(void* context, const int32_t* lanes, const int32_t* columns, int32_t count)
+// The same as the exact scan's sink, the class found by the column.
+void offer(void* context, int32_t w, int32_t column, double distance)
 {
     Block* k = static_cast<Block*>(context);
+    offer_in_class(k, w, k->shared->class_of[column], column, distance);
+}
+
+// Up to kMostDoubts pairs (lanes[e], columns[e]) whose exact distances decide, in the order given,
+// the references' features at features[e], all of class position b (or, where b is -1, each of its
+// column's). The query itself and idle lanes need none. With `ties`, a distance equal to the
+// threshold is offered too: where the pairs come out of column order, it may be nearer by its
+// column than the farthest.
+void decide_exactly(Block* k, const int32_t* lanes, const int32_t* columns, const double* const* features,
+                    int32_t count, int32_t b, bool ties)
+{
     const Shared& s = *k->shared;
     const ClassNeighbourProblem& p = *s.p;
     const double* references[kMostDoubts];
@@ -680,10 +774,9 @@ void check_exactly(void* context, const int32_t* lanes, const int32_t* columns, 
     int32_t n = 0;
     for (int32_t e = 0; e < count; ++e) {
         const int32_t w = lanes[e];
-        const int32_t column = columns[e];
-        if (w >= k->in_block || column == k->self[w])
+        if (w >= k->in_block || columns[e] == k->self[w])
             continue;
-        references[n] = p.X + static_cast<int64_t>(column) * p.Fea_Dim;
+        references[n] = features[e];
         queries[n] = p.X_t + static_cast<int64_t>(k->first + w) * p.Fea_Dim;
         kept[n++] = e;
     }
@@ -693,9 +786,40 @@ void check_exactly(void* context, const int32_t* lanes, const int32_t* columns, 
     for (int32_t e = 0; e < n; ++e) {
         const int32_t w = lanes[kept[e]];
         const int32_t column = columns[kept[e]];
-        if (distances[e] < k->thresholds[threshold_at(s.class_of[column], w)])
-            offer(context, w, column, distances[e]);
+        const int32_t own_class = b >= 0 ? b : s.class_of[column];
+        const double threshold = k->thresholds[threshold_at(own_class, w)];
+        if (distances[e] < threshold || (ties && distances[e] == threshold))
+            offer_in_class(k, w, own_class, column, distances[e]);
     }
+}
+
+// What the estimates in column order know of a tile: they name its references by their positions
+// in it, so that each one's class and features are read in order from the tile's own copies, not
+// from afar by its column.
+struct TileDoubts {
+    Block* k;
+    int32_t start;           // the tile's first scan position
+    const double* features;  // its references' features
+};
+
+// The features of the reference at scan position m in the copy of its tile, which starts at `start`.
+inline const double* features_at(const Shared& s, const double* tile_features, int32_t start, int32_t m)
+{
+    return tile_features + static_cast<int64_t>(m - start) * s.p->Fea_Dim;
+}
+
+// References the estimates leave in doubt, as their sink.
+void check_exactly(void* context, const int32_t* lanes, const int32_t* positions, int32_t count)
+{
+    const TileDoubts& tile = *static_cast<const TileDoubts*>(context);
+    const Shared& s = *tile.k->shared;
+    int32_t columns[kMostDoubts];
+    const double* features[kMostDoubts];
+    for (int32_t e = 0; e < count; ++e) {
+        columns[e] = s.scan_columns[tile.start + positions[e]];
+        features[e] = features_at(s, tile.features, tile.start, tile.start + positions[e]);
+    }
+    decide_exactly(tile.k, lanes, columns, features, count, -1, false);
 }
 
 // How many samples lane w's full list holds up to and including `key`.
@@ -776,7 +900,7 @@ void finish_query(Block* k, int32_t w, const Worker& worker)
         for (int32_t c = 0; c < capacity[b]; ++c)
             merged[count++] = lists[s.list_start[b] + c];
     }
-    std::sort(merged, merged + count, nearer);
+    sort_candidates(merged, worker.sorting, worker.buckets, count);
     // With a list limit, the candidates beyond the limited full list's end drop out.
     if (count > 0 && s.limited && listed_up_to(k, w, merged[count - 1]) > p.List_Length) {
         const Candidate end = last_listed(k, w, worker.scratch);
@@ -805,14 +929,33 @@ void finish_query(Block* k, int32_t w, const Worker& worker)
         column[r] = static_cast<double>(filler) + 1.0;
 }
 
-// The tile's references centred into `centred` and their norms into `norms`, in scan order;
-// returns their largest norm.
-double centre_tile(const Shared& s, int32_t start, int32_t count, double* centred, double* norms)
+// The tile's references at scan positions start .. start + count copied together into `features`:
+// the scan meets each class's columns, spread over X, one after another.
+// A few columns ahead are fetched while the one before them is copied: the processor cannot foresee
+// where the next one lies.
+constexpr int32_t kColumnsAhead = 8;
+
+void gather_tile(const Shared& s, int32_t start, int32_t count, double* features)
+{
+    const int32_t F = s.p->Fea_Dim;
+    for (int32_t m = 0; m < count; ++m) {
+        if (m + kColumnsAhead < count)
+            prefetch_column(s.p->X + static_cast<int64_t>(s.scan_columns[start + m + kColumnsAhead]) * F, F);
+        const double* x = s.p->X + static_cast<int64_t>(s.scan_columns[start + m]) * F;
+        double* to = features + static_cast<int64_t>(m) * F;
+        for (int32_t k = 0; k < F; ++k)
+            to[k] = x[k];
+    }
+}
+
+// The tile's references, copied together at `features`, centred into `centred` and their norms into
+// `norms`; returns their largest norm.
+double centre_tile(const Shared& s, const double* features, int32_t count, double* centred, double* norms)
 {
     const ClassNeighbourProblem& p = *s.p;
     double largest = 0.0;
     for (int32_t m = 0; m < count; ++m) {
-        const double* x = p.X + static_cast<int64_t>(s.scan_columns[start + m]) * p.Fea_Dim;
+        const double* x = features + static_cast<int64_t>(m) * p.Fea_Dim;
         const double norm = centre_features(x, s.centre, p.Fea_Dim, centred + static_cast<int64_t>(m) * p.Fea_Dim);
         norms[m] = norm;
         largest = norm > largest || norm != norm ? norm : largest;
@@ -821,31 +964,29 @@ double centre_tile(const Shared& s, int32_t start, int32_t count, double* centre
 }
 
 // Thread t's share of the tiles of references centred once for the call, and rounded to float32
-// where the estimates may take it; without a copy of the centred doubles, a tile of them stands in
-// thread t's own workspace until it is rounded.
+// where the estimates may take it.
 void centre_tiles(void* context, int32_t t)
 {
     Shared* s = static_cast<Shared*>(context);
     const int32_t F = s->p->Fea_Dim;
     const int64_t size = s->shape.tile_references;
     const int64_t tiles = (s->scan_count + size - 1) / size;
-    Worker worker{};
-    lay_out_worker(*s->p, s->shape, s->threads_memory + t * s->thread_bytes, &worker, false);
     const int32_t threads = s->shape.centre_threads;
     for (int64_t tile = tiles * t / threads; tile < tiles * (t + 1) / threads; ++tile) {
         const int64_t start = tile * size;
         const int32_t count = static_cast<int32_t>(std::min<int64_t>(size, s->scan_count - start));
-        double* centred = s->centred_once ? s->centred + start * F : worker.tile_centred;
-        s->tile_largest[tile] = centre_tile(*s, static_cast<int32_t>(start), count, centred, s->centred_norms + start);
+        gather_tile(*s, static_cast<int32_t>(start), count, s->grouped + start * F);
+        s->tile_largest[tile] = centre_tile(*s, s->grouped + start * F, count, s->centred + start * F,
+                                            s->centred_norms + start);
         if (s->single)
-            round_references_to_single(centred, count, F, s->centred_single + start * single_stride(F));
+            round_references_to_single(s->centred + start * F, count, F, s->centred_single + start * single_stride(F));
     }
 }
 
 // One tile of queries against every tile of references, each tile of references read once for all
 // the blocks: through the estimates where they can rule out most of it, else the exact scan. Both
-// visit the references in column order and ask the exact distance of every reference they do not
-// rule out, so the lists are the same either way.
+// meet each class's references in column order (but a seeded run's seeds, first) and ask the exact
+// distance of every reference they do not rule out, so the lists are the same either way.
 //
 // Which one serves a block is measured as it goes. Where a block's last exact tile offered its
 // lists more than one reference in kOffersPerPairForEstimates (the thresholds still high, or many
@@ -885,6 +1026,335 @@ int32_t blocks_of_tile(const Shared& s, int64_t tile)
     return static_cast<int32_t>(first_block_of_tile(s.shape, tile + 1) - first_block_of_tile(s.shape, tile));
 }
 
+bool met_fresh(const Shared& s, int32_t b, int32_t from, int32_t to, int32_t begin)
+{
+    return from - std::max(s.class_first[b], begin) < to - from;
+}
+
+// The end of the run of one class that starts at scan position `from`, within `to`.
+int32_t run_end(const Shared& s, int32_t from, int32_t to)
+{
+    return std::min(to, s.class_first[class_at(s, from) + 1]);
+}
+
+// Each lane's limit of the test for class b's thresholds as they stand.
+void limits_of(const Block* k, const EstimateBounds& bounds, int32_t b, double* limits)
+{
+    for (int32_t w = 0; w < kQueriesPerBlock; ++w)
+        limits[w] = doubt_limit(bounds, k->thresholds[threshold_at(b, w)]);
+}
+
+// Pairs whose exact distance decides, gathered for decide_exactly.
+struct PairBatch {
+    int32_t lanes[kMostDoubts];
+    int32_t columns[kMostDoubts];
+    const double* features[kMostDoubts];
+    int32_t count;
+    int32_t b; // the class position of them all
+};
+
+void check_batch(Block* k, PairBatch* batch)
+{
+    if (batch->count > 0)
+        decide_exactly(k, batch->lanes, batch->columns, batch->features, batch->count, batch->b, true);
+    batch->count = 0;
+}
+
+// The margin of a pair that is decided already (a seed, or the query itself): no limit exceeds it.
+constexpr double kDecided = kInfinity;
+
+// Each lane's margin at scan position m of a run's margins, in two vectors. The margins exist only
+// where the estimates do, whose processors all have AVX2.
+struct MarginRow {
+    __m256d low, high;
+};
+
+__attribute__((target("avx2"), always_inline)) inline MarginRow margin_row(const double* margins, int32_t m)
+{
+    const double* row = margins + static_cast<int64_t>(m) * kQueriesPerBlock;
+    return MarginRow{_mm256_loadu_pd(row), _mm256_loadu_pd(row + 4)};
+}
+
+// Bit w set where lane w's margin is not at least its limit (NaN included): the pair is in doubt.
+__attribute__((target("avx2"), always_inline)) inline uint32_t doubtful_lanes(const MarginRow& row,
+                                                                              const MarginRow& limits)
+{
+    return static_cast<uint32_t>(_mm256_movemask_pd(_mm256_cmp_pd(row.low, limits.low, _CMP_NGE_UQ))) |
+           static_cast<uint32_t>(_mm256_movemask_pd(_mm256_cmp_pd(row.high, limits.high, _CMP_NGE_UQ))) << 4;
+}
+
+// Whether any pair of positions m .. m + 3 is in doubt.
+__attribute__((target("avx2"), always_inline)) inline bool any_doubtful(const double* margins, int32_t m,
+                                                                       const MarginRow& limits)
+{
+    __m256d low = _mm256_setzero_pd(), high = low;
+    for (int32_t r = 0; r < 4; ++r) {
+        const MarginRow row = margin_row(margins, m + r);
+        low = _mm256_or_pd(low, _mm256_cmp_pd(row.low, limits.low, _CMP_NGE_UQ));
+        high = _mm256_or_pd(high, _mm256_cmp_pd(row.high, limits.high, _CMP_NGE_UQ));
+    }
+    return _mm256_movemask_pd(_mm256_or_pd(low, high)) != 0;
+}
+
+__attribute__((target("avx2"))) MarginRow limits_row(const Block* k, const EstimateBounds& bounds, int32_t b)
+{
+    double limits[kQueriesPerBlock];
+    limits_of(k, bounds, b, limits);
+    return MarginRow{_mm256_loadu_pd(limits), _mm256_loadu_pd(limits + 4)};
+}
+
+// Each lane's least margin over positions lo .. hi of a run's margins and where it lies (positions
+// as doubles, exact), in two chains over the even and the odd positions that overlap; a NaN is
+// never taken, and stays in doubt for the run's pass.
+struct ChunkLeast {
+    MarginRow least, at;
+};
+
+__attribute__((target("avx2"), always_inline)) inline void take_less(MarginRow* least, MarginRow* at,
+                                                                     const MarginRow& row, const MarginRow& position)
+{
+    const __m256d less_low = _mm256_cmp_pd(row.low, least->low, _CMP_LT_OQ);
+    const __m256d less_high = _mm256_cmp_pd(row.high, least->high, _CMP_LT_OQ);
+    // The least as the comparison took it: a NaN in row is never less, and min keeps the second
+    // operand, least, for it.
+    least->low = _mm256_min_pd(row.low, least->low);
+    least->high = _mm256_min_pd(row.high, least->high);
+    at->low = _mm256_blendv_pd(at->low, position.low, less_low);
+    at->high = _mm256_blendv_pd(at->high, position.high, less_high);
+}
+
+__attribute__((target("avx2"), always_inline)) inline ChunkLeast chunk_least(const double* margins, int32_t lo,
+                                                                             int32_t hi)
+{
+    ChunkLeast even{margin_row(margins, lo), MarginRow{_mm256_set1_pd(lo), _mm256_set1_pd(lo)}};
+    ChunkLeast odd = even;
+    int32_t m = lo + 1;
+    for (; m + 1 < hi; m += 2) {
+        const __m256d odd_at = _mm256_set1_pd(m), even_at = _mm256_set1_pd(m + 1);
+        take_less(&odd.least, &odd.at, margin_row(margins, m), MarginRow{odd_at, odd_at});
+        take_less(&even.least, &even.at, margin_row(margins, m + 1), MarginRow{even_at, even_at});
+    }
+    if (m < hi) {
+        const __m256d odd_at = _mm256_set1_pd(m);
+        take_less(&odd.least, &odd.at, margin_row(margins, m), MarginRow{odd_at, odd_at});
+    }
+    take_less(&even.least, &even.at, odd.least, odd.at);
+    return even;
+}
+
+// Up to this many chunks are ranked in each lane, for seeds from twice as many chunks as the
+// neighbours, the least of them: a chunk's least is then the least of half as many references, and
+// the neighbours' seeds come nearer the nearest (their farthest near the class's 14th nearest of
+// 770 for 10 neighbours, against the 27th from one chunk per neighbour).
+constexpr int32_t kMostRankedChunks = 32;
+
+// Bit w set where the chunk's least ranks below `seeds` among the chunks' least in lane w, equal
+// margins ordered by chunk.
+__attribute__((target("avx2"))) uint32_t ranked_below(const ChunkLeast* chunks, int32_t count, int32_t c,
+                                                       int32_t seeds)
+{
+    __m256i below_low = _mm256_setzero_si256(), below_high = below_low;
+    const MarginRow& own = chunks[c].least;
+    for (int32_t d = 0; d < count; ++d) {
+        const MarginRow& other = chunks[d].least;
+        // A comparison's true lanes are all ones, -1 as an integer.
+        const __m256d low = d < c ? _mm256_cmp_pd(other.low, own.low, _CMP_LE_OQ)
+                                  : _mm256_cmp_pd(other.low, own.low, _CMP_LT_OQ);
+        const __m256d high = d < c ? _mm256_cmp_pd(other.high, own.high, _CMP_LE_OQ)
+                                   : _mm256_cmp_pd(other.high, own.high, _CMP_LT_OQ);
+        below_low = _mm256_sub_epi64(below_low, _mm256_castpd_si256(low));
+        below_high = _mm256_sub_epi64(below_high, _mm256_castpd_si256(high));
+    }
+    const __m256i limit = _mm256_set1_epi64x(seeds);
+    return static_cast<uint32_t>(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpgt_epi64(limit, below_low)))) |
+           static_cast<uint32_t>(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpgt_epi64(limit, below_high)))) << 4;
+}
+
+// The pairs of a chunk's least in the lanes of `lanes`, added to the seeds (checked first when they
+// might not fit) and marked decided; returns how many.
+__attribute__((target("avx2"))) int32_t take_seeds(Block* k, const ChunkLeast& chunk, uint32_t lanes, double* margins,
+                                                int32_t r0, const double* tile_features, int32_t start,
+                                                PairBatch* seeds)
+{
+    const Shared& s = *k->shared;
+    if (seeds->count + kQueriesPerBlock > kMostDoubts)
+        check_batch(k, seeds);
+    double at[kQueriesPerBlock];
+    _mm256_storeu_pd(at, chunk.at.low);
+    _mm256_storeu_pd(at + 4, chunk.at.high);
+    const uint32_t lanes_taken = lanes;
+    for (; lanes != 0; lanes &= lanes - 1) {
+        const int32_t w = __builtin_ctz(lanes);
+        const int32_t m = static_cast<int32_t>(at[w]);
+        margins[static_cast<int64_t>(m) * kQueriesPerBlock + w] = kDecided;
+        seeds->lanes[seeds->count] = w;
+        seeds->features[seeds->count] = features_at(s, tile_features, start, r0 + m);
+        seeds->columns[seeds->count++] = s.scan_columns[r0 + m];
+    }
+    return __builtin_popcount(lanes_taken);
+}
+
+// The seeds of the run of class b at scan positions r0 .. r1 (of a tile from `start`, its features
+// copied to tile_features), whose margins start at r0, marked decided in the margins, after `seen`
+// of the class's references met before: about as many as the run holds of the class's nearest,
+// Num_Neighbors n / (seen + n) of its n (a class whose references two tiles share is seeded about
+// once in all). Returns how many pairs it checked.
+__attribute__((target("avx2"))) int32_t seed_run(Block* k, const EstimateBounds& bounds, int32_t b, int32_t r0,
+                                              int32_t r1, int32_t seen, double* margins, const double* tile_features,
+                                              int32_t start)
+{
+    const Shared& s = *k->shared;
+    const int32_t* columns = s.scan_columns + r0;
+    const int32_t n = r1 - r0;
+    // The query itself would be its lane's first seed, at distance 0, and leave the list a seed short.
+    for (int32_t w = 0; w < k->in_block; ++w) {
+        const int32_t self = k->self[w];
+        if (self < 0 || s.class_of[self] != b)
+            continue;
+        const int32_t* at = std::lower_bound(columns, columns + n, self);
+        if (at != columns + n && *at == self)
+            margins[(at - columns) * kQueriesPerBlock + w] = kDecided;
+    }
+    const MarginRow limits = limits_row(k, bounds, b);
+    const int32_t K = s.p->Num_Neighbors;
+    const int32_t wanted = static_cast<int32_t>((static_cast<int64_t>(K) * n + seen + n - 1) / (seen + n));
+    const bool ranked = K <= kMostRankedChunks / 2;
+    const int32_t chunks = std::min(ranked ? 2 * K : wanted, n);
+    ChunkLeast least[kMostRankedChunks];
+    PairBatch seeds;
+    seeds.count = 0;
+    seeds.b = b;
+    int32_t checked = 0;
+    for (int32_t c = 0; c < chunks; ++c) {
+        const int32_t lo = static_cast<int32_t>(static_cast<int64_t>(n) * c / chunks);
+        const int32_t hi = static_cast<int32_t>(static_cast<int64_t>(n) * (c + 1) / chunks);
+        least[ranked ? c : 0] = chunk_least(margins, lo, hi);
+        if (!ranked)
+            checked += take_seeds(k, least[0], doubtful_lanes(least[0].least, limits), margins, r0, tile_features,
+                                  start, &seeds);
+    }
+    for (int32_t c = 0; c < chunks && ranked; ++c)
+        checked += take_seeds(k, least[c],
+                              doubtful_lanes(least[c].least, limits) & ranked_below(least, chunks, c, wanted), margins,
+                              r0, tile_features, start, &seeds);
+    check_batch(k, &seeds);
+    return checked;
+}
+
+// Pairs in doubt gathered before their exact sums: enough for batches of eight, few enough that the
+// thresholds they lower soon rule out the pairs after them.
+constexpr int32_t kDoubtsPerCheck = 16;
+
+// The run of class b at r0 .. r1 in column order, against the thresholds as they stand, after its
+// seeds' `checked` exact sums. Where the estimates cannot prune, these exact sums cost more than the
+// exact scan: the pass stops once they come to more than one in kPairsPerDoubt pairs of the run
+// (lanes in use), beyond kDoubtsToSpare, as the estimates in column order do. Returns where it
+// stopped, the run's length unless it did.
+__attribute__((target("avx2"))) int32_t decide_run(Block* k, const EstimateBounds& bounds, int32_t b, int32_t r0,
+                                                   int32_t r1, int64_t checked, const double* margins,
+                                                   const double* tile_features, int32_t start)
+{
+    const Shared& s = *k->shared;
+    const int32_t* columns = s.scan_columns + r0;
+    const int32_t n = r1 - r0;
+    MarginRow limits = limits_row(k, bounds, b);
+    PairBatch doubts;
+    doubts.count = 0;
+    doubts.b = b;
+    for (int32_t m = 0; m < n; ++m) {
+        // Most groups of four hold no doubt: one test for them.
+        if ((m & 3) == 0 && m + 4 <= n && !any_doubtful(margins, m, limits)) {
+            m += 3;
+            continue;
+        }
+        uint32_t doubtful = doubtful_lanes(margin_row(margins, m), limits);
+        for (; doubtful != 0; doubtful &= doubtful - 1) {
+            doubts.lanes[doubts.count] = __builtin_ctz(doubtful);
+            doubts.features[doubts.count] = features_at(s, tile_features, start, r0 + m);
+            doubts.columns[doubts.count++] = columns[m];
+        }
+        if (doubts.count >= kDoubtsPerCheck) {
+            checked += doubts.count;
+            check_batch(k, &doubts);
+            limits = limits_row(k, bounds, b);
+            if (checked * kPairsPerDoubt > static_cast<int64_t>(m + 1) * k->in_block + kDoubtsToSpare * kPairsPerDoubt)
+                return m + 1;
+        }
+    }
+    check_batch(k, &doubts);
+    return n;
+}
+
+// As offer, for the exact scan of the rest of a seeded run, which offers ties too: the seeds there
+// that the lists hold already pass by.
+void offer_unlisted(void* context, int32_t w, int32_t column, double distance)
+{
+    Block* k = static_cast<Block*>(context);
+    const Shared& s = *k->shared;
+    const int32_t b = s.class_of[column];
+    const Candidate* list = k->lists + w * s.capacity + s.list_start[b];
+    if (!holds(list, k->capacity[w * static_cast<int64_t>(s.p->Num_Classes) + b], column))
+        offer(context, w, column, distance);
+}
+
+// The estimates of the tile's references at scan positions from .. to (the tile starts at `start`,
+// the slice at `begin`): fresh runs seeded, the others by the estimates in column order. Returns
+// where the exact scan takes over, `to` unless the estimates stopped on their doubts (`*stopped`).
+int32_t estimate_runs(const Shared& s, const Worker& worker, Block* k, const EstimateScan& tile,
+                      const double* tile_features, int32_t start, int32_t from, int32_t to, int32_t begin,
+                      bool* stopped)
+{
+    const ClassNeighbourProblem& p = *s.p;
+    const int32_t Fea_Dim = s.p->Fea_Dim;
+    auto part = [&](int32_t a, int32_t z) {
+        EstimateScan scan = tile;
+        scan.centred = tile.centred + static_cast<int64_t>(a - start) * Fea_Dim;
+        scan.norms = tile.norms + (a - start);
+        scan.columns = tile.columns + (a - start);
+        scan.count = z - a;
+        if (tile.single_centred != nullptr)
+            scan.single_centred = tile.single_centred + static_cast<int64_t>(a - start) * single_stride(Fea_Dim);
+        return scan;
+    };
+    int32_t m = from;
+    while (m < to) {
+        int32_t end = run_end(s, m, to);
+        const int32_t b = class_at(s, m);
+        if (met_fresh(s, b, m, end, begin)) {
+            for (int32_t a = m; a < end; a += kMarginReferences) {
+                const int32_t z = std::min(end, a + kMarginReferences);
+                estimate_margins(s.estimates, part(a, z), worker.margins);
+                const int32_t checked = seed_run(k, tile.bounds, b, a, z, a - std::max(s.class_first[b], begin),
+                                                 worker.margins, tile_features, start);
+                const int32_t decided =
+                    a + decide_run(k, tile.bounds, b, a, z, checked, worker.margins, tile_features, start);
+                if (decided < z) {
+                    // The rest of this part exactly, where seeds may follow a tie with their column.
+                    ReferenceScan rest{p.X, Fea_Dim, s.scan_columns + decided, z - decided, k->block_queries,
+                                       k->thresholds, nullptr, p.Num_Ref, CandidateSink{offer_unlisted, k},
+                                       s.class_of, k->bounds, features_at(s, tile_features, start, decided)};
+                    rest.offers_ties = true;
+                    scan_references(s.lanes, rest);
+                    *stopped = true;
+                    return z;
+                }
+            }
+        } else {
+            // The runs after it that are not fresh either go with it.
+            while (end < to && !met_fresh(s, class_at(s, end), end, run_end(s, end, to), begin))
+                end = run_end(s, end, to);
+            const int32_t done = m + estimate_references(s.estimates, part(m, end));
+            if (done < end) {
+                *stopped = true;
+                return done;
+            }
+        }
+        m = end;
+    }
+    return to;
+}
+
+
 // One tile of queries against the scan's references from position `begin` to `end`, their
 // candidates left in the worker's blocks.
 void scan_tile(const Shared& s, Worker& worker, int64_t tile, int32_t begin, int32_t end)
@@ -898,20 +1368,27 @@ void scan_tile(const Shared& s, Worker& worker, int64_t tile, int32_t begin, int
     }
     for (int32_t start = begin; start < end; start += s.shape.tile_references) {
         const int32_t count = std::min(s.shape.tile_references, end - start);
-        // Centred once for the call (perhaps without the doubles), or else by this tile of queries
-        // when a block first takes the estimates (double ones, without the doubles).
-        const bool once = s.centred_once || s.rounded_once;
+        // Centred once for the call, or else by this tile of queries when a block first takes
+        // the estimates.
         const double* tile_centred = s.centred_once ? s.centred + static_cast<int64_t>(start) * p.Fea_Dim : worker.tile_centred;
-        const double* tile_norms = once ? s.centred_norms + start : worker.tile_norms;
+        const double* tile_norms = s.centred_once ? s.centred_norms + start : worker.tile_norms;
         const float* tile_single =
-            once ? s.centred_single + static_cast<int64_t>(start) * single_stride(p.Fea_Dim) : worker.tile_single;
-        bool normed = once, centred = s.centred_once, rounded = once;
-        double largest_norm = once ? s.tile_largest[start / s.shape.tile_references] : 0.0;
+            s.centred_once ? s.centred_single + static_cast<int64_t>(start) * single_stride(p.Fea_Dim) : worker.tile_single;
+        bool centred = s.centred_once, rounded = s.centred_once;
+        double largest_norm = s.centred_once ? s.tile_largest[start / s.shape.tile_references] : 0.0;
+        const double* tile_features =
+            s.centred_once ? s.grouped + static_cast<int64_t>(start) * p.Fea_Dim : worker.tile_features;
+        if (!s.centred_once)
+            gather_tile(s, start, count, worker.tile_features);
+        for (int32_t m = 0; m < count && !s.limited; ++m)
+            worker.tile_classes[m] = class_at(s, start + m);
+        // The scan meets the classes one after another: a tile holds a few of them.
+        const int32_t first_class = class_at(s, start), last_class = class_at(s, start + count - 1);
         for (int32_t b = 0; b < blocks; ++b) {
             Block* k = &worker.blocks[b];
             // The thresholds only come down, so bounds brought up to date once a tile stay bounds.
             for (int32_t w = 0; w < k->in_block; ++w)
-                k->bounds[w] = largest_threshold(k, w);
+                k->bounds[w] = largest_threshold(k, w, first_class, last_class);
             const int64_t offers_before = k->offers, doubts_before = k->doubts;
             // Whether every lane's thresholds are distances already, none still +Inf.
             const bool lists_full =
@@ -920,9 +1397,9 @@ void scan_tile(const Shared& s, Worker& worker, int64_t tile, int32_t begin, int
             if (k->tiles_to_wait > 0)
                 --k->tiles_to_wait;
             else if (k->estimating && s.estimates != EstimateLanes::None && !s.limited) {
-                if (!normed) {
-                    largest_norm = centre_tile(s, start, count, worker.tile_centred, worker.tile_norms);
-                    normed = centred = true;
+                if (!centred) {
+                    largest_norm = centre_tile(s, tile_features, count, worker.tile_centred, worker.tile_norms);
+                    centred = true;
                 }
                 const bool offer_single = s.single && !worker.single_stopped;
                 const TileEstimates chosen = tile_estimates(s.bounds, offer_single ? &s.single_bounds : nullptr,
@@ -930,37 +1407,37 @@ void scan_tile(const Shared& s, Worker& worker, int64_t tile, int32_t begin, int
                 single = chosen == TileEstimates::Single;
                 estimated = chosen != TileEstimates::None;
             }
-            if (estimated && !single && !centred) {
-                centre_tile(s, start, count, worker.tile_centred, worker.tile_norms);
-                centred = true;
-            }
             if (single && !rounded) {
                 round_references_to_single(worker.tile_centred, count, p.Fea_Dim, worker.tile_single);
                 rounded = true;
             }
             int32_t done = 0;
+            bool stopped = false;
             if (estimated) {
-                EstimateScan scan{tile_centred, tile_norms, s.scan_columns + start, count, p.Fea_Dim,
-                                  k->block_centred, k->block_norms, k->thresholds, s.class_of,
-                                  single ? s.single_bounds : s.bounds, DoubtSink{check_exactly, k}, kPairsPerDoubt,
-                                  k->in_block};
+                TileDoubts doubts{k, start, tile_features};
+                EstimateScan scan{tile_centred, tile_norms, worker.tile_positions, count, p.Fea_Dim,
+                                  k->block_centred, k->block_norms, k->thresholds, worker.tile_classes,
+                                  single ? s.single_bounds : s.bounds, DoubtSink{check_exactly, &doubts},
+                                  kPairsPerDoubt, k->in_block};
                 if (single) {
                     scan.single_centred = tile_single;
                     scan.single_block_centred = k->single_centred;
                 }
-                done = estimate_references(s.estimates, scan);
+                done = estimate_runs(s, worker, k, scan, tile_features, start, start, start + count, begin, &stopped) -
+                       start;
             }
             if (done < count)
                 scan_references(s.lanes, ReferenceScan{p.X, p.Fea_Dim, s.scan_columns + start + done, count - done,
                                                        k->block_queries, k->thresholds, s.limited ? k->rows : nullptr,
-                                                       p.Num_Ref, CandidateSink{offer, k}, s.class_of, k->bounds});
+                                                       p.Num_Ref, CandidateSink{offer, k}, s.class_of, k->bounds,
+                                                       features_at(s, tile_features, start, start + done)});
             // Lists full from the start of the tile and most doubts not offered: they came of
             // float32's band, not of thresholds still high, and double's narrower band may
             // resolve them.
             const int64_t offered = k->offers - offers_before;
-            if (estimated && done < count && single && lists_full && k->doubts - doubts_before > 2 * offered) {
+            if (stopped && single && lists_full && k->doubts - doubts_before > 2 * offered) {
                 worker.single_stopped = true;
-            } else if (estimated && done < count) {
+            } else if (stopped) {
                 k->tiles_to_wait = k->wait_after_stop;
                 k->wait_after_stop = std::min(2 * k->wait_after_stop, kMostTilesBetweenTries);
             } else if (estimated) {
@@ -1122,13 +1599,11 @@ void class_neighbour_lists(const ClassNeighbourProblem& p, DistanceLanes lanes, 
     s.threads_memory = static_cast<char*>(workspace) + shared_bytes;
     list_classes(&s);
     run_on_threads(s.shape.pass_threads, decode_share, &s);
-    if (place_shares(&s))
-        run_on_threads(s.shape.pass_threads, group_share, &s);
+    place_shares(&s);
+    run_on_threads(s.shape.pass_threads, group_share, &s);
     find_centre(&s);
-    const CentredCopy copy = estimates == EstimateLanes::None ? CentredCopy::None : centred_copy(p, s.shape);
-    s.centred_once = copy == CentredCopy::Full;
-    s.rounded_once = copy == CentredCopy::Rounded && s.single;
-    if (s.centred_once || s.rounded_once)
+    s.centred_once = centres_once(p, s.shape) && estimates != EstimateLanes::None;
+    if (s.centred_once)
         run_on_threads(s.shape.centre_threads, centre_tiles, &s);
     s.slices = slices_per_tile(p, s.shape);
     if (s.slices > 1) {

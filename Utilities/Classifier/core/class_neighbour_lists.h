@@ -42,7 +42,8 @@ int32_t class_neighbour_rows(const ClassNeighbourProblem& p);
 // for the references' classes and scan order, and for every thread that runs (at most
 // kMaxThreads, and no more than the tiles of queries or, where few queries meet many references,
 // one for each 4 Mi of the references' features, which then share out their scan too) its tile
-// of up to 128 KiB of references (and its float32 copy) and, for each query of its tile of queries,
+// of up to 128 KiB of references (copied, centred and in float32), the estimates of up to 1,024 of
+// them against a block of queries and, for each query of its tile of queries,
 // O(min(Num_Ref, Num_Classes * Num_Neighbors) + Num_Classes + Fea_Dim), plus under a list limit a
 // row of Num_Ref distances (then no more threads than keep 256 MiB of rows).
 int64_t class_neighbour_workspace_bytes(const ClassNeighbourProblem& p, int32_t threads);

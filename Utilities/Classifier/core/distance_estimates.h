@@ -108,3 +108,13 @@ struct EstimateScan {
 // Returns the references estimated, count unless the doubts stopped the scan: the caller takes
 // the rest, from columns[returned], the exact way.
 int32_t estimate_references(EstimateLanes lanes, const EstimateScan& scan);
+
+// The test split in two, for a search that decides the pairs in an order of its own: the left side
+// G of every (reference, lane) of the scan, at margins[k * kQueriesPerBlock + w] (the scan's
+// thresholds, sink and doubt limit unused), and the right side H of a threshold. A pair whose G is
+// at least H lies farther than the threshold: its exact distance exceeds it.
+void estimate_margins(EstimateLanes lanes, const EstimateScan& scan, double* margins);
+inline double doubt_limit(const EstimateBounds& bounds, double threshold)
+{
+    return threshold * bounds.margin + bounds.floor;
+}

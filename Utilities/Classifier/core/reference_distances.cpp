@@ -8,27 +8,32 @@
 
 namespace {
 
-// Bit l set where lane l of `sum` lies below lane l of `bound`. Each has the instruction set of its
-// width, so the scans that use them are flattened into functions of that set (an always-inline
-// call across instruction sets is refused).
+// Bit l set where lane l of `sum` lies below lane l of `bound` (with Ties, or equals it). Each has
+// the instruction set of its width, so the scans that use them are flattened into functions of that
+// set (an always-inline call across instruction sets is refused).
+template <bool Ties>
 inline uint32_t below_mask(const Lanes2* sum, const Lanes2* bound)
 {
-    return static_cast<uint32_t>(_mm_movemask_pd(_mm_cmplt_pd(*sum, *bound)));
+    return static_cast<uint32_t>(_mm_movemask_pd(Ties ? _mm_cmple_pd(*sum, *bound) : _mm_cmplt_pd(*sum, *bound)));
 }
 
+template <bool Ties>
 __attribute__((target("avx"))) inline uint32_t below_mask(const Lanes4* sum, const Lanes4* bound)
 {
-    return static_cast<uint32_t>(_mm256_movemask_pd(_mm256_cmp_pd(*sum, *bound, _CMP_LT_OQ)));
+    return static_cast<uint32_t>(_mm256_movemask_pd(Ties ? _mm256_cmp_pd(*sum, *bound, _CMP_LE_OQ)
+                                                         : _mm256_cmp_pd(*sum, *bound, _CMP_LT_OQ)));
 }
 
+template <bool Ties>
 __attribute__((target("avx512f"))) inline uint32_t below_mask(const Lanes8* sum, const Lanes8* bound)
 {
-    return static_cast<uint32_t>(_mm512_cmp_pd_mask(*sum, *bound, _CMP_LT_OQ));
+    return static_cast<uint32_t>(Ties ? _mm512_cmp_pd_mask(*sum, *bound, _CMP_LE_OQ)
+                                      : _mm512_cmp_pd_mask(*sum, *bound, _CMP_LT_OQ));
 }
 
 // R references at a time against the block: R independent sums per lane vector keep the adders
 // busy, and each load of the queries' features serves R references.
-template <typename V, int32_t R>
+template <typename V, int32_t R, bool Ties>
 __attribute__((always_inline)) inline void scan_group(const ReferenceScan& s, int32_t m)
 {
     const int32_t Fea_Dim = s.Fea_Dim;
@@ -41,7 +46,8 @@ __attribute__((always_inline)) inline void scan_group(const ReferenceScan& s, in
     constexpr int32_t U = kQueriesPerBlock / L;
     const double* x[R];
     for (int32_t r = 0; r < R; ++r)
-        x[r] = s.X + static_cast<int64_t>(columns[r]) * Fea_Dim;
+        x[r] = s.features != nullptr ? s.features + static_cast<int64_t>(m + r) * Fea_Dim
+                                     : s.X + static_cast<int64_t>(columns[r]) * Fea_Dim;
     V sum[R][U];
     for (int32_t r = 0; r < R; ++r)
         for (int32_t u = 0; u < U; ++u)
@@ -73,7 +79,7 @@ __attribute__((always_inline)) inline void scan_group(const ReferenceScan& s, in
         V nearest = sum[0][u];
         for (int32_t r = 1; r < R; ++r)
             nearest = sum[r][u] < nearest ? sum[r][u] : nearest;
-        any |= below_mask(&nearest, &bound[u]);
+        any |= below_mask<Ties>(&nearest, &bound[u]);
     }
     if (any == 0)
         return;
@@ -87,28 +93,37 @@ __attribute__((always_inline)) inline void scan_group(const ReferenceScan& s, in
         for (int32_t u = 0; u < U; ++u) {
             V own;
             load_lanes(&own, row[r] + u * L);
-            candidates |= static_cast<uint64_t>(below_mask(&sum[r][u], &own)) << (r * kQueriesPerBlock + u * L);
+            candidates |= static_cast<uint64_t>(below_mask<Ties>(&sum[r][u], &own)) << (r * kQueriesPerBlock + u * L);
         }
     for (; candidates != 0; candidates &= candidates - 1) {
         const int32_t bit = __builtin_ctzll(candidates);
         const int32_t r = bit / kQueriesPerBlock;
         const int32_t w = bit % kQueriesPerBlock;
         const double distance = sum[r][w / L][w % L];
-        if (distance < row[r][w])
+        if (distance < row[r][w] || (Ties && distance == row[r][w]))
             s.sink.offer(s.sink.context, w, columns[r], distance);
     }
 }
 
-template <typename V>
-__attribute__((always_inline)) inline void scan_with(const ReferenceScan& s)
+template <typename V, bool Ties>
+__attribute__((always_inline)) inline void scan_with_ties(const ReferenceScan& s)
 {
     constexpr int32_t R = lanes_of<V>();
     static_assert(R * kQueriesPerBlock <= 64, "a group's candidates fit one 64-bit mask");
     int32_t m = 0;
     for (; m + R <= s.count; m += R)
-        scan_group<V, R>(s, m);
+        scan_group<V, R, Ties>(s, m);
     for (; m < s.count; ++m)
-        scan_group<V, 1>(s, m);
+        scan_group<V, 1, Ties>(s, m);
+}
+
+template <typename V>
+__attribute__((always_inline)) inline void scan_with(const ReferenceScan& s)
+{
+    if (s.offers_ties)
+        scan_with_ties<V, true>(s);
+    else
+        scan_with_ties<V, false>(s);
 }
 
 __attribute__((flatten)) void scan_two(const ReferenceScan& s)

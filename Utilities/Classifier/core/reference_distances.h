@@ -55,6 +55,12 @@ struct ReferenceScan {
     CandidateSink sink;
     const int32_t* threshold_rows;
     const double* bounds;
+    // Where given, the references' features in scan order, the m-th at features[m * Fea_Dim] (a
+    // copy of column columns[m] of X, which the scan then need not gather from afar).
+    const double* features = nullptr;
+    // Whether a distance equal to its threshold is offered too: where the lists hold references
+    // that come later in the scan, such a tie may be nearer by its column.
+    bool offers_ties = false;
 };
 
 void scan_references(DistanceLanes lanes, const ReferenceScan& scan);
