@@ -165,6 +165,26 @@ std::vector<AdversarialPair> adversarial_pairs(EstimateKernel kernel, int32_t Fe
     return pairs;
 }
 
+AdversarialPair leaning_pair(EstimateKernel kernel, int32_t Fea_Dim)
+{
+    const bool single = kernel.precision == EstimatePrecision::Single;
+    const double unit = single ? 0x1p-23 : 0x1p-52;
+    const double k = single ? 32.0 : 64.0;
+    auto to_kernel = [single](double value) { return single ? static_cast<double>(static_cast<float>(value)) : value; };
+    const double t = to_kernel(std::sqrt((k + 0.51) * unit));
+    // The dot product falls by k + 1 units at each of the features of feature 0's chain, the norms
+    // rise by as much at every feature: room for both within [1, 2).
+    const double c = to_kernel(std::sqrt(1.0 + (k + 1.0) * (Fea_Dim + 2) * unit));
+    const double first = single ? c + 0.99 * 0x1p-24 : c;
+    AdversarialPair pair;
+    pair.reference.assign(Fea_Dim, t);
+    pair.query.assign(Fea_Dim, -t);
+    pair.reference[0] = pair.query[0] = first;
+    pair.distance = exact_distance(pair.reference, pair.query);
+    pair.overshoot = overshoot(kernel, pair.reference, pair.query, pair.distance);
+    return pair;
+}
+
 AdversarialSearch adversarial_search(const AdversarialPair& pair)
 {
     std::vector<double> beyond;
