@@ -189,16 +189,20 @@ AdversarialSearch adversarial_search(const AdversarialPair& pair)
 {
     std::vector<double> beyond;
     double beyond_distance = std::numeric_limits<double>::infinity();
-    for (size_t k = 0; k < pair.reference.size(); ++k)
-        for (double towards : {-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()}) {
-            std::vector<double> moved = pair.reference;
-            moved[k] = std::nextafter(moved[k], towards);
-            const double d = exact_distance(moved, pair.query);
-            if (d > pair.distance && d < beyond_distance) {
-                beyond = moved;
-                beyond_distance = d;
+    // Where no feature moved by one unit moves the distance (many features of one size, none of
+    // which weighs a unit of the sum), by 2, 4, ... units.
+    for (int32_t units = 1; beyond.empty(); units *= 2)
+        for (size_t k = 0; k < pair.reference.size(); ++k)
+            for (double towards : {-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()}) {
+                std::vector<double> moved = pair.reference;
+                for (int32_t step = 0; step < units; ++step)
+                    moved[k] = std::nextafter(moved[k], towards);
+                const double d = exact_distance(moved, pair.query);
+                if (d > pair.distance && d < beyond_distance) {
+                    beyond = moved;
+                    beyond_distance = d;
+                }
             }
-        }
     AdversarialSearch search;
     auto add_with_antipode = [&search](const std::vector<double>& reference) {
         search.X.insert(search.X.end(), reference.begin(), reference.end());

@@ -48,7 +48,8 @@ AdversarialPair leaning_pair(EstimateKernel kernel, int32_t Fea_Dim);
 
 // A search that the pair decides: its query against references of one class, in column order a
 // reference one unit in the last place of one feature beyond the pair's reference (of all such,
-// the one whose exact distance lies nearest above the pair's) and its antipode, then far ones in
+// the one whose exact distance lies nearest above the pair's; where none lies above it, the same
+// with 2, 4, ... units) and its antipode, then far ones in
 // antipodal pairs up to two tiles of the search's references (128 KiB of features each), then the
 // pair's reference, which the list of one neighbour must hold, and its antipode. The first tile's
 // doubts (its threshold +Inf to begin with) stop its estimates and give the class the threshold
