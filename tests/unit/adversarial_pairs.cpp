@@ -165,7 +165,7 @@ std::vector<AdversarialPair> adversarial_pairs(EstimateKernel kernel, int32_t Fe
     return pairs;
 }
 
-AdversarialPair leaning_pair(EstimateKernel kernel, int32_t Fea_Dim)
+AdversarialPair leaning_pair(EstimateKernel kernel, int32_t Fea_Dim, double scale)
 {
     const bool single = kernel.precision == EstimatePrecision::Single;
     const double unit = single ? 0x1p-23 : 0x1p-52;
@@ -180,6 +180,9 @@ AdversarialPair leaning_pair(EstimateKernel kernel, int32_t Fea_Dim)
     pair.reference.assign(Fea_Dim, t);
     pair.query.assign(Fea_Dim, -t);
     pair.reference[0] = pair.query[0] = first;
+    for (std::vector<double>* features : {&pair.reference, &pair.query})
+        for (double& feature : *features)
+            feature *= scale;
     pair.distance = exact_distance(pair.reference, pair.query);
     pair.overshoot = overshoot(kernel, pair.reference, pair.query, pair.distance);
     return pair;

@@ -43,8 +43,9 @@ std::vector<AdversarialPair> adversarial_pairs(EstimateKernel kernel, int32_t Fe
 // estimate overshoots by about 2 (n - 1) u times the norms' sum in double (the proof allows 2 n + 13)
 // and by about n v / 2 in float32, whose products share two chains (its feature 0, in double just
 // under half a float32 unit above c, loses a little more on its conversion).
-// k is large enough that the search takes the estimates for the pair at its own distance.
-AdversarialPair leaning_pair(EstimateKernel kernel, int32_t Fea_Dim);
+// k is large enough that the search takes the estimates for the pair at its own distance. Every
+// feature times `scale`, a power of two that keeps every rounding as at 1 (no underflow).
+AdversarialPair leaning_pair(EstimateKernel kernel, int32_t Fea_Dim, double scale = 1.0);
 
 // A search that the pair decides: its query against references of one class, in column order a
 // reference one unit in the last place of one feature beyond the pair's reference (of all such,

@@ -196,17 +196,22 @@ TEST(DistanceEstimates, PairsWhoseRoundingsAllLeanOneWayAreStillHeardOfAtTheTigh
     const std::vector<EstimateKernel> kernels = estimate_kernels_here();
     if (kernels.empty())
         GTEST_SKIP() << "this processor has no estimate path (AVX2 with FMA, or AVX-512F)";
-    for (EstimateKernel kernel : kernels)
-        for (int32_t Fea_Dim : {5, 16, 64, 301}) {
-            SCOPED_TRACE(std::to_string(Fea_Dim) + " features, " + kernel_name(kernel));
-            const AdversarialPair pair = leaning_pair(kernel, Fea_Dim);
-            ASSERT_EQ(pair.distance, reference_distance(pair.reference.data(), pair.query.data(), Fea_Dim));
-            ASSERT_LT(largest_threshold_ruled_out(kernel, pair.reference, pair.query), pair.distance);
-            const bool single = kernel.precision == EstimatePrecision::Single;
-            const double unit = single ? 0x1p-24 : 0x1p-53;
-            // Measured on AVX2: 9.1, 30.2, 124 and 589 units in double; 3.9, 8.7, 32 and 148 in float32.
-            EXPECT_GT(pair.overshoot / unit, single ? 0.45 * Fea_Dim : 1.9 * (Fea_Dim - 1));
-        }
+    // Norms near each precision's limit (2^100 in float32, 2^1000 in double), and far below 1.
+    for (double scale : {1.0, 0x1p-40, 0x1p48, 0x1p-450, 0x1p450})
+        for (EstimateKernel kernel : kernels)
+            for (int32_t Fea_Dim : {5, 16, 64, 301}) {
+                const bool single = kernel.precision == EstimatePrecision::Single;
+                if (single && std::abs(std::log2(scale)) > 48)
+                    continue;
+                SCOPED_TRACE(std::to_string(Fea_Dim) + " features, " + kernel_name(kernel) + ", scale 2^" +
+                             std::to_string(std::log2(scale)));
+                const AdversarialPair pair = leaning_pair(kernel, Fea_Dim, scale);
+                ASSERT_EQ(pair.distance, reference_distance(pair.reference.data(), pair.query.data(), Fea_Dim));
+                ASSERT_LT(largest_threshold_ruled_out(kernel, pair.reference, pair.query), pair.distance);
+                const double unit = single ? 0x1p-24 : 0x1p-53;
+                // Measured on AVX2: 9.1, 30.2, 124 and 589 units in double; 3.9, 8.7, 32 and 148 in float32.
+                EXPECT_GT(pair.overshoot / unit, single ? 0.45 * Fea_Dim : 1.9 * (Fea_Dim - 1));
+            }
 }
 
 // Every pair in doubt (thresholds of +Inf): with a limit the scan stops at the first group past
