@@ -187,7 +187,7 @@ TEST(DistanceEstimates, PairsClimbedToOvershootTheirDistancesAreStillHeardOfAtTh
 }
 
 // Pairs whose roundings all lean one way (leaning_pair) overshoot near the proof's worst case, in
-// double within a few units of it (589 against 615 at 301 features): each must still be heard of at
+// double within 5% of it (589 units against 615 at 301 features): each must still be heard of at
 // every threshold above its distance. A band of doubt below about 2 (n - 1) units in double, or
 // n / 2 in float32, rules them out, where the climbed pairs above catch only bands below about 13
 // units at 16 features and 37 at 64.
