@@ -165,20 +165,47 @@ std::vector<AdversarialPair> adversarial_pairs(EstimateKernel kernel, int32_t Fe
     return pairs;
 }
 
+AdversarialPair leaning_pair(EstimateKernel kernel, int32_t Fea_Dim, double scale)
+{
+    const bool single = kernel.precision == EstimatePrecision::Single;
+    const double unit = single ? 0x1p-23 : 0x1p-52;
+    const double k = single ? 32.0 : 64.0;
+    auto to_kernel = [single](double value) { return single ? static_cast<double>(static_cast<float>(value)) : value; };
+    const double t = to_kernel(std::sqrt((k + 0.51) * unit));
+    // The dot product falls by k + 1 units at each of the features of feature 0's chain, the norms
+    // rise by as much at every feature: room for both within [1, 2).
+    const double c = to_kernel(std::sqrt(1.0 + (k + 1.0) * (Fea_Dim + 2) * unit));
+    const double first = single ? c + 0.99 * 0x1p-24 : c;
+    AdversarialPair pair;
+    pair.reference.assign(Fea_Dim, t);
+    pair.query.assign(Fea_Dim, -t);
+    pair.reference[0] = pair.query[0] = first;
+    for (std::vector<double>* features : {&pair.reference, &pair.query})
+        for (double& feature : *features)
+            feature *= scale;
+    pair.distance = exact_distance(pair.reference, pair.query);
+    pair.overshoot = overshoot(kernel, pair.reference, pair.query, pair.distance);
+    return pair;
+}
+
 AdversarialSearch adversarial_search(const AdversarialPair& pair)
 {
     std::vector<double> beyond;
     double beyond_distance = std::numeric_limits<double>::infinity();
-    for (size_t k = 0; k < pair.reference.size(); ++k)
-        for (double towards : {-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()}) {
-            std::vector<double> moved = pair.reference;
-            moved[k] = std::nextafter(moved[k], towards);
-            const double d = exact_distance(moved, pair.query);
-            if (d > pair.distance && d < beyond_distance) {
-                beyond = moved;
-                beyond_distance = d;
+    // Where no feature moved by one unit moves the distance (many features of one size, none of
+    // which weighs a unit of the sum), by 2, 4, ... units.
+    for (int32_t units = 1; beyond.empty(); units *= 2)
+        for (size_t k = 0; k < pair.reference.size(); ++k)
+            for (double towards : {-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()}) {
+                std::vector<double> moved = pair.reference;
+                for (int32_t step = 0; step < units; ++step)
+                    moved[k] = std::nextafter(moved[k], towards);
+                const double d = exact_distance(moved, pair.query);
+                if (d > pair.distance && d < beyond_distance) {
+                    beyond = moved;
+                    beyond_distance = d;
+                }
             }
-        }
     AdversarialSearch search;
     auto add_with_antipode = [&search](const std::vector<double>& reference) {
         search.X.insert(search.X.end(), reference.begin(), reference.end());

@@ -35,16 +35,29 @@ double largest_threshold_ruled_out(EstimateKernel kernel, const std::vector<doub
 std::vector<AdversarialPair> adversarial_pairs(EstimateKernel kernel, int32_t Fea_Dim, int32_t count, int32_t steps,
                                                uint64_t seed);
 
+// A pair built so that every rounding of the kernel leans the same way, which the climb above only
+// approaches: feature 0 the same large value c in both (so that the partial sums stay in [1, 2),
+// above 1 by more than they will fall), every other feature t in the reference and -t in the query,
+// with t^2 (k + 0.51) units in the last place of 1 in the kernel's precision. Each norm then rounds
+// up and the dot product down by 0.49 of a unit at every such feature, so that the estimate
+// overshoots by about 2 (n - 1) u times the norms' sum in double (the proof allows 2 n + 13) and by
+// about n v / 2 in float32, whose products share two chains (its feature 0, in double just under
+// half a float32 unit above c, loses a little more on its conversion). k is large enough that the
+// search takes the estimates for the pair at its own distance. Every feature times `scale`, a power
+// of two that keeps every rounding as at 1 (no underflow).
+AdversarialPair leaning_pair(EstimateKernel kernel, int32_t Fea_Dim, double scale = 1.0);
+
 // A search that the pair decides: its query against references of one class, in column order a
-// reference one unit in the last place of one feature beyond the pair's reference (of all such,
-// the one whose exact distance lies nearest above the pair's) and its antipode, then far ones in
-// antipodal pairs up to two tiles of the search's references (128 KiB of features each), then the
-// pair's reference, which the list of one neighbour must hold, and its antipode. The first tile's
-// doubts (its threshold +Inf to begin with) stop its estimates and give the class the threshold
-// of the reference beyond; after one tile of the exact scan the estimates start again, and test
-// the pair's reference at that threshold, one step above its distance. The antipodes bring the
-// references' running sum back to zero exactly, so the estimates' centre is the origin, as in the
-// climb, and lie far beyond the threshold, as do the far ones, so nothing else is left in doubt.
+// reference one unit in the last place of one feature beyond the pair's reference (of all such, the
+// one whose exact distance lies nearest above the pair's; where none lies above it, the same with
+// 2, 4, ... units) and its antipode, then far ones in antipodal pairs up to two tiles of the
+// search's references (128 KiB of features each), then the pair's reference, which the list of one
+// neighbour must hold, and its antipode. The first tile's doubts (its threshold +Inf to begin with)
+// stop its estimates and give the class the threshold of the reference beyond; after one tile of
+// the exact scan the estimates start again, and test the pair's reference at that threshold, one
+// step above its distance. The antipodes bring the references' running sum back to zero exactly, so
+// the estimates' centre is the origin, as in the climb, and lie far beyond the threshold, as do the
+// far ones, so nothing else is left in doubt.
 struct AdversarialSearch {
     std::vector<double> X, X_t; // Fea_Dim x references and Fea_Dim x 1
     double listed;              // the pair's reference's column, from 1

@@ -605,10 +605,11 @@ TEST(ClassNeighbourLists, LabelsNearAndFarApartFindTheirClassesOnEveryPath)
         }
 }
 
-// Pairs climbed against each estimate kernel, double and float32, each deciding a list with a
-// threshold just above the pair's distance (adversarial_search): every path lists the pair's
-// reference. A band of doubt below what its proof needs rules some out. The float32 pairs lie far
-// enough apart that the search takes its float32 estimates for them.
+// Pairs climbed against each estimate kernel, double and float32, and one whose roundings all lean
+// one way (leaning_pair), each deciding a list with a threshold just above the pair's distance
+// (adversarial_search): every path lists the pair's reference. A band of doubt below what its
+// proof needs rules some out. The float32 pairs lie far enough apart that the search takes its
+// float32 estimates for them, the leaning double one its double estimates.
 TEST(ClassNeighbourLists, PairsWhoseEstimatesOvershootMostAreListedOnEveryPath)
 {
     const std::vector<EstimateKernel> estimates = estimates_here();
@@ -618,10 +619,14 @@ TEST(ClassNeighbourLists, PairsWhoseEstimatesOvershootMostAreListedOnEveryPath)
     if (estimates[1].lanes == EstimateLanes::Four)
         climbed_on.push_back({EstimateLanes::Four, EstimatePrecision::Single});
     for (EstimateKernel kernel : climbed_on)
-        for (int32_t Fea_Dim : {16, 64})
-            for (const AdversarialPair& pair : adversarial_pairs(kernel, Fea_Dim, 40, 32, 31)) {
+        for (int32_t Fea_Dim : {16, 64}) {
+            std::vector<AdversarialPair> pairs = adversarial_pairs(kernel, Fea_Dim, 40, 32, 31);
+            pairs.push_back(leaning_pair(kernel, Fea_Dim));
+            for (const AdversarialPair& pair : pairs) {
+                const bool leaning = &pair == &pairs.back();
                 SCOPED_TRACE(std::to_string(Fea_Dim) + " features, " +
-                             (kernel.precision == EstimatePrecision::Single ? "float32" : "double"));
+                             (kernel.precision == EstimatePrecision::Single ? "float32" : "double") +
+                             (leaning ? ", leaning" : ""));
                 const AdversarialSearch climbed = adversarial_search(pair);
                 Problem problem;
                 problem.Fea_Dim = Fea_Dim;
@@ -632,8 +637,8 @@ TEST(ClassNeighbourLists, PairsWhoseEstimatesOvershootMostAreListedOnEveryPath)
                 problem.List_Length = static_cast<int32_t>(problem.y_s.size());
                 const std::vector<double> listed{climbed.listed};
                 ASSERT_EQ(listed, search(problem, DistanceLanes::Two));
-                if (kernel.precision == EstimatePrecision::Single) {
-                    // The tile goes to the float32 estimates at the threshold that the class holds (norms
+                if (kernel.precision == EstimatePrecision::Single || leaning) {
+                    // The tile goes to the kernel's estimates at the threshold that the class holds (norms
                     // doubled: those of the tile's other references lie near them).
                     const double norm = std::inner_product(pair.reference.begin(), pair.reference.end(),
                                                            pair.reference.begin(), 0.0);
@@ -641,13 +646,16 @@ TEST(ClassNeighbourLists, PairsWhoseEstimatesOvershootMostAreListedOnEveryPath)
                                                                  pair.query.begin(), 0.0);
                     const double threshold[1] = {pair.distance};
                     const EstimateBounds single = single_estimate_bounds(Fea_Dim);
-                    ASSERT_EQ(TileEstimates::Single, tile_estimates(estimate_bounds(Fea_Dim), &single, 2 * norm,
-                                                                    2 * query_norm, threshold, 1));
+                    const bool in_single = kernel.precision == EstimatePrecision::Single;
+                    ASSERT_EQ(in_single ? TileEstimates::Single : TileEstimates::Double,
+                              tile_estimates(estimate_bounds(Fea_Dim), in_single ? &single : nullptr, 2 * norm,
+                                             2 * query_norm, threshold, 1));
                 }
                 for (DistanceLanes lanes : paths_here())
                     for (EstimateKernel path : estimates)
                         ASSERT_EQ(listed, search(problem, lanes, path));
             }
+        }
 }
 
 // A few queries against many references: the references' passes and the scan are shared out

@@ -186,6 +186,34 @@ TEST(DistanceEstimates, PairsClimbedToOvershootTheirDistancesAreStillHeardOfAtTh
         }
 }
 
+// Pairs whose roundings all lean one way (leaning_pair) overshoot near the proof's worst case, in
+// double within 5% of it (589 units against 615 at 301 features): each must still be heard of at
+// every threshold above its distance. A band of doubt below about 2 (n - 1) units in double, or
+// n / 2 in float32, rules them out, where the climbed pairs above catch only bands below about 13
+// units at 16 features and 37 at 64.
+TEST(DistanceEstimates, PairsWhoseRoundingsAllLeanOneWayAreStillHeardOfAtTheTightestThreshold)
+{
+    const std::vector<EstimateKernel> kernels = estimate_kernels_here();
+    if (kernels.empty())
+        GTEST_SKIP() << "this processor has no estimate path (AVX2 with FMA, or AVX-512F)";
+    // Norms near each precision's limit (2^100 in float32, 2^1000 in double), and far below 1.
+    for (double scale : {1.0, 0x1p-40, 0x1p48, 0x1p-450, 0x1p450})
+        for (EstimateKernel kernel : kernels)
+            for (int32_t Fea_Dim : {5, 16, 64, 301}) {
+                const bool single = kernel.precision == EstimatePrecision::Single;
+                if (single && std::abs(std::log2(scale)) > 48)
+                    continue;
+                SCOPED_TRACE(std::to_string(Fea_Dim) + " features, " + kernel_name(kernel) + ", scale 2^" +
+                             std::to_string(std::log2(scale)));
+                const AdversarialPair pair = leaning_pair(kernel, Fea_Dim, scale);
+                ASSERT_EQ(pair.distance, reference_distance(pair.reference.data(), pair.query.data(), Fea_Dim));
+                ASSERT_LT(largest_threshold_ruled_out(kernel, pair.reference, pair.query), pair.distance);
+                const double unit = single ? 0x1p-24 : 0x1p-53;
+                // Measured on AVX2: 9.1, 30.2, 124 and 589 units in double; 3.9, 8.7, 32 and 148 in float32.
+                EXPECT_GT(pair.overshoot / unit, single ? 0.45 * Fea_Dim : 1.9 * (Fea_Dim - 1));
+            }
+}
+
 // Every pair in doubt (thresholds of +Inf): with a limit the scan stops at the first group past
 // its allowance and has told the sink of every doubt before that point and none after it; without
 // one it goes to the end.
