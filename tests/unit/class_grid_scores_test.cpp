@@ -283,12 +283,12 @@ TEST(ClassGridScores, WinnersAloneAreTheChainsWinners)
 }
 
 // The winners alone against the same grid with its score tables, both grids, at the edges the
-// bounds give up on or must stay sound at: 1 to 130 features (past two blocks of 64), features
-// scaled from 1e-160 to 1e150 (variances subnormal to near overflow, squared deviations that
-// overflow), repeated samples (zero spread), a class with no samples, priors of 0 and alike,
-// floors of 0, -0, NaN, subnormal and +Inf, and near ties: class 2 holds class 1's samples with
-// their features in another order and class 3 the same samples as class 1 (equal scores, the
-// first wins), most queries on the diagonal.
+// bounds give up on or must stay sound at: 0 to 130 features (past two blocks of 64; with none and
+// priors of 1 every score is -0, its bounds without a margin, and all tie), features scaled from
+// 1e-160 to 1e150 (variances subnormal to near overflow), repeated samples (zero spread), a class
+// with no samples, priors of 0, floors of 0, -0, NaN, subnormal and +Inf, and near ties: class 2
+// holds class 1's samples with their features in another order and class 3 the same samples as
+// class 1 (equal scores, the first wins), most queries on the diagonal.
 TEST(ClassGridScores, WinnersAloneAreTheTablesWinnersAtTheEdges)
 {
     const double inf = std::numeric_limits<double>::infinity();
@@ -306,8 +306,8 @@ TEST(ClassGridScores, WinnersAloneAreTheTablesWinnersAtTheEdges)
             return static_cast<uint32_t>(state >> 33);
         };
         const auto unit = [&next]() { return next() / 4294967296.0; };
-        const int32_t feature_counts[] = {1, 2, 3, 6, 65, 130};
-        const int32_t features = feature_counts[seed % 6];
+        const int32_t feature_counts[] = {0, 1, 2, 3, 6, 65, 130};
+        const int32_t features = feature_counts[seed % 7];
         const int32_t classes = 5, per_class = 10, queries = 12;
         std::vector<double> scale(features);
         for (double& s : scale)
@@ -335,7 +335,7 @@ TEST(ClassGridScores, WinnersAloneAreTheTablesWinnersAtTheEdges)
             y_t.push_back(i % 3 == 0 ? 1 + i % 4 : 0);
         }
         for (int32_t c = 0; c < classes; ++c)
-            priors.push_back(seed % 4 == 0 ? 0.2 : seed % 4 == 1 && c == 0 ? 0.0 : 0.05 + unit());
+            priors.push_back(seed % 4 == 0 ? 1.0 : seed % 4 == 1 && c == 0 ? 0.0 : 0.05 + unit());
         const int32_t num_floors = 6 + static_cast<int32_t>(seed / 2 % 2);
         const ClassGridProblem g{X.data(),      features,   codes.data(),      4 * per_class,    X_t.data(),
                                  queries,       IX.data(),  4 * per_class,     counts.data(),    5,
