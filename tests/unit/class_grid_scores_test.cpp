@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -279,6 +280,102 @@ TEST(ClassGridScores, WinnersAloneAreTheChainsWinners)
             expect_same_bits(chain.winners, grid.winners);
         }
     }
+}
+
+// The winners alone against the same grid with its score tables, both grids, at the edges the
+// bounds give up on or must stay sound at: 0 to 130 features (past two blocks of 64; with none and
+// priors of 1 every score is -0, its bounds without a margin, and all tie), features scaled from
+// 1e-160 to 1e150 (variances subnormal to near overflow), repeated samples (zero spread), a class
+// with no samples, priors of 0, floors of 0, -0, NaN, subnormal and +Inf, and near ties: class 2
+// holds class 1's samples with their features in another order and class 3 the same samples as
+// class 1 (equal scores, the first wins), most queries on the diagonal.
+TEST(ClassGridScores, WinnersAloneAreTheTablesWinnersAtTheEdges)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    // A floor of +Inf leaves every count's scores unbounded, so that no count is skipped; the
+    // other floors, without it, let the moments of a count be taken with the next one's.
+    const std::vector<double> every_floor{0.0, -0.0, nan, 1e-320, 1e-3, 1.0, inf};
+    const std::vector<double> weights{0.0, 2.0, 40.0}, shrinkage_floors{0.0, 1e-3, 0.5};
+    const std::vector<double> counts{1, 2, 3, 7, 16};
+    int32_t trials = 0;
+    for (uint32_t seed = 1; seed <= 120; ++seed) {
+        uint64_t state = seed;
+        const auto next = [&state]() {
+            state = state * 6364136223846793005ull + 1442695040888963407ull;
+            return static_cast<uint32_t>(state >> 33);
+        };
+        const auto unit = [&next]() { return next() / 4294967296.0; };
+        const int32_t feature_counts[] = {0, 1, 2, 3, 6, 65, 130};
+        const int32_t features = feature_counts[seed % 7];
+        const int32_t classes = 5, per_class = 10, queries = 12;
+        std::vector<double> scale(features);
+        for (double& s : scale)
+            s = seed % 5 < 2 ? std::pow(10.0, static_cast<double>(static_cast<int32_t>(next() % 311) - 160)) : 1.0;
+        std::vector<double> base;
+        for (int32_t k = 0; k < features * per_class; ++k)
+            base.push_back(next() % 4 == 0 ? 0.5 : unit() * 4.0 - 2.0);
+        std::vector<double> X, codes, X_t, IX, y_t, priors;
+        // Classes 1 to 3 as above, class 4 random, class 5 without samples.
+        for (int32_t c = 0; c < 4; ++c)
+            for (int32_t s = 0; s < per_class; ++s) {
+                const int32_t from = s < per_class / 2 || seed % 2 == 0 ? s : 0; // repeats
+                for (int32_t k = 0; k < features; ++k) {
+                    const int32_t at = from * features + (c == 1 ? (k + 1) % features : k);
+                    X.push_back((c == 3 ? unit() * 4.0 - 2.0 : base[at]) * scale[k]);
+                }
+                codes.push_back(c + 1);
+            }
+        for (int32_t i = 0; i < queries; ++i) {
+            const double t = unit() * 3.0 - 1.5;
+            for (int32_t k = 0; k < features; ++k)
+                X_t.push_back((i % 4 == 3 ? unit() * 4.0 - 2.0 : t) * scale[k]);
+            for (int32_t e = 0; e < 4 * per_class; ++e)
+                IX.push_back(1 + (e % 4) * per_class + (e / 4 + i) % per_class);
+            y_t.push_back(i % 3 == 0 ? 1 + i % 4 : 0);
+        }
+        for (int32_t c = 0; c < classes; ++c)
+            priors.push_back(seed % 4 == 0 ? 1.0 : seed % 4 == 1 && c == 0 ? 0.0 : 0.05 + unit());
+        const int32_t num_floors = 6 + static_cast<int32_t>(seed / 2 % 2);
+        const ClassGridProblem g{X.data(),      features,   codes.data(),      4 * per_class,    X_t.data(),
+                                 queries,       IX.data(),  4 * per_class,     counts.data(),    5,
+                                 every_floor.data(), num_floors, priors.data(), classes,         weights.data(),
+                                 3,             shrinkage_floors.data(), 3, seed % 2 == 0 ? y_t.data() : nullptr};
+        const int64_t pairs = 5 * g.Num_Floors, triples = 5 * 3 * 3;
+        std::vector<double> winners(queries * pairs), shrunk_winners(queries * triples);
+        std::vector<double> scores(queries * pairs * classes), shrunk_scores(queries * triples * classes);
+        std::vector<double> alone(winners.size()), shrunk_alone(shrunk_winners.size());
+        const int32_t workers = class_grid_workers(g, 1);
+        std::vector<double> workspace(static_cast<size_t>(class_grid_workspace_bytes(g, workers) / 8 + 1));
+        class_grid_scores(g, workers, workspace.data(),
+                          ClassGridResults{winners.data(), scores.data(), shrunk_winners.data(), shrunk_scores.data()});
+        class_grid_scores(g, workers, workspace.data(),
+                          ClassGridResults{alone.data(), nullptr, shrunk_alone.data(), nullptr});
+        // The tables' winners are their first lowest scores, NaN left out, 0 where not finite.
+        for (const auto& [table, written] : {std::pair{&scores, &winners}, std::pair{&shrunk_scores, &shrunk_winners}})
+            for (size_t e = 0; e < written->size(); ++e) {
+                int32_t first = 0;
+                double lowest = nan;
+                for (int32_t c = 0; c < classes; ++c) {
+                    const double score = (*table)[e % queries + queries * (c + classes * (e / queries))];
+                    if (!std::isnan(score) && (first == 0 || score < lowest)) {
+                        first = c + 1;
+                        lowest = score;
+                    }
+                }
+                ASSERT_EQ(std::isfinite(lowest) ? first : 0, (*written)[e]) << "seed " << seed << ", column " << e;
+            }
+        ASSERT_NO_FATAL_FAILURE(expect_same_bits(winners, alone)) << "seed " << seed;
+        ASSERT_NO_FATAL_FAILURE(expect_same_bits(shrunk_winners, shrunk_alone)) << "seed " << seed;
+        // Where the tables' winners are a near tie (classes 1 and 2 within 1e-12).
+        for (int64_t e = 0; e < queries * pairs; ++e) {
+            const double one = scores[e % queries + queries * (classes * (e / queries))];
+            const double two = scores[e % queries + queries * (1 + classes * (e / queries))];
+            trials += one != two && std::fabs(one - two) <= 1e-12 * std::fabs(one) ? 1 : 0;
+        }
+    }
+    // The near ties the fixture is for do occur.
+    EXPECT_GT(trials, 100);
 }
 
 // gaussian_score of the variances with each floor, as the grid adds it.
