@@ -31,6 +31,8 @@
 %                  cost, -2 log(prior x local Gaussian density) up to a constant: the LOWEST
 %                  score wins, and taking the largest picks the LEAST likely class. Ties go to
 %                  the first class; a NaN score (a class with no listed neighbour) loses.
+%   Asked for the labels alone (one output), the call finds each query's lowest score without
+%   computing every class's where it can (CLASSIFY_QUERY_BATCH): the same labels, for less.
 %
 %   Several settings at once: num_neighbors, 'VarianceFloor', 'Shrinkage' and 'LocalPriors' may
 %   each be a vector of S elements (a scalar among them counts for every setting), setting s
