@@ -301,6 +301,8 @@ end
 %! assert (isequal (num2hex (scores), num2hex (expected_scores)));
 %! assert (isequal (num2hex (posterior), num2hex (expected_posterior)));
 %! assert (labels, expected_labels);
+%! % Labels alone, which classify finds without every score.
+%! assert (isequal (local_gaussian_predict (model, Q, "Progress", false), expected_labels));
 
 %!error id=local_gaussian_predict:featureMismatch local_gaussian_predict (model, [1; 2; 3])
 %!error id=local_gaussian_predict:badShards local_gaussian_predict (model, [1; 2], "Shards", true)
