@@ -21,6 +21,11 @@
 %   Given IX, the batch's lists as ClassNeighbors makes them here (merged from the parts of a
 %   sharded reference set, say), it scores those and searches nothing.
 %
+%   Asked for the winners alone (one output), one setting without local priors has
+%   ClassGridScores score only the classes whose bounds let them win (its Want_Scores_d 0): the
+%   same winners, without the cost of the other classes' scores. Local priors and several
+%   settings change or average the scores on the host, so their winners still take every score.
+%
 %   With S settings (S rows) the lists are made once, at the largest count, each setting is scored
 %   as above and its posterior taken (CLASS_POSTERIORS), and scores is -2 log of the mean of those
 %   posteriors, summed in the order of the settings and divided by how many of them give the query
@@ -41,7 +46,7 @@ function [winner, scores] = classify_query_batch(X_ref, class_codes, X_query, se
   listed = min(list_length, size(X_ref, 2) - ~isempty(self_index));
   if size(settings, 1) == 1
     [winner, scores] = setting_scores(X_ref, class_codes, X_query, IX, self_index, settings, priors, ...
-                                      listed, threads);
+                                      listed, threads, nargout > 1);
     return;
   end
   % The mean posterior of the settings that give a query a class.
@@ -55,7 +60,7 @@ function [winner, scores] = classify_query_batch(X_ref, class_codes, X_query, se
       last = last + 1;
     end
     [winners, run_scores] = setting_scores(X_ref, class_codes, X_query, IX, self_index, ...
-                                           settings(first:last, :), priors, listed, threads);
+                                           settings(first:last, :), priors, listed, threads, true);
     for r = 1:last - first + 1
       posterior = class_posteriors(run_scores(:, (1:num_classes) + num_classes * (r - 1)));
       classified = winners(:, r) > 0;
@@ -69,16 +74,19 @@ function [winner, scores] = classify_query_batch(X_ref, class_codes, X_query, se
 end
 
 function [winners, scores] = setting_scores(X_ref, class_codes, X_query, IX, self_index, run, priors, ...
-                                            listed, threads)
+                                            listed, threads, want_scores)
   % A run of settings of one count, shrinkage and choice of priors, one floor each: a winners
-  % column and a score table of the classes per setting, in the order of the run.
+  % column and a score table of the classes per setting, in the order of the run; without
+  % want_scores the tables may come back without columns.
   [num_neighbors, floors, shrinkage, local_priors] = deal(run(1, 1), run(:, 2).', run(1, 3), run(1, 4));
+  % Local priors are applied to the scores here, so their winners need every score.
+  score_flag = double(want_scores || local_priors);
   if shrinkage > 0
     [~, ~, winners, scores] = ClassGridScores(X_ref, class_codes, X_query, IX, num_neighbors, [], priors, ...
-                                              threads, shrinkage, floors, class_codes(self_index));
+                                              threads, shrinkage, floors, class_codes(self_index), score_flag);
   else
     [winners, scores] = ClassGridScores(X_ref, class_codes, X_query, IX, num_neighbors, floors, ...
-                                        priors, threads, [], [], []);
+                                        priors, threads, [], [], [], score_flag);
   end
   if local_priors
     scores = local_prior_tables(scores, local_prior_term(IX, class_codes, num_neighbors, listed, priors));

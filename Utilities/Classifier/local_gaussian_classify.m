@@ -31,6 +31,8 @@
 %                  cost, -2 log(prior x local Gaussian density) up to a constant: the LOWEST
 %                  score wins, and taking the largest picks the LEAST likely class. Ties go to
 %                  the first class; a NaN score (a class with no listed neighbour) loses.
+%   Asked for the labels alone (one output), the call finds each query's lowest score without
+%   computing every class's where it can (CLASSIFY_QUERY_BATCH): the same labels, for less.
 %
 %   Several settings at once: num_neighbors, 'VarianceFloor', 'Shrinkage' and 'LocalPriors' may
 %   each be a vector of S elements (a scalar among them counts for every setting), setting s
@@ -234,24 +236,30 @@ function [labels, posterior, scores] = local_gaussian_classify(X_ref, y_ref, X_q
   % connections in options. Its threads come with every batch (RUN_QUERY_BATCHES).
   job = @(queries, self, threads) ...
       classify_query_batch(X_ref, class_codes, queries, self, settings, list_length, priors, threads);
-  % What a server returns is used only if it is what this job gives: winners 0 to C, scores.
+  % Labels alone need the winners alone, which the batches then find without scoring every
+  % class (CLASSIFY_QUERY_BATCH called with one output).
+  num_outputs = 1 + (nargout > 1);
+  % What a server returns is used only if it is what this job gives: winners 0 to C, and scores
+  % when they are asked for.
   check = @(outputs, queries, self) ...
       is_result_matrix(outputs{1}, size(queries, 2), 1, num_classes) && ...
-      is_result_matrix(outputs{2}, size(queries, 2), num_classes);
+      (numel(outputs) < 2 || is_result_matrix(outputs{2}, size(queries, 2), num_classes));
   if isempty(plan.shard_edges)
-    results = run_query_batches(job, plan, 2, show_progress, 'local_gaussian_classify', check);
+    results = run_query_batches(job, plan, num_outputs, show_progress, 'local_gaussian_classify', check);
   else
     threads = plan.threads;
     score = @(queries, self, IX) ...
         classify_query_batch(X_ref, class_codes, queries, self, settings, list_length, priors, ...
                              threads, IX);
     results = run_sharded_batches(X_ref, class_codes, num_classes, plan, max(settings(:, 1)), list_length, ...
-                                  score, show_progress, 'local_gaussian_classify');
+                                  score, num_outputs, show_progress, 'local_gaussian_classify');
   end
   winner = vertcat(results{1}{:}, zeros(0, 1));
-  scores = vertcat(results{2}{:}, zeros(0, num_classes));
   labels = labels_of_winners(classes, winner);
-  posterior = class_posteriors(scores);
+  if num_outputs > 1
+    scores = vertcat(results{2}{:}, zeros(0, num_classes));
+    posterior = class_posteriors(scores);
+  end
 end
 
 function settings = setting_list(num_neighbors, variance_floor, shrinkage, local_priors)
@@ -363,3 +371,43 @@ end
 %!         "the progress line should count the queries of every batch");
 %! quiet = evalc ("local_gaussian_classify (X, y, Xq, 4, 'BatchSize', 7, 'Progress', false);");
 %! assert (isempty (quiet), "Progress false should print nothing");
+
+%!test
+%! % Labels alone (one output, the winners without most scores) are the labels of the call that
+%! % scores every class, on 26 classes where the bounds decide: class 26 repeats class 1's samples
+%! % (exact ties: the first class wins), class 25 is class 2's moved by an ulp (near ties),
+%! % priors that decide, zero priors (+Inf), short lists (NaN scores), floors, shrinkage, local
+%! % priors, several settings, leave-one-out, batches, and a query with no finite score.
+%! rand ("seed", 3); randn ("seed", 3);
+%! X = randn (4, 520); y = 1 + mod (0:519, 26);
+%! X(:, y == 26) = X(:, y == 1);
+%! X(:, y == 25) = X(:, y == 2) * (1 + eps);
+%! Q = [randn(4, 60), X(:, 1:3)];
+%! far = [Q, 1e200 * ones(4, 1)];
+%! decisive = 1 + 30 * (mod (1:26, 3) == 0);
+%! names = cellstr (char ("a" + (0:25)'));
+%! cases = {{y, Q, 5}
+%!          {y, Q, 5, "Priors", decisive}
+%!          {y, Q, 5, "Priors", [0 decisive(2:25) 0]}
+%!          {y, Q, 5, "ListLength", 12}
+%!          {y, Q, 16, "VarianceFloor", 0.3}
+%!          {y, Q, 5, "Shrinkage", 4, "VarianceFloor", 0.01}
+%!          {y, [], 5, "Shrinkage", 4, "LeaveOneOut", true}
+%!          {y, [], 5, "LeaveOneOut", true, "BatchSize", 37}
+%!          {y, Q, 5, "LocalPriors", true}
+%!          {y, Q, [3 8], "VarianceFloor", [0 0.1]}
+%!          {y, far, 5, "Standardize", false, "BatchSize", 7}
+%!          {names(y), far, 5, "Standardize", false}};
+%! state = warning ("off", "local_gaussian_classify:unclassified");
+%! for c = 1:numel (cases)
+%!   arguments = [cases{c}(1:3), {"Threads", 2, "Progress", false}, cases{c}(4:end)];
+%!   alone = local_gaussian_classify (X, arguments{:});
+%!   [labels, ~] = local_gaussian_classify (X, arguments{:});
+%!   assert (isequaln (alone, labels) && strcmp (class (alone), class (labels)), "case %d", c);
+%! endfor
+%! % The fixture reaches what it is meant to: exact ties won by the first class, a query without
+%! % a class ('' for text labels).
+%! [~, ~, scores] = local_gaussian_classify (X, y, far, 5, "Standardize", false, "Progress", false);
+%! warning (state);
+%! assert (any (scores(:, 1) == scores(:, 26) & strcmp (alone, "a")));
+%! assert (isempty (alone{end}) && ! any (cellfun (@isempty, alone(1:end - 1))));

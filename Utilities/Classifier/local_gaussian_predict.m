@@ -101,13 +101,16 @@ function [labels, posterior, scores] = local_gaussian_predict(model, X_query, va
     settings = [model.NumNeighbors, model.VarianceFloor, model_setting(model, 'Shrinkage', 0), ...
                 model_setting(model, 'LocalPriors', false)];
   end
-  % Standardised above with the model's own values, so classify must not standardise again.
-  [labels, posterior, scores] = local_gaussian_classify(X_ref, model.y_ref, X_query, settings(:, 1), ...
+  % Standardised above with the model's own values, so classify must not standardise again. It
+  % is asked for as many outputs as this call, so that labels alone cost no scores.
+  outputs = cell(1, 3);
+  [outputs{1:max(nargout, 1)}] = local_gaussian_classify(X_ref, model.y_ref, X_query, settings(:, 1), ...
       'Priors', model.Priors, 'Standardize', false, 'VarianceFloor', settings(:, 2), ...
       'Shrinkage', settings(:, 3), 'LocalPriors', settings(:, 4), ...
       'ListLength', model.ListLength, 'ClassNames', model.Classes, 'LeaveOneOut', options.LeaveOneOut, ...
       'BatchSize', options.BatchSize, 'Progress', options.Progress, 'Workers', options.Workers, ...
       'Cluster', options.Cluster, 'Shards', options.Shards, 'Threads', options.Threads);
+  [labels, posterior, scores] = outputs{:};
 end
 
 function [Z_ref, Z_query] = fitted_features(model, X_query, leave_one_out, caller)
@@ -298,6 +301,8 @@ end
 %! assert (isequal (num2hex (scores), num2hex (expected_scores)));
 %! assert (isequal (num2hex (posterior), num2hex (expected_posterior)));
 %! assert (labels, expected_labels);
+%! % Labels alone, which classify finds without every score.
+%! assert (isequal (local_gaussian_predict (model, Q, "Progress", false), expected_labels));
 
 %!error id=local_gaussian_predict:featureMismatch local_gaussian_predict (model, [1; 2; 3])
 %!error id=local_gaussian_predict:badShards local_gaussian_predict (model, [1; 2], "Shards", true)

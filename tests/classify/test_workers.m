@@ -20,6 +20,9 @@ function test_workers()
             'Workers', workers, batch_size{1}{:}, 'Progress', false);
         assert(same_bits(worker_scores, scores) && same_bits(worker_labels, labels), ...
                'run %d: %d workers change the result', r, workers);
+        alone = local_gaussian_classify(X, y, arguments{1}, 4, arguments{2:end}, 'Workers', workers, ...
+                                        batch_size{1}{:}, 'Progress', false);
+        assert(same_bits(alone, labels), 'run %d: %d workers change the labels alone', r, workers);
       end
     end
   end

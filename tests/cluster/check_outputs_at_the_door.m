@@ -5,7 +5,9 @@ function check_outputs_at_the_door(hosts, reach, plugin_dir, classifier_dir, oth
   % closing the connections. reach is what pconnect takes to reach the servers.
   [X, y, Xq] = small_problem();
   model = local_gaussian_fit(X, y, 'NumNeighbors', [2 4], 'VarianceFloor', [0 0.1], 'Progress', false);
-  classify = @(conns) local_gaussian_classify(X, y, Xq, 4, 'Cluster', conns, 'Progress', false);
+  % Labels alone take the winners alone from the servers; the scores come when asked for.
+  labels = @(conns) local_gaussian_classify(X, y, Xq, 4, 'Cluster', conns, 'Progress', false);
+  classify = @(conns) classified_scores(X, y, Xq, conns);
   fit = @(conns) local_gaussian_fit(X, y, 'NumNeighbors', [1 3], 'VarianceFloor', [0 0.1 0.3], ...
                                     'Cluster', conns, 'Progress', false);
   predict = @(conns) local_gaussian_predict(model, Xq, 'Cluster', conns, 'Progress', false);
@@ -17,6 +19,8 @@ function check_outputs_at_the_door(hosts, reach, plugin_dir, classifier_dir, oth
     'single scores',                  classify, 'local_gaussian_classify:serverFailed'
     'a score column short',           classify, 'local_gaussian_classify:serverFailed'
     'a query short',                  classify, 'local_gaussian_classify:serverFailed'
+    'a class beyond the class order', labels,   'local_gaussian_classify:serverFailed'
+    'a query short',                  labels,   'local_gaussian_classify:serverFailed'
     'a class beyond the class order', predict,  'local_gaussian_classify:serverFailed'
     'counts transposed',              fit,      'local_gaussian_fit:serverFailed'
     'more correct than queries',      fit,      'local_gaussian_fit:serverFailed'
@@ -36,4 +40,8 @@ function check_outputs_at_the_door(hosts, reach, plugin_dir, classifier_dir, oth
     end
   end
   fprintf('cluster: %d kinds of outputs that the job does not give were refused at the door\n', size(cases, 1));
+end
+
+function scores = classified_scores(X, y, Xq, conns)
+  [~, ~, scores] = local_gaussian_classify(X, y, Xq, 4, 'Cluster', conns, 'Progress', false);
 end

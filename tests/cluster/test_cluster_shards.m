@@ -53,6 +53,10 @@ function test_cluster_shards(classifier_dir, plugin_dir)
   [shard_labels, ~, shard_scores] = local_gaussian_classify(X, text_y, Xq, 3, 'Progress', false, ...
                                                             'Cluster', conns, 'Shards', true);
   assert(same_bits(shard_scores, scores) && isequal(shard_labels, labels), 'text labels: the shards change the result');
+  % Labels alone, which take the winners alone from the merged lists.
+  alone = local_gaussian_classify(X, text_y, Xq, 3, 'Progress', false, 'Cluster', conns, 'Shards', true, ...
+                                  'BatchSize', 11);
+  assert(isequal(alone, labels), 'text labels alone: the shards change the result');
   model = local_gaussian_fit(X, y, 'NumNeighbors', [2 4], 'VarianceFloor', [0 0.05], 'Progress', false);
   for queries = {{Xq}, {[], 'LeaveOneOut', true}}
     [labels, posterior, scores] = local_gaussian_predict(model, queries{1}{:}, 'Progress', false);
