@@ -26,6 +26,14 @@ std::string kernel_name(EstimateKernel kernel)
            (kernel.precision == EstimatePrecision::Single ? " float32" : " double");
 }
 
+// The pairs that lean on the bound are tested in both forms of the test, which have bounds of their own.
+const TestForm kForms[] = {TestForm::Scan, TestForm::Split};
+
+const char* form_name(TestForm form)
+{
+    return form == TestForm::Scan ? "the scan's test" : "the split test";
+}
+
 EstimateBounds bounds_of(EstimateKernel kernel, int32_t Fea_Dim)
 {
     return kernel.precision == EstimatePrecision::Single ? single_estimate_bounds(Fea_Dim) : estimate_bounds(Fea_Dim);
@@ -178,7 +186,9 @@ TEST(DistanceEstimates, PairsClimbedToOvershootTheirDistancesAreStillHeardOfAtTh
             double largest = 0.0;
             for (const AdversarialPair& pair : adversarial_pairs(kernel, Fea_Dim, 40, 32, 31)) {
                 ASSERT_EQ(pair.distance, reference_distance(pair.reference.data(), pair.query.data(), Fea_Dim));
-                ASSERT_LT(largest_threshold_ruled_out(kernel, pair.reference, pair.query), pair.distance);
+                for (TestForm form : kForms)
+                    ASSERT_LT(largest_threshold_ruled_out(kernel, pair.reference, pair.query, form), pair.distance)
+                        << form_name(form);
                 largest = std::max(largest, pair.overshoot);
             }
             const double unit = kernel.precision == EstimatePrecision::Single ? 0x1p-24 : 0x1p-53;
@@ -207,7 +217,9 @@ TEST(DistanceEstimates, PairsWhoseRoundingsAllLeanOneWayAreStillHeardOfAtTheTigh
                              std::to_string(std::log2(scale)));
                 const AdversarialPair pair = leaning_pair(kernel, Fea_Dim, scale);
                 ASSERT_EQ(pair.distance, reference_distance(pair.reference.data(), pair.query.data(), Fea_Dim));
-                ASSERT_LT(largest_threshold_ruled_out(kernel, pair.reference, pair.query), pair.distance);
+                for (TestForm form : kForms)
+                    ASSERT_LT(largest_threshold_ruled_out(kernel, pair.reference, pair.query, form), pair.distance)
+                        << form_name(form);
                 const double unit = single ? 0x1p-24 : 0x1p-53;
                 // Measured on AVX2: 9.1, 30.2, 124 and 589 units in double; 3.9, 8.7, 32 and 148 in float32.
                 EXPECT_GT(pair.overshoot / unit, single ? 0.45 * Fea_Dim : 1.9 * (Fea_Dim - 1));
