@@ -106,7 +106,7 @@
 //      arithmetic; at 4096 the ratio is 0.999).
 // 13. Then both forms hold with the band b = 2 k = (2 n + 16) v (in the scan's form at least
 //    kappa + 7 u), the same m, and L = 16 (n + 1) mu: in 5 and 6 with delta = 6 (n + 1) mu +
-//    2 n eta, which L covers with n eta and 6 eta; in 8 and 9 L covers 8 (n + 1) mu and n eta with
+//    2 n eta, L covering delta, n eta and 6 eta; in 8 and 9 L covers 8 (n + 1) mu and n eta with
 //    8 (n + 1) mu to spare. The n eta term that 5 and 8 need stays, so D > T in float32 too.
 //    Squared norms up to 2^100 keep every |a_k| below 2^50 and every float32 partial sum below
 //    2^102, far from float32's overflow; larger ones send the tile to the double estimates.
