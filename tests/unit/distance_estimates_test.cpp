@@ -173,8 +173,9 @@ TEST(DistanceEstimates, NeverRuleOutADistanceBelowItsThresholdAndRuleOutWhatLies
 // Pairs climbed against the kernel until their estimates overshoot their exact distances by more
 // than 8 units of the kernel's precision (2^-53, or 2^-24 in float32) times the norms' sum (the
 // climb reaches about 13 at 16 features and 37 at 64 in double, 7.4 and 19 in float32, so more
-// than 7 there): each must still be heard of at every threshold above its distance. A band of
-// doubt below what the proof needs (8 units, say, or none) rules some of them out.
+// than 7 there): each must still be heard of at every threshold above its distance, in both forms
+// of the test. A band of doubt below what the proof needs (8 units, say, or none) rules some of
+// them out.
 TEST(DistanceEstimates, PairsClimbedToOvershootTheirDistancesAreStillHeardOfAtTheTightestThreshold)
 {
     const std::vector<EstimateKernel> kernels = estimate_kernels_here();
@@ -198,9 +199,10 @@ TEST(DistanceEstimates, PairsClimbedToOvershootTheirDistancesAreStillHeardOfAtTh
 
 // Pairs whose roundings all lean one way (leaning_pair) overshoot near the proof's worst case, in
 // double within 5% of it (589 units against 615 at 301 features): each must still be heard of at
-// every threshold above its distance. A band of doubt below about 2 (n - 1) units in double, or
-// n / 2 in float32, rules them out, where the climbed pairs above catch only bands below about 13
-// units at 16 features and 37 at 64.
+// every threshold above its distance, in both forms of the test. A band of doubt below about
+// 2 (n - 1) units in double, or n / 2 in float32, in either form rules them out, where the climbed
+// pairs above catch only bands below about 13 units at 16 features and 37 at 64 (a double band of
+// (n + 8) units in the split form alone fails no other test).
 TEST(DistanceEstimates, PairsWhoseRoundingsAllLeanOneWayAreStillHeardOfAtTheTightestThreshold)
 {
     const std::vector<EstimateKernel> kernels = estimate_kernels_here();
