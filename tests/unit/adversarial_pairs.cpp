@@ -25,13 +25,14 @@ EstimateBounds bounds_of(EstimatePrecision precision, int32_t Fea_Dim)
 // One pair ready for the kernel: centred on the origin, and rounded to float32 where it takes them.
 struct Probe {
     EstimateKernel kernel;
+    TestForm form;
     int32_t Fea_Dim;
     std::vector<double> centred, block, block_norms, thresholds;
     double norm;
     std::vector<float> single_reference, single_block;
 
-    Probe(EstimateKernel kernel, const std::vector<double>& reference, const std::vector<double>& query)
-        : kernel(kernel), Fea_Dim(static_cast<int32_t>(reference.size())), centred(Fea_Dim),
+    Probe(EstimateKernel kernel, const std::vector<double>& reference, const std::vector<double>& query, TestForm form)
+        : kernel(kernel), form(form), Fea_Dim(static_cast<int32_t>(reference.size())), centred(Fea_Dim),
           block(static_cast<size_t>(Fea_Dim) * kQueriesPerBlock), block_norms(kQueriesPerBlock),
           thresholds(kQueriesPerBlock), single_reference(single_stride(Fea_Dim)),
           single_block(kQueriesPerBlock * single_stride(Fea_Dim))
@@ -57,8 +58,14 @@ struct Probe {
             scan.single_centred = single_reference.data();
             scan.single_block_centred = single_block.data();
         }
-        estimate_references(kernel.lanes, scan);
-        return heard.doubts == 0;
+        if (form == TestForm::Scan) {
+            estimate_references(kernel.lanes, scan);
+            return heard.doubts == 0;
+        }
+        double margins[kQueriesPerBlock];
+        estimate_margins(kernel.lanes, scan, margins);
+        const double limit = doubt_limit(scan.bounds, threshold);
+        return std::all_of(margins, margins + kQueriesPerBlock, [limit](double G) { return G >= limit; });
     }
 };
 
@@ -107,9 +114,9 @@ double overshoot(EstimateKernel kernel, const std::vector<double>& reference, co
 } // namespace
 
 double largest_threshold_ruled_out(EstimateKernel kernel, const std::vector<double>& reference,
-                                   const std::vector<double>& query)
+                                   const std::vector<double>& query, TestForm form)
 {
-    Probe probe(kernel, reference, query);
+    Probe probe(kernel, reference, query, form);
     if (!probe.ruled_out(0.0))
         return -1.0;
     // The estimate lies below the norms' sum, so a kernel that rules the reference out there hears

@@ -17,13 +17,17 @@ struct AdversarialPair {
                                           // sum of the two squared norms
 };
 
+// The kernel's test in either of its forms: the scan's one comparison a pair, or a pair's margin
+// against a threshold's limit (estimate_margins, doubt_limit), each with a bound of its own.
+enum class TestForm { Scan, Split };
+
 // The largest threshold at which the kernel rules `reference` out for `query` (both
-// centred on the origin), found by bisection over the nonnegative doubles; -1 when it rules the
-// reference out at none of them, +Inf when it hears of no doubt even at the norms' sum, above any
-// estimate. Where the band of doubt is right, it lies below the exact
+// centred on the origin) in the test's `form`, found by bisection over the nonnegative doubles; -1
+// when it rules the reference out at none of them, +Inf when it hears of no doubt even at the
+// norms' sum, above any estimate. Where the band of doubt is right, it lies below the exact
 // distance; the estimate lies about a band of doubt times the norms' sum above it.
 double largest_threshold_ruled_out(EstimateKernel kernel, const std::vector<double>& reference,
-                                   const std::vector<double>& query);
+                                   const std::vector<double>& query, TestForm form = TestForm::Scan);
 
 // `count` pairs of Fea_Dim features: each query a standard normal point, its reference the query
 // moved by about 1e-3 in every feature (0.1 in float32, whose band of doubt prunes only distances

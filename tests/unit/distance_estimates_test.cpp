@@ -26,6 +26,14 @@ std::string kernel_name(EstimateKernel kernel)
            (kernel.precision == EstimatePrecision::Single ? " float32" : " double");
 }
 
+// The pairs that lean on the bound are tested in both forms of the test, which have bounds of their own.
+const TestForm kForms[] = {TestForm::Scan, TestForm::Split};
+
+const char* form_name(TestForm form)
+{
+    return form == TestForm::Scan ? "the scan's test" : "the split test";
+}
+
 EstimateBounds bounds_of(EstimateKernel kernel, int32_t Fea_Dim)
 {
     return kernel.precision == EstimatePrecision::Single ? single_estimate_bounds(Fea_Dim) : estimate_bounds(Fea_Dim);
@@ -165,8 +173,9 @@ TEST(DistanceEstimates, NeverRuleOutADistanceBelowItsThresholdAndRuleOutWhatLies
 // Pairs climbed against the kernel until their estimates overshoot their exact distances by more
 // than 8 units of the kernel's precision (2^-53, or 2^-24 in float32) times the norms' sum (the
 // climb reaches about 13 at 16 features and 37 at 64 in double, 7.4 and 19 in float32, so more
-// than 7 there): each must still be heard of at every threshold above its distance. A band of
-// doubt below what the proof needs (8 units, say, or none) rules some of them out.
+// than 7 there): each must still be heard of at every threshold above its distance, in both forms
+// of the test. A band of doubt below what the proof needs (8 units, say, or none) rules some of
+// them out.
 TEST(DistanceEstimates, PairsClimbedToOvershootTheirDistancesAreStillHeardOfAtTheTightestThreshold)
 {
     const std::vector<EstimateKernel> kernels = estimate_kernels_here();
@@ -178,7 +187,9 @@ TEST(DistanceEstimates, PairsClimbedToOvershootTheirDistancesAreStillHeardOfAtTh
             double largest = 0.0;
             for (const AdversarialPair& pair : adversarial_pairs(kernel, Fea_Dim, 40, 32, 31)) {
                 ASSERT_EQ(pair.distance, reference_distance(pair.reference.data(), pair.query.data(), Fea_Dim));
-                ASSERT_LT(largest_threshold_ruled_out(kernel, pair.reference, pair.query), pair.distance);
+                for (TestForm form : kForms)
+                    ASSERT_LT(largest_threshold_ruled_out(kernel, pair.reference, pair.query, form), pair.distance)
+                        << form_name(form);
                 largest = std::max(largest, pair.overshoot);
             }
             const double unit = kernel.precision == EstimatePrecision::Single ? 0x1p-24 : 0x1p-53;
@@ -188,9 +199,10 @@ TEST(DistanceEstimates, PairsClimbedToOvershootTheirDistancesAreStillHeardOfAtTh
 
 // Pairs whose roundings all lean one way (leaning_pair) overshoot near the proof's worst case, in
 // double within 5% of it (589 units against 615 at 301 features): each must still be heard of at
-// every threshold above its distance. A band of doubt below about 2 (n - 1) units in double, or
-// n / 2 in float32, rules them out, where the climbed pairs above catch only bands below about 13
-// units at 16 features and 37 at 64.
+// every threshold above its distance, in both forms of the test. A band of doubt below about
+// 2 (n - 1) units in double, or n / 2 in float32, in either form rules them out, where the climbed
+// pairs above catch only bands below about 13 units at 16 features and 37 at 64 (a double band of
+// (n + 8) units in the split form alone fails no other test).
 TEST(DistanceEstimates, PairsWhoseRoundingsAllLeanOneWayAreStillHeardOfAtTheTightestThreshold)
 {
     const std::vector<EstimateKernel> kernels = estimate_kernels_here();
@@ -207,7 +219,9 @@ TEST(DistanceEstimates, PairsWhoseRoundingsAllLeanOneWayAreStillHeardOfAtTheTigh
                              std::to_string(std::log2(scale)));
                 const AdversarialPair pair = leaning_pair(kernel, Fea_Dim, scale);
                 ASSERT_EQ(pair.distance, reference_distance(pair.reference.data(), pair.query.data(), Fea_Dim));
-                ASSERT_LT(largest_threshold_ruled_out(kernel, pair.reference, pair.query), pair.distance);
+                for (TestForm form : kForms)
+                    ASSERT_LT(largest_threshold_ruled_out(kernel, pair.reference, pair.query, form), pair.distance)
+                        << form_name(form);
                 const double unit = single ? 0x1p-24 : 0x1p-53;
                 // Measured on AVX2: 9.1, 30.2, 124 and 589 units in double; 3.9, 8.7, 32 and 148 in float32.
                 EXPECT_GT(pair.overshoot / unit, single ? 0.45 * Fea_Dim : 1.9 * (Fea_Dim - 1));

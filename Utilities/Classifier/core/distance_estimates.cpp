@@ -5,6 +5,7 @@
 #include <cpuid.h>
 #include <immintrin.h>
 
+#include <algorithm>
 #include <limits>
 
 // Why a pruned reference is one the exact scan passes by.
@@ -28,58 +29,89 @@
 // 3. The norms A = fl(alpha), B = fl(beta) are plain sums of squares and the dot product P of a
 //    and b a chain of fused multiply-adds, so |A - alpha| <= g alpha + n eta, likewise for B, and
 //    |P - a.b| <= g sum |a_k b_k| + n eta <= g (alpha + beta) / 2 + n eta, with g = n u / (1 - n u).
-//    The estimate is E = fl(S - 2 P) with S = fl(A + B) (doubling is exact); r^2 = alpha + beta -
-//    2 a.b. Adding the two roundings of S and E (each at most u times a quantity below
-//    2 (alpha + beta) (1 + 4 n u) + 4 n eta) to the errors above:
+//    As r^2 = alpha + beta - 2 a.b, by 2  s^2 >= (1 - g - 4 u') (alpha + beta) - 2 P - 2 n eta.
+// The test takes two forms: the scan's, one comparison a pair against the threshold of its turn
+// (4-6), and the split one of a search that decides the pairs in an order of its own, a margin per
+// pair against a limit per threshold (7-9).
+// 4. With alpha + beta >= (A + B - 2 n eta) / (1 + g):
+//        s^2 >= (1 - kappa) (A + B) - 2 P - 4 n eta,   kappa = (2 g + 4 u') / (1 + g) <= (2 n + 6) u.
+// 5. By 1 and 4, D > T (the exact scan then passes the reference by, as it takes only D < T) as
+//    soon as (1 - kappa) (A + B) - 2 P >= T (1 + 2 (n + 2) u) + n eta + delta, for a threshold
+//    T >= 0, with delta = 4 n eta: then s^2 >= T (1 + 2 (n + 2) u) + n eta and
+//    D >= T (1 - (n + 2) u) (1 + 2 (n + 2) u) + n eta (1 - (n + 2) u) - n eta / 2 > T, the n eta
+//    term giving the strictness, so a reference at the threshold's own distance is never ruled
+//    out either (a search that meets the references out of column order needs that for ties).
+// 6. The scan's test as computed, in halves, one comparison a pair: with h = (1 - b) / 2 for the
+//    band b, l = L / 2 for the floor L, and half the margin m = 1 + (4 n + 16) u (each halving
+//    exact), the estimate rules the reference out where P <= Z, Z = fl(X + fl(Y - H)),
+//    X = fl(A h), Y = fl(fl(B h) - l) and H = fl(T m / 2). X, fl(B h), l and H are nonnegative;
+//    each of the three rounded additions errs by at most u times the sum of the magnitudes that
+//    it adds, at most (1 + u)^2 (X + fl(B h) + l + H), so
+//        Z <= (1 + 4 u) (X + fl(B h)) - (1 - 4 u) (l + H)
+//          <= (1 + 6 u) h (A + B) + 2 eta - (1 - 4 u) (l + H),
+//    and H >= T (m / 2) (1 - u) - eta / 2. So 2 P <= 2 Z gives, as b >= kappa + 7 u (b = (4 n + 32) u),
+//        (1 - kappa) (A + B) - 2 P >= (1 - 5 u) m T + (1 - 4 u) L - 6 eta
+//                                  >= T (1 + 2 (n + 2) u) + n eta + delta
+//    with L = 16 (n + 1) eta, which is 5's condition. A threshold of -Inf keeps nothing and H is
+//    -Inf, Z +Inf: every reference is passed by, rightly. A threshold of +Inf makes Z -Inf, which
+//    no finite P reaches; one so large that H overflows does the same.
+// 7. The split form's estimate is E = fl(S - 2 P) with S = fl(A + B) (doubling is exact). Adding
+//    the two roundings of S and E (each at most u times a quantity below 2 (alpha + beta)
+//    (1 + 4 n u) + 4 n eta) to the errors of 3:
 //        r^2 >= E - (2 g + 3 u) (1 + 4 n u) (alpha + beta) - 5 n eta,
 //    and with alpha + beta <= (S + 2 n eta) (1 + 2 g + 2 u) and 2:
 //        s^2 >= E - k S - 6 n eta,   k = (2 n + 9) u  >=  ((2 g + 3 u) (1 + 4 n u) + 4 u') (1 + 2 g + 2 u).
 //    We use k = (2 n + 16) u.
-// 4. By 1 and 3, D >= T (the exact scan then passes the reference by, as it takes only D < T) as
-//    soon as E - k S >= T (1 + 2 (n + 2) u) + 7 n eta, for a threshold T >= 0. In fact D > T: then
-//    D >= T (1 - (n + 2) u) (1 + 2 (n + 2) u) + n eta (1 - (n + 2) u) - n eta / 2 > T, so a reference
-//    at the threshold's own distance is never ruled out either (a search that meets the references
-//    out of column order needs that for ties).
-// 5. The test as computed: G = fl(E - fl(2 k S)) >= H = fl(fl(T m) + L), with m = 1 + (4 n + 16) u
-//    and L = 16 (n + 1) eta. Since fl(2 k S) >= 2 k S (1 - u) - eta / 2 >= k S - eta / 2 and G is a
-//    rounded difference, E - k S >= G / (1 + u) - eta / 2; and H >= (T m (1 - u) - eta / 2 + L)
-//    (1 - u). So G >= H gives E - k S >= T m (1 - u)^3 + L (1 - 2 u) - eta >= T (1 + 2 (n + 2) u)
-//    + 7 n eta, which is 4's condition. A threshold of -Inf keeps nothing and H is -Inf: every
-//    reference is passed by, rightly. A threshold of +Inf makes H +Inf, which no finite G reaches.
-// 6. Norms up to 2^1000 keep every quantity above finite (|a.b| <= (alpha + beta) / 2); larger
+// 8. By 1 and 7, D > T as soon as E - k S >= T (1 + 2 (n + 2) u) + 7 n eta, for a threshold
+//    T >= 0: then D >= T (1 - (n + 2) u) (1 + 2 (n + 2) u) + n eta (1 - (n + 2) u) - n eta / 2 > T,
+//    as in 5.
+// 9. The split test as computed: the margin G = fl(E - fl(2 k S)) of a pair against the limit
+//    H = fl(fl(T m) + L) of a threshold, with the same m and L as 6, rules the reference out where
+//    G >= H. Since fl(2 k S) >= 2 k S (1 - u) - eta / 2 >= k S - eta / 2 and G is a rounded
+//    difference, E - k S >= G / (1 + u) - eta / 2; and H >= (T m (1 - u) - eta / 2 + L) (1 - u).
+//    So G >= H gives E - k S >= T m (1 - u)^3 + L (1 - 2 u) - eta >= T (1 + 2 (n + 2) u) + 7 n eta,
+//    which is 8's condition. A threshold of -Inf makes H -Inf: every reference is passed by,
+//    rightly. A threshold of +Inf makes H +Inf, which no finite G reaches.
+// 10. Norms up to 2^1000 keep every quantity above finite (|a.b| <= (alpha + beta) / 2); larger
 //    ones, or any that is not finite, send the tile to the exact scan, as does a band of doubt
-//    (k S + L) that is not small against the lanes' thresholds. A NaN anywhere fails the test and
-//    leaves the reference to the exact sum.
+//    (b (A + B) + L, with b = 2 k in the split form) that is not small against the lanes'
+//    thresholds. A NaN anywhere fails either test and leaves the reference to the exact sum.
 
 // The same in float32. Let v = 2^-24 and mu = 2^-150 (half float32's smallest subnormal); the
 // centred features a_k, b_k and the norms A, B, S are those of double above, and n <= 4096, so
 // that n v <= 2^-12.
-// 7. Each a_k rounded to float32 is a'_k = a_k + d_k with |d_k| <= v |a_k| + mu (no overflow: see
-//    9), likewise b'_k = b_k + e_k. Then |a'_k b'_k - a_k b_k| <= (2 v + v^2) |a_k b_k| +
+// 11. Each a_k rounded to float32 is a'_k = a_k + d_k with |d_k| <= v |a_k| + mu (no overflow:
+//    see 13), likewise b'_k = b_k + e_k. Then |a'_k b'_k - a_k b_k| <= (2 v + v^2) |a_k b_k| +
 //    mu (1 + v) (|a_k| + |b_k|) + mu^2. By Cauchy-Schwarz sum |a_k| <= sqrt(n alpha), and
 //    mu sqrt(n alpha) <= (v alpha + n mu^2 / v) / 2, so over all k, with mu^2 / v = 2^-276:
 //        |a'.b' - a.b| <= v (3 + 2 v) (alpha + beta) / 2 + n 2^-275,
 //    and sum |a'_k b'_k| <= (1 + 4 v) (alpha + beta) / 2 + n 2^-275.
-// 8. The float32 sum is two chains of fused multiply-adds from 0, over the even and the odd
+// 12. The float32 sum is two chains of fused multiply-adds from 0, over the even and the odd
 //    features (the odd one padded with 0 x 0, which adds nothing exactly), then one addition of the
 //    two: each product passes through at most n roundings (for n = 1 the addition is exact), and
 //    there are n + 1 roundings in all, each to within v of its exact result plus mu. So the sum P
 //    (widened to double, exactly) has |P - a'.b'| <= g' sum |a'_k b'_k| + 2 (n + 1) mu with
-//    g' = n v / (1 - n v). With 7, |P - a.b| <= c (alpha + beta) + 3 (n + 1) mu,
-//    c = v (3 + 2 v) / 2 + g' (1 + 4 v) / 2. Following 3 with c in place of g / 2 and 3 (n + 1) mu
-//    in place of n eta (S and E rounded as before, to within u of quantities below
-//    2 (alpha + beta) (1 + g + c + u) plus a few n mu):
-//        s^2 >= E - K (alpha + beta) - 7 (n + 1) mu - 2 n eta,
-//        K = g + 2 c + 3 u (1 + 2 g + 2 c) + 4 u',
-//    and with alpha + beta <= (S + 2 n eta) (1 + 2 g + 2 u):  s^2 >= E - k S - 8 (n + 1) mu, where
-//    k = (n + 8) v >= K (1 + 2 g + 2 u) for every n up to 4096 (checked in exact rational
-//    arithmetic; at 4096 the ratio is 0.999).
-// 9. Then 4 and 5 hold with this k (band 2 k = (2 n + 16) v), the same m, and L = 16 (n + 1) mu,
-//    which covers 8 (n + 1) mu and n eta with 8 (n + 1) mu to spare (which keeps D > T, as in 4).
-//    Squared norms up to 2^100 keep every |a_k| below 2^50
-//    and every float32 partial sum below 2^102, far from float32's overflow; larger ones send the
-//    tile to the double estimates. Features below float32's normal range cost only the mu terms:
-//    the floor L then weighs against thresholds near 1e-43, where the double estimates serve.
+//    g' = n v / (1 - n v). With 11, |P - a.b| <= c (alpha + beta) + 3 (n + 1) mu,
+//    c = v (3 + 2 v) / 2 + g' (1 + 4 v) / 2, where g' <= n v (1 + 2^-11), so 2 c <= 3 v + 2 v^2 +
+//    n v (1 + 2^-10) <= (n + 8) v for every n up to 4096. Following 3 with c in place of g / 2 and
+//    3 (n + 1) mu in place of n eta:
+//    - the scan's form as in 4:  s^2 >= (1 - kappa) (A + B) - 2 P - 6 (n + 1) mu - 2 n eta, with
+//      kappa <= g + 2 c + 4 u', so kappa + 7 u <= (n + 9) v;
+//    - the split form as in 7 (S and E rounded as before, to within u of quantities below
+//      2 (alpha + beta) (1 + g + c + u) plus a few n mu):
+//          s^2 >= E - K (alpha + beta) - 7 (n + 1) mu - 2 n eta,
+//          K = g + 2 c + 3 u (1 + 2 g + 2 c) + 4 u',
+//      and with alpha + beta <= (S + 2 n eta) (1 + 2 g + 2 u):  s^2 >= E - k S - 8 (n + 1) mu,
+//      where k = (n + 8) v >= K (1 + 2 g + 2 u) for every n up to 4096 (checked in exact rational
+//      arithmetic; at 4096 the ratio is 0.999).
+// 13. Then both forms hold with the band b = 2 k = (2 n + 16) v (in the scan's form at least
+//    kappa + 7 u), the same m, and L = 16 (n + 1) mu: in 5 and 6 with delta = 6 (n + 1) mu +
+//    2 n eta, L covering delta, n eta and 6 eta; in 8 and 9 L covers 8 (n + 1) mu and n eta with
+//    8 (n + 1) mu to spare. The n eta term that 5 and 8 need stays, so D > T in float32 too.
+//    Squared norms up to 2^100 keep every |a_k| below 2^50 and every float32 partial sum below
+//    2^102, far from float32's overflow; larger ones send the tile to the double estimates.
+//    Features below float32's normal range cost only the mu terms: the floor L then weighs
+//    against thresholds near 1e-43, where the double estimates serve.
 
 namespace {
 
@@ -181,8 +213,8 @@ __attribute__((target("avx2,fma"))) inline void single_products(const EstimateSc
     }
 }
 
-// The left side G of the test of 5 above, from a reference's squared norm A, the queries' norms and
-// their dot products P.
+// The margin G of the split test of 9 above, from a reference's squared norm A, the queries'
+// norms and their dot products P.
 template <typename V>
 __attribute__((always_inline)) inline void test_margin(const EstimateScan& s, double A, const V& query_norms,
                                                        const V& P, V* G)
@@ -192,32 +224,51 @@ __attribute__((always_inline)) inline void test_margin(const EstimateScan& s, do
     *G = E - s.bounds.band * S;
 }
 
-// The test of 5 above per (reference, lane) on the dot products P of references m .. m + R - 1,
-// and the doubtful ones added to `doubts` in reference order (handed over first when they might
-// not fit); returns how many there were.
+// What the scan's test of 6 above takes from the scan alone: h, half the margin, and Y of every lane.
+template <typename V>
+struct TestConstants {
+    double half_scale;
+    double half_margin;
+    V lane_terms[kQueriesPerBlock / lanes_of<V>()];
+};
+
+template <typename V>
+__attribute__((always_inline)) inline TestConstants<V> test_constants(const EstimateScan& s)
+{
+    constexpr int32_t L = lanes_of<V>();
+    // Halving and 1 - band are exact: the band is a small integer times a power of two.
+    TestConstants<V> c{0.5 * (1.0 - s.bounds.band), 0.5 * s.bounds.margin, {}};
+    for (int32_t u = 0; u < kQueriesPerBlock / L; ++u) {
+        V norms;
+        load_lanes(&norms, s.block_norms + u * L);
+        c.lane_terms[u] = norms * c.half_scale - 0.5 * s.bounds.floor;
+    }
+    return c;
+}
+
+// The test of 6 above per (reference, lane) on the dot products P of references m .. m + R - 1,
+// and the doubtful ones of references m + from on added to `doubts` in reference order (handed
+// over first when they might not fit); returns how many there were.
 template <typename V, int32_t R>
-__attribute__((always_inline)) inline int32_t test_group(const EstimateScan& s, int32_t m,
-                                                         const V (*P)[kQueriesPerBlock / lanes_of<V>()], Doubts* doubts)
+__attribute__((always_inline)) inline int32_t test_group(const EstimateScan& s, const TestConstants<V>& c, int32_t m,
+                                                         int32_t from, const V (*P)[kQueriesPerBlock / lanes_of<V>()],
+                                                         Doubts* doubts)
 {
     static_assert(R * kQueriesPerBlock <= 64, "a group's doubts fit one 64-bit mask");
     constexpr int32_t L = lanes_of<V>();
     constexpr int32_t U = kQueriesPerBlock / L;
-    V query_norms[U];
-    for (int32_t u = 0; u < U; ++u)
-        load_lanes(&query_norms[u], s.block_norms + u * L);
     uint64_t doubtful = 0;
     for (int32_t r = 0; r < R; ++r) {
         const double* row = s.thresholds + static_cast<int64_t>(s.threshold_rows[s.columns[m + r]]) * kQueriesPerBlock;
-        const double A = s.norms[m + r];
+        const double X = s.norms[m + r] * c.half_scale;
         for (int32_t u = 0; u < U; ++u) {
-            V G;
-            test_margin(s, A, query_norms[u], P[r][u], &G);
             V T;
             load_lanes(&T, row + u * L);
-            const V H = T * s.bounds.margin + s.bounds.floor;
-            doubtful |= static_cast<uint64_t>(below_or_unordered(&G, &H)) << (r * kQueriesPerBlock + u * L);
+            const V Z = X + (c.lane_terms[u] - T * c.half_margin);
+            doubtful |= static_cast<uint64_t>(below_or_unordered(&Z, &P[r][u])) << (r * kQueriesPerBlock + u * L);
         }
     }
+    doubtful &= ~uint64_t{0} << (from * kQueriesPerBlock);
     if (doubtful == 0)
         return 0;
     if (doubts->count + R * kQueriesPerBlock > kMostDoubts)
@@ -232,9 +283,11 @@ __attribute__((always_inline)) inline int32_t test_group(const EstimateScan& s, 
     return count;
 }
 
-// The dot products of references m .. m + R - 1 in double or, with Single, in float32.
+// The dot products of references m .. m + R - 1 in double or, with Single, in float32, and the
+// doubts of those from m + from on.
 template <typename V, int32_t R, bool Single>
-__attribute__((always_inline)) inline int32_t estimate_group(const EstimateScan& s, int32_t m, Doubts* doubts)
+__attribute__((always_inline)) inline int32_t estimate_group(const EstimateScan& s, const TestConstants<V>& c,
+                                                             int32_t m, int32_t from, Doubts* doubts)
 {
     V P[R][kQueriesPerBlock / lanes_of<V>()];
     if constexpr (Single)
@@ -246,7 +299,8 @@ __attribute__((always_inline)) inline int32_t estimate_group(const EstimateScan&
     static_assert(R % T == 0 && T <= 8, "whole tests of at most eight references");
     int32_t count = 0;
     for (int32_t t = 0; t < R; t += T)
-        count += test_group<V, T>(s, m + t, P + t, doubts);
+        if (from < t + T)
+            count += test_group<V, T>(s, c, m + t, std::max(from - t, 0), P + t, doubts);
     return count;
 }
 
@@ -298,19 +352,25 @@ __attribute__((always_inline)) inline int32_t estimate_with(const EstimateScan& 
     static_assert(R * kQueriesPerBlock <= kMostDoubts, "a group's doubts fit the batch");
     if (s.lanes_run != nullptr)
         *s.lanes_run = Single ? 2 * lanes_of<V>() : lanes_of<V>();
+    const TestConstants<V> c = test_constants<V>(s);
     Doubts doubts;
     doubts.count = 0;
     int64_t doubted = 0;
     int32_t m = 0;
     for (; m + R <= s.count; m += R) {
-        doubted += estimate_group<V, R, Single>(s, m, &doubts);
+        doubted += estimate_group<V, R, Single>(s, c, m, 0, &doubts);
         if (too_doubtful(s, doubted, m + R)) {
             hand_over(s, &doubts);
             return m + R;
         }
     }
-    for (; m < s.count; ++m)
-        estimate_group<V, 1, Single>(s, m, &doubts);
+    // The last few in one more whole group, which ends with them and tells of their doubts alone:
+    // one at a time, each reference's chain of multiply-adds would wait on the one before.
+    if (m < s.count && s.count >= R)
+        estimate_group<V, R, Single>(s, c, s.count - R, m - (s.count - R), &doubts);
+    else
+        for (; m < s.count; ++m)
+            estimate_group<V, 1, Single>(s, c, m, 0, &doubts);
     hand_over(s, &doubts);
     return s.count;
 }

@@ -109,10 +109,11 @@ struct EstimateScan {
 // the rest, from columns[returned], the exact way.
 int32_t estimate_references(EstimateLanes lanes, const EstimateScan& scan);
 
-// The test split in two, for a search that decides the pairs in an order of its own: the left side
-// G of every (reference, lane) of the scan, at margins[k * kQueriesPerBlock + w] (the scan's
-// thresholds, sink and doubt limit unused), and the right side H of a threshold. A pair whose G is
-// at least H lies farther than the threshold: its exact distance exceeds it.
+// The test split in two, for a search that decides the pairs in an order of its own: the margin G
+// of every (reference, lane) of the scan, at margins[k * kQueriesPerBlock + w] (the scan's
+// thresholds, sink and doubt limit unused), and the limit H of a threshold. A pair whose G is at
+// least H lies farther than the threshold: its exact distance exceeds it. This form rounds other
+// quantities than the scan's one comparison a pair, and has a proof of its own with the same bounds.
 void estimate_margins(EstimateLanes lanes, const EstimateScan& scan, double* margins);
 inline double doubt_limit(const EstimateBounds& bounds, double threshold)
 {
