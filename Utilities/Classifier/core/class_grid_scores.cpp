@@ -163,6 +163,9 @@ struct GridRun {
     int32_t largest;
     WholeClasses whole;   // filled when the shrinkage grid has a triple
     NeighbourEntry* bad;  // per worker, its first bad entry
+    // The moments' steps for this processor, all of the same bits.
+    decltype(&add_sample_features) add_features;
+    decltype(&moments_of_matches) finish_moments;
     int32_t num_blocks;
     std::atomic<int32_t> next_block;
     std::atomic<bool> failed;
@@ -378,10 +381,10 @@ void score_class(const GridRun& run, int32_t i, int32_t c, const double* class_m
             wanted = any_may_win(shrunk(w));
         if (!wanted)
             continue;
-        add_sample_features(p.X, p.Fea_Dim, columns + summed, n - summed, s.sums);
+        run.add_features(p.X, p.Fea_Dim, columns + summed, n - summed, s.sums);
         summed = n;
         std::fill(s.var, s.var + p.Fea_Dim, 0.0);
-        moments_of_matches(p.X, p.Fea_Dim, columns, n, count, s.sums, s.mean, s.var);
+        run.finish_moments(p.X, p.Fea_Dim, columns, n, count, s.sums, s.mean, s.var);
         visit_floors(p, x, s.mean, s.var, run.prior_terms[c], c, s, plain, bounding);
         for (int32_t w = 0; w < weights && shrinking; ++w) {
             shrunk_moments(s.mean, s.var, n, class_mean, class_var, p.Fea_Dim, p.weights[w], s.shrunk_mean,
@@ -562,6 +565,7 @@ NeighbourEntry class_grid_scores(const ClassGridProblem& p, int32_t workers, voi
     if (shrinkage_triples(p) > 0)
         whole_class_moments(p.X, p.Fea_Dim, class_of, p.Num_Labelled, p.Num_Classes, whole);
 
+    const bool avx2 = moments_have_avx2();
     GridRun run{&p,
                 out,
                 &plan,
@@ -572,6 +576,8 @@ NeighbourEntry class_grid_scores(const ClassGridProblem& p, int32_t workers, voi
                 largest_count(p),
                 whole,
                 bad,
+                avx2 ? add_sample_features_avx2 : add_sample_features,
+                avx2 ? moments_of_matches_avx2 : moments_of_matches,
                 static_cast<int32_t>(blocks_of(p.Num_y_t)),
                 {0},
                 {false}};

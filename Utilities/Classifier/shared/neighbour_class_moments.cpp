@@ -148,23 +148,21 @@ void divide_sums(const double* sums, double* mean, int32_t k_begin, int32_t k_en
 }
 
 // The zero rule or the division by n - 1, then the small-neighbourhood addition, in a loop of its
-// own that the compiler vectorises (the zero rule's test keeps the first loop scalar).
+// own. The quotient is formed for every feature and the zero rule picks after, so that the
+// compiler vectorises the divisions too (n - 1 is at least 1: a zero sum divides to 0, no trap).
 void finish_variances(double* var, int32_t k_begin, int32_t k_end, int32_t n, int32_t Num_Neighbors)
 {
+    const double divisor = static_cast<double>(n - 1);
     for (int32_t k = k_begin; k < k_end; ++k) {
-        if (var[k] == 0.0)
-            var[k] = 1e-4;
-        else
-            var[k] = var[k] / static_cast<double>(n - 1);
+        const double quotient = var[k] / divisor;
+        var[k] = var[k] == 0.0 ? 1e-4 : quotient;
     }
     if (Num_Neighbors <= 15)
         for (int32_t k = k_begin; k < k_end; ++k)
             var[k] = var[k] + 1e-4;
 }
 
-} // namespace
-
-void add_sample_features(const double* X, int32_t Fea_Dim, const int32_t* columns, int32_t count, double* sums)
+void sum_features(const double* X, int32_t Fea_Dim, const int32_t* columns, int32_t count, double* sums)
 {
     int64_t k0 = 0;
     for (; k0 + kFeatureBlock <= Fea_Dim; k0 += kFeatureBlock) {
@@ -186,8 +184,8 @@ void add_sample_features(const double* X, int32_t Fea_Dim, const int32_t* column
     }
 }
 
-void moments_of_matches(const double* X, int32_t Fea_Dim, const int32_t* columns, int32_t n, int32_t Num_Neighbors,
-                        const double* sums, double* mean, double* var)
+void finish_moments(const double* X, int32_t Fea_Dim, const int32_t* columns, int32_t n, int32_t Num_Neighbors,
+                    const double* sums, double* mean, double* var)
 {
     if (n < 2) {
         divide_sums(sums, mean, 0, Fea_Dim, n);
@@ -204,6 +202,41 @@ void moments_of_matches(const double* X, int32_t Fea_Dim, const int32_t* columns
         add_squared_deviations(X, Fea_Dim, columns, n, k0, k1, mean, var);
         finish_variances(var, k0, k1, n, Num_Neighbors);
     }
+}
+
+} // namespace
+
+void add_sample_features(const double* X, int32_t Fea_Dim, const int32_t* columns, int32_t count, double* sums)
+{
+    sum_features(X, Fea_Dim, columns, count, sums);
+}
+
+void moments_of_matches(const double* X, int32_t Fea_Dim, const int32_t* columns, int32_t n, int32_t Num_Neighbors,
+                        const double* sums, double* mean, double* var)
+{
+    finish_moments(X, Fea_Dim, columns, n, Num_Neighbors, sums, mean, var);
+}
+
+// The same steps, compiled for four lanes: every addition, subtraction, multiplication and division
+// is the same one on each feature, in the same order, so the bits are the baseline's.
+__attribute__((target("avx2"), flatten)) void add_sample_features_avx2(const double* X, int32_t Fea_Dim,
+                                                                       const int32_t* columns, int32_t count,
+                                                                       double* sums)
+{
+    sum_features(X, Fea_Dim, columns, count, sums);
+}
+
+__attribute__((target("avx2"), flatten)) void moments_of_matches_avx2(const double* X, int32_t Fea_Dim,
+                                                                      const int32_t* columns, int32_t n,
+                                                                      int32_t Num_Neighbors, const double* sums,
+                                                                      double* mean, double* var)
+{
+    finish_moments(X, Fea_Dim, columns, n, Num_Neighbors, sums, mean, var);
+}
+
+bool moments_have_avx2()
+{
+    return __builtin_cpu_supports("avx2");
 }
 
 int32_t neighbour_class_moments(const double* X, int32_t Fea_Dim, const double* y_s, int32_t Num_Labelled,

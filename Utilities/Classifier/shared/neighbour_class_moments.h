@@ -47,3 +47,10 @@ void add_sample_features(const double* X, int32_t Fea_Dim, const int32_t* column
 // mean may be sums itself.
 void moments_of_matches(const double* X, int32_t Fea_Dim, const int32_t* columns, int32_t n, int32_t Num_Neighbors,
                         const double* sums, double* mean, double* var);
+
+// The two steps above with four lanes a vector, for a processor and system with AVX2 (as
+// moments_have_avx2 tells); the bits are those of the steps above.
+void add_sample_features_avx2(const double* X, int32_t Fea_Dim, const int32_t* columns, int32_t count, double* sums);
+void moments_of_matches_avx2(const double* X, int32_t Fea_Dim, const int32_t* columns, int32_t n,
+                             int32_t Num_Neighbors, const double* sums, double* mean, double* var);
+bool moments_have_avx2();
