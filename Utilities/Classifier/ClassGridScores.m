@@ -64,7 +64,9 @@
 %                        one per floor where that is not enough, each from one logarithm, every
 %                        rounding allowed for), and a class is scored only where its bound does
 %                        not lie above another class's: the same winners, most scores of the
-%                        classes far from them never computed (on 26 classes, about one in 25).
+%                        classes far from them never computed (on 26 classes, about one in 25);
+%                        a grid whose bounds would take more than 16 MiB a thread (the classes
+%                        times the settings) is scored exactly.
 %
 %   Outputs: winners is Num_y_t x (Num_Counts*Num_Floors); column i + Num_Counts*(j-1) holds, for
 %   count i and floor j, each query's class of lowest score, the first on ties, NaN scores left

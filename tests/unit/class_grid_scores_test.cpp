@@ -282,6 +282,22 @@ TEST(ClassGridScores, WinnersAloneAreTheChainsWinners)
     }
 }
 
+// A grid whose bounds' tables would pass their bound (40,000 classes, most without a sample, times
+// 70 settings: 22 MB a worker): its winners alone are scored exactly, in a workspace without the
+// tables, and are the winners of the grid that writes its scores.
+TEST(ClassGridScores, WinnersAloneOfAGridTooLargeForItsBoundsAreTheTablesWinners)
+{
+    Problem p = random_problem(61u, 40000);
+    p.queries = 2;
+    p.X_t.resize(static_cast<size_t>(p.features) * p.queries);
+    p.IX.resize(static_cast<size_t>(p.entries) * p.queries);
+    p.floors = {0, 1e-3, 1, -1, 0.5, 2, 1e-2, 3, 0.1, 5};
+    EXPECT_LT(class_grid_workspace_bytes(grid_of(p), 1), int64_t{16} << 20);
+    const Results tables = run_grid(p, 1);
+    EXPECT_GT(std::count_if(tables.winners.begin(), tables.winners.end(), [](double w) { return w > 0; }), 0);
+    expect_same_bits(tables.winners, run_winners(p, 1).winners);
+}
+
 // The winners alone against the same grid with its score tables, both grids, at the edges the
 // bounds give up on or must stay sound at: 0 to 130 features (past two blocks of 64; with none and
 // priors of 1 every score is -0, its bounds without a margin, and all tie), features scaled from

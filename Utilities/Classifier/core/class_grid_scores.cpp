@@ -40,7 +40,13 @@ struct Plan {
     Region sums, mean, var, adjusted, best, best_class, entry_column, entry_class, class_columns, class_count,
         class_start, own_mean, own_var, shrunk_mean, shrunk_var, shrunk_best, shrunk_best_class, lower, ceiling,
         shrunk_lower, shrunk_ceiling, bounds;
+    bool bounded; // whether the bounds' tables are held
 };
+
+// The most bytes a worker's bounds' tables may take. They grow with the classes times the grid,
+// while a call's other tables grow with either alone; a grid too large for them is scored
+// exactly, as a call that writes its scores is.
+constexpr int64_t kMostBoundBytes = int64_t{16} << 20;
 
 // A region of count elements of `size` bytes at *end, which moves past it.
 Region place(int64_t* end, int64_t count, int64_t size)
@@ -101,10 +107,13 @@ Plan plan_of(const ClassGridProblem& p, int32_t workers)
     plan.shrunk_best_class = place(&end, triples, sizeof(int32_t));
     // The bounds of a grid whose winners alone are asked for (see score_query): a query's row of
     // the score tables, which a call that writes them holds Num_y_t times over.
-    plan.lower = place(&end, saturated_product(pairs, p.Num_Classes), sizeof(double));
-    plan.ceiling = place(&end, pairs, sizeof(double));
-    plan.shrunk_lower = place(&end, saturated_product(triples, p.Num_Classes), sizeof(double));
-    plan.shrunk_ceiling = place(&end, triples, sizeof(double));
+    const int64_t bound_cells = saturated_product(saturated_sum(pairs, triples), saturated_sum(p.Num_Classes, 1));
+    plan.bounded = bound_cells <= kMostBoundBytes / static_cast<int64_t>(sizeof(double));
+    const int64_t held_pairs = plan.bounded ? pairs : 0, held_triples = plan.bounded ? triples : 0;
+    plan.lower = place(&end, saturated_product(held_pairs, p.Num_Classes), sizeof(double));
+    plan.ceiling = place(&end, held_pairs, sizeof(double));
+    plan.shrunk_lower = place(&end, saturated_product(held_triples, p.Num_Classes), sizeof(double));
+    plan.shrunk_ceiling = place(&end, held_triples, sizeof(double));
     plan.bounds = place(&end, std::max(p.Num_Floors, p.Num_Shrinkage_Floors), sizeof(ScoreBounds));
     plan.per_worker = end;
     for (Region* r : {&plan.sums, &plan.mean, &plan.var, &plan.adjusted, &plan.best, &plan.best_class,
@@ -176,8 +185,8 @@ Scratch scratch_of(const GridRun& run, int32_t worker)
     const Plan& plan = *run.plan;
     const int64_t shift = plan.per_worker * worker;
     void* base = run.workspace;
-    const bool bound_pairs = run.out.scores == nullptr && run.p->Num_Floors > 0;
-    const bool bound_triples = run.out.shrunk_scores == nullptr && shrinkage_triples(*run.p) > 0;
+    const bool bound_pairs = plan.bounded && run.out.scores == nullptr && run.p->Num_Floors > 0;
+    const bool bound_triples = plan.bounded && run.out.shrunk_scores == nullptr && shrinkage_triples(*run.p) > 0;
     return Scratch{at<double>(base, plan.sums, shift),         at<double>(base, plan.mean, shift),
                    at<double>(base, plan.var, shift),          at<double>(base, plan.adjusted, shift),
                    at<double>(base, plan.best, shift),         at<int32_t>(base, plan.best_class, shift),

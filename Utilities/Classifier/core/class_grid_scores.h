@@ -72,8 +72,8 @@ int32_t class_grid_paying_workers(const ClassGridProblem& p, int32_t workers);
 // Working memory of a call with `workers` workers, in bytes; INT64_MAX when it would not fit in 64
 // bits. Per worker O(min(Num_X, Num_Classes * largest count) + Fea_Dim + Num_Classes * Num_Counts *
 // (Num_Floors + Num_Weights * Num_Shrinkage_Floors)), the last a query's row of the score tables
-// (the bounds of a call that asks for the winners alone), and O(Num_Labelled + Fea_Dim *
-// Num_Classes + Num_Counts) for all.
+// (the bounds of a call that asks for the winners alone; at most 16 MiB, a larger grid being
+// scored exactly), and O(Num_Labelled + Fea_Dim * Num_Classes + Num_Counts) for all.
 int64_t class_grid_workspace_bytes(const ClassGridProblem& p, int32_t workers);
 
 // Fills the results, the queries shared by `workers` threads (the calling one included), using
